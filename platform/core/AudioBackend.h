@@ -1,0 +1,36 @@
+#pragma once
+// Where sound goes: SDL_mixer in the window, a recorder headless. Players are numbered by the
+// engine; clips are names ("Correct1") that the backend resolves to its sound files.
+
+#include <cstdint>
+#include <string>
+
+namespace kf {
+
+using AudioPlayerId = std::uint32_t;
+
+struct AudioPlayerInfo {
+    AudioPlayerId id = 0;
+    std::string name;  // the object's name, for logs and the driver
+    std::string role;  // "music", "effects" or "oneshot"
+};
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    // Starts `clip` on the player after `delaySeconds` of real time, replacing what it played.
+    virtual void Play(const AudioPlayerInfo& player, const std::string& clip, float volume, bool loop,
+                      double delaySeconds) = 0;
+    // Plays `clip` once over whatever the player is playing.
+    virtual void PlayOneShot(const AudioPlayerInfo& player, const std::string& clip, float volume) = 0;
+    virtual void Stop(const AudioPlayerInfo& player) = 0;
+    virtual void Pause(const AudioPlayerInfo& player) = 0;
+    virtual void Resume(const AudioPlayerInfo& player) = 0;
+    virtual void SetVolume(const AudioPlayerInfo& player, float volume) = 0;
+    virtual bool IsPlaying(const AudioPlayerInfo& player) const = 0;
+    // Called once a frame, for backends that need to tidy up.
+    virtual void Update() {}
+    virtual void ForgetPlayer(const AudioPlayerInfo& player) { (void)player; }
+};
+
+}  // namespace kf

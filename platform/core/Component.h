@@ -1,0 +1,69 @@
+#pragma once
+// A component gives an object behaviour. Its callbacks, in the order the engine calls them:
+//   Created()         at once, when the component (or the template copy it belongs to) is made
+//   Start()           once, before the first frame in which its object is active
+//   Update()          every frame while its object is active and the component enabled
+//   OnTriggerEnter()  when one of its object's trigger areas first touches another body
+//   OnTap()           when the player taps its object (world objects with a size)
+//   Removed()         when its object is removed, at the end of the frame
+// See docs/frame.md for the order of work within a frame.
+
+#include <functional>
+#include <string>
+
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Value.h"
+
+namespace kf {
+
+class Object;
+class ComponentSettings;
+
+class Component : public Referenceable {
+public:
+    ~Component() override = default;
+
+    Object& Obj() const { return *object; }
+
+    virtual void Created() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnTriggerEnter(Object& other) { (void)other; }
+    virtual void OnTap() {}
+    // World objects get taps only when one of their components says it wants them.
+    virtual bool ReceivesTaps() const { return false; }
+    virtual void Removed() {}
+
+    // Reads this component's settings from a screen file; throws ScreenError on a bad setting.
+    virtual void Configure(const ComponentSettings& settings) { (void)settings; }
+    // The component's state under its field names, for the driver's `inspect`.
+    virtual void Describe(Value& out) const { (void)out; }
+
+    bool Enabled() const { return enabled; }
+    void SetEnabled(bool value) { enabled = value; }
+    bool Started() const { return started; }
+
+    // Routines owned by this component: they end when it is removed or StopRoutines is called.
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopRoutines();
+    bool RoutineRunning(RoutineId id) const;
+    // Calls `action` after `delay` seconds of game time and then every `interval` seconds.
+    RoutineId StartRepeating(double delay, double interval, std::function<void()> action);
+
+    // The registered type name ("Label", "AI"), or "" for an unregistered type.
+    std::string TypeName() const;
+
+private:
+    friend class Object;
+    friend class Engine;
+    void Attach(Object& owner) { object = &owner; }
+    void Retire() { EndLife(); }
+
+    Object* object = nullptr;
+    bool enabled = true;
+    bool started = false;
+};
+
+}  // namespace kf

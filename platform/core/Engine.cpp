@@ -1,0 +1,528 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
+
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Log.h"
+#include "platform/core/PrefsStore.h"
+#include "platform/core/ui/Button.h"
+#include "platform/core/ui/Camera.h"
+#include "platform/core/ui/Canvas.h"
+#include "platform/core/ui/Image.h"
+#include "platform/core/ui/Slider.h"
+#include "platform/core/ui/TextInput.h"
+
+namespace kf {
+namespace {
+
+Engine* currentEngine = nullptr;
+
+std::filesystem::path DefaultScreensDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (auto dir : {exe.parent_path() / "screens", exe.parent_path().parent_path() / "screens"})
+            if (std::filesystem::is_directory(dir, ec)) return dir;
+    }
+    return KANAFALL_SOURCE_SCREENS_DIR;
+}
+
+// Screen names and includes come from code and from the driver: keep them inside the folder.
+bool SafeRelativeName(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos || name.front() == '/') return false;
+    std::filesystem::path p(name);
+    for (const auto& part : p)
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+
+Value ReadJsonFile(const std::filesystem::path& path, const std::string& label) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ScreenError(label + ": cannot be read");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto parsed = Value::Parse(text.str(), &error);
+    if (!parsed || !parsed->IsObject()) throw ScreenError(label + ": not a JSON object: " + error);
+    return *parsed;
+}
+
+void CollectTemplates(const Value& file, const std::string& label, TemplateTable& table) {
+    const Value* templates = file.Find("templates");
+    if (!templates) return;
+    if (!templates->IsObject()) throw ScreenError(label + ": templates must be an object");
+    for (const auto& [name, desc] : templates->Fields()) {
+        Value named = desc;
+        if (!named.Has("name")) named.Set("name", name);
+        ObjectDesc root = ParseObjectDesc(named, label, "");
+        table.templates[name] = std::make_shared<Template>(name, std::move(root), &table, label);
+    }
+}
+
+}  // namespace
+
+Engine::Engine(EngineOptions opts) : options(std::move(opts)) {
+    previous = currentEngine;
+    currentEngine = this;
+    RegisterPlatformComponents();
+    screensDir = options.screensDir.empty() ? DefaultScreensDir() : options.screensDir;
+    prefs = std::make_unique<PrefsStore>(options.prefsFile);
+    routines.SetHttp(
+        [this](const HttpRequest& request) -> HttpRequestId {
+            if (recordRequests) sentRequests.push_back(request);
+            return http ? http->Start(request) : 0;
+        },
+        [this](HttpRequestId id) {
+            if (http) http->Cancel(id);
+        });
+}
+
+Engine::~Engine() {
+    tearingDown = true;
+    for (const auto& o : objects)
+        if (!o->parent && !o->removing) Destroy(o.get());
+    RunRemovals();
+    objects.clear();
+    if (currentEngine == this) currentEngine = previous;
+}
+
+Engine& Engine::Current() {
+    if (!currentEngine) throw std::logic_error("no engine is running");
+    return *currentEngine;
+}
+
+bool Engine::HasCurrent() { return currentEngine != nullptr; }
+
+// --- Objects ----------------------------------------------------------------------------------
+
+Object& Engine::CreateObject(std::string name, Object* parent) {
+    objects.push_back(std::make_unique<Object>(*this, std::move(name), nextSerial++));
+    Object& o = *objects.back();
+    if (parent) {
+        o.parent = parent;
+        parent->children.push_back(&o);
+    }
+    return o;
+}
+
+void Engine::RegisterComponent(Component* component) { components.push_back(component); }
+
+Object& Engine::Build(const ObjectDesc& desc, const TemplateTable* table, const std::string& file,
+                      const std::string& parentPath, Object* parent, std::vector<Component*>& created) {
+    Object& o = CreateObject(desc.name, parent);
+    o.tag = desc.tag;
+    o.activeSelf = desc.active;
+    o.localPosition = desc.position;
+    o.size = desc.size;
+    o.pivot = desc.pivot;
+    o.scale = desc.scale;
+    o.survivesLoads = desc.survive && !parent;
+    std::string path = parentPath.empty() ? desc.name : parentPath + "/" + desc.name;
+    for (const auto& cd : desc.components) {
+        auto component = ComponentRegistry::Create(cd.type);
+        if (!component) {
+            Log::Error(file + ": object '" + path + "': unknown component '" + cd.type + "'");
+            continue;
+        }
+        try {
+            component->Configure(
+                ComponentSettings(cd.settings, table, file + ": object '" + path + "' component '" + cd.type + "'"));
+        } catch (const ScreenError& e) {
+            Log::Error(e.what());
+            continue;
+        }
+        created.push_back(&o.AttachComponent(std::move(component), false));
+    }
+    for (const auto& child : desc.children) Build(child, table, file, path, &o, created);
+    return o;
+}
+
+Object& Engine::Instantiate(const TemplateRef& templ, Object* parent) {
+    if (!templ) throw std::invalid_argument("Instantiate needs a template");
+    return Instantiate(templ, templ->Root().position, parent);
+}
+
+Object& Engine::Instantiate(const TemplateRef& templ, Vec3 position, Object* parent) {
+    if (!templ) throw std::invalid_argument("Instantiate needs a template");
+    std::vector<Component*> created;
+    Object& root = Build(templ->Root(), templ->Table(), templ->File(), "", parent, created);
+    root.name = templ->Name() + "(Clone)";
+    root.survivesLoads = false;
+    root.localPosition = position;
+    // Created runs once the whole copy exists, so a component can find its children.
+    std::vector<Ref<Component>> refs(created.begin(), created.end());
+    for (auto& ref : refs)
+        if (Component* c = ref.Get()) c->Created();
+    return root;
+}
+
+void Engine::Destroy(Object* object) {
+    if (!object || object->removing) return;
+    std::vector<Object*> stack{object};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        o->removing = true;
+        for (Object* child : o->children) stack.push_back(child);
+    }
+    pendingRemoval.push_back(object);
+}
+
+Object* Engine::Find(std::string_view nameOrPath, bool includeInactive) const {
+    std::size_t slash = nameOrPath.find('/');
+    std::string_view head = nameOrPath.substr(0, slash);
+    for (const auto& o : objects) {
+        if (o->removing || o->name != head) continue;
+        if (!includeInactive && !o->ActiveInHierarchy()) continue;
+        if (slash == std::string_view::npos) return o.get();
+        Object* found = o->FindChild(nameOrPath.substr(slash + 1));
+        if (found && (includeInactive || found->ActiveInHierarchy())) return found;
+    }
+    return nullptr;
+}
+
+std::vector<Object*> Engine::FindAllWithTag(std::string_view tag, bool includeInactive) const {
+    std::vector<Object*> out;
+    for (const auto& o : objects) {
+        if (o->removing || o->tag != tag) continue;
+        if (!includeInactive && !o->ActiveInHierarchy()) continue;
+        out.push_back(o.get());
+    }
+    return out;
+}
+
+Object* Engine::FindWithTag(std::string_view tag, bool includeInactive) const {
+    for (const auto& o : objects) {
+        if (o->removing || o->tag != tag) continue;
+        if (!includeInactive && !o->ActiveInHierarchy()) continue;
+        return o.get();
+    }
+    return nullptr;
+}
+
+// --- Removal ----------------------------------------------------------------------------------
+
+void Engine::RunRemovals() {
+    while (!pendingRemoval.empty()) {
+        std::vector<Object*> batch;
+        batch.swap(pendingRemoval);
+        // Children of a removed object go with it; pick the roots of this batch.
+        std::vector<Object*> subtree;
+        std::unordered_set<Object*> seen;
+        for (Object* root : batch) {
+            std::vector<Object*> stack{root};
+            while (!stack.empty()) {
+                Object* o = stack.back();
+                stack.pop_back();
+                if (!seen.insert(o).second) continue;
+                subtree.push_back(o);
+                for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(*it);
+            }
+        }
+        for (Object* o : subtree) {
+            std::vector<Ref<Component>> comps;
+            for (const auto& c : o->components) comps.emplace_back(c.get());
+            for (auto& ref : comps)
+                if (Component* c = ref.Get()) c->Removed();
+        }
+        std::unordered_set<Component*> dropped;
+        for (Object* o : subtree) {
+            for (const auto& c : o->components) {
+                routines.StopAll(c.get());
+                c->Retire();
+                dropped.insert(c.get());
+            }
+            o->EndLife();
+            if (o->parent && !seen.count(o->parent)) std::erase(o->parent->children, o);
+        }
+        std::erase_if(components, [&](Component* c) { return dropped.count(c) > 0; });
+        std::erase_if(objects, [&](const std::unique_ptr<Object>& o) { return seen.count(o.get()) > 0; });
+    }
+}
+
+// --- Screens ----------------------------------------------------------------------------------
+
+std::filesystem::path Engine::ResourcePath(const std::string& relative) const {
+    if (!SafeRelativeName(relative)) return {};
+    return screensDir / relative;
+}
+
+ScreenData Engine::ReadScreen(const std::string& name) const {
+    std::string label = name + ".json";
+    if (!SafeRelativeName(name)) throw ScreenError(label + ": not a screen name");
+    Value file = ReadJsonFile(screensDir / label, label);
+    ScreenData data;
+    data.file = label;
+    data.templates = std::make_shared<TemplateTable>();
+    if (const Value* includes = file.Find("include")) {
+        for (const auto& inc : includes->Items()) {
+            std::string incName = inc.AsString();
+            if (!SafeRelativeName(incName)) throw ScreenError(label + ": bad include '" + incName + "'");
+            Value incFile = ReadJsonFile(screensDir / (incName + ".json"), incName + ".json");
+            CollectTemplates(incFile, incName + ".json", *data.templates);
+        }
+    }
+    CollectTemplates(file, label, *data.templates);
+    if (const Value* list = file.Find("objects")) {
+        if (!list->IsArray()) throw ScreenError(label + ": objects must be a list");
+        for (const auto& o : list->Items()) data.objects.push_back(ParseObjectDesc(o, label, ""));
+    }
+    Validate(data);
+    return data;
+}
+
+void Engine::Validate(const ScreenData& data) const {
+    // Every component of the screen and of its templates must exist and read its settings.
+    std::function<void(const ObjectDesc&, const std::string&, const std::string&)> check =
+        [&](const ObjectDesc& desc, const std::string& file, const std::string& parentPath) {
+            std::string path = parentPath.empty() ? desc.name : parentPath + "/" + desc.name;
+            for (const auto& cd : desc.components) {
+                auto component = ComponentRegistry::Create(cd.type);
+                if (!component)
+                    throw ScreenError(file + ": object '" + path + "': unknown component '" + cd.type + "'");
+                component->Configure(ComponentSettings(cd.settings, data.templates.get(),
+                                                       file + ": object '" + path + "' component '" + cd.type + "'"));
+            }
+            for (const auto& child : desc.children) check(child, file, path);
+        };
+    for (const auto& o : data.objects) check(o, data.file, "");
+    for (const auto& [name, templ] : data.templates->templates) check(templ->Root(), templ->File(), "template " + name);
+}
+
+const ScreenData& Engine::CachedScreen(const std::string& name) {
+    auto it = screenCache.find(name);
+    if (it != screenCache.end()) return it->second;
+    return screenCache.emplace(name, ReadScreen(name)).first->second;
+}
+
+bool Engine::LoadScreen(const std::string& name) {
+    try {
+        CachedScreen(name);
+    } catch (const ScreenError& e) {
+        Log::Error(std::string("Screen not loaded: ") + e.what());
+        return false;
+    }
+    if (inFrame) {
+        pendingScreen = name;
+        return true;
+    }
+    inFrame = true;
+    SwapScreen(name);
+    while (pendingScreen) {
+        std::string next = *pendingScreen;
+        pendingScreen.reset();
+        SwapScreen(next);
+    }
+    inFrame = false;
+    return true;
+}
+
+void Engine::SwapScreen(const std::string& name) {
+    const ScreenData& data = screenCache.at(name);
+    for (const auto& o : objects)
+        if (!o->parent && !o->survivesLoads) Destroy(o.get());
+    RunRemovals();
+    pressedButtonRef.Reset();
+    std::vector<Component*> created;
+    for (const auto& desc : data.objects) Build(desc, data.templates.get(), data.file, "", nullptr, created);
+    screenName = name;
+    std::vector<Ref<Component>> refs(created.begin(), created.end());
+    for (auto& ref : refs)
+        if (Component* c = ref.Get()) c->Created();
+    auto listeners = screenListeners;
+    for (auto& listener : listeners) listener(name);
+}
+
+void Engine::AddScreenLoadedListener(std::function<void(const std::string&)> listener) {
+    screenListeners.push_back(std::move(listener));
+}
+
+// --- Frames -----------------------------------------------------------------------------------
+
+void Engine::StepSeconds(double seconds) {
+    if (!(seconds > 0.0)) seconds = 0.0;
+    Step(Clock::SecondsToTicks(std::min(seconds, MAX_FRAME_SECONDS)));
+}
+
+void Engine::Step(std::int64_t unscaledTicks) {
+    inFrame = true;
+    clock.Advance(unscaledTicks);
+    RunInput();
+    RunStarts();
+    RunUpdates();
+    triggers.Step();
+    RunRoutines();
+    if (audio) audio->Update();
+    RunRemovals();
+    // A screen asked for during the frame (or while one was being built) loads now.
+    while (pendingScreen) {
+        std::string name = *pendingScreen;
+        pendingScreen.reset();
+        SwapScreen(name);
+    }
+    inFrame = false;
+}
+
+void Engine::RunInput() {
+    input.BeginFrame();
+    const auto& presses = input.PressesThisFrame();
+    const auto& releases = input.ReleasesThisFrame();
+    std::size_t count = std::max(presses.size(), releases.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < presses.size()) {
+            Object* hit = HitTest(presses[i]);
+            if (hit && hit->IsUnderCanvas()) {
+                pressedButtonRef = hit;
+                if (auto* b = hit->GetComponent<Button>()) b->pressed = true;
+            } else if (hit) {
+                Tap(*hit);
+            }
+        }
+        if (i < releases.size()) {
+            Object* pressed = pressedButtonRef.Get();
+            pressedButtonRef.Reset();
+            if (!pressed) continue;
+            auto* button = pressed->GetComponent<Button>();
+            if (button) button->pressed = false;
+            // A click needs the release over the button that was pressed.
+            if (button && HitTest(releases[i]) == pressed) button->Click();
+        }
+    }
+}
+
+void Engine::RunStarts() {
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        Component* c = components[i];
+        if (c->started || !c->enabled || c->object->removing || !c->object->ActiveInHierarchy()) continue;
+        c->started = true;
+        c->Start();
+    }
+}
+
+void Engine::RunUpdates() {
+    std::size_t count = components.size();
+    for (std::size_t i = 0; i < count && i < components.size(); ++i) {
+        Component* c = components[i];
+        if (!c->started || !c->enabled || c->object->removing || !c->object->ActiveInHierarchy()) continue;
+        c->Update();
+    }
+}
+
+void Engine::RunRoutines() {
+    if (http) {
+        std::vector<HttpCompletion> done;
+        http->Poll(done);
+        for (auto& completion : done) routines.DeliverHttp(completion.id, std::move(completion.response));
+    }
+    routines.ResumeReady();
+}
+
+std::vector<HttpRequest> Engine::TakeSentRequests() {
+    std::vector<HttpRequest> out;
+    out.swap(sentRequests);
+    return out;
+}
+
+// --- Taps and views ---------------------------------------------------------------------------
+
+bool Engine::Tap(Object& object) {
+    if (object.removing || !object.ActiveInHierarchy()) return false;
+    if (auto* button = object.GetComponent<Button>()) {
+        button->Click();
+        return true;
+    }
+    std::vector<Ref<Component>> comps;
+    for (const auto& c : object.components) comps.emplace_back(c.get());
+    for (auto& ref : comps)
+        if (Component* c = ref.Get(); c && c->enabled) c->OnTap();
+    return true;
+}
+
+void Engine::OrderedObjects(std::vector<Object*>& out) const {
+    // Draw order: roots in creation order, each followed by its children in order.
+    std::function<void(Object*)> visit = [&](Object* o) {
+        if (o->removing || !o->activeSelf) return;
+        out.push_back(o);
+        for (Object* child : o->children) visit(child);
+    };
+    for (const auto& o : objects)
+        if (!o->parent) visit(o.get());
+}
+
+Object* Engine::HitTest(Vec2 screenPixel) const {
+    std::vector<Object*> ordered;
+    OrderedObjects(ordered);
+    Vec2 canvasPoint = ScreenToCanvas(screenPixel);
+    Object* bestUi = nullptr;
+    int bestSort = 0;
+    for (Object* o : ordered) {
+        if (!o->GetComponent<Button>() && !o->GetComponent<Slider>() && !o->GetComponent<TextInput>()) continue;
+        const Canvas* canvas = nullptr;
+        for (Object* a = o; a && !canvas; a = a->parent) canvas = a->GetComponent<Canvas>();
+        if (!canvas || !o->WorldRect().Contains(canvasPoint)) continue;
+        // Later in draw order is on top; a higher canvas sort order is above all of a lower one.
+        if (!bestUi || canvas->sortOrder >= bestSort) {
+            bestUi = o;
+            bestSort = canvas->sortOrder;
+        }
+    }
+    if (bestUi) return bestUi;
+    Vec2 worldPoint = CanvasToWorld(canvasPoint);
+    Object* bestWorld = nullptr;
+    int bestOrder = 0;
+    for (Object* o : ordered) {
+        if (o->size.x <= 0 || o->size.y <= 0 || o->IsUnderCanvas()) continue;
+        bool wants = std::any_of(o->components.begin(), o->components.end(),
+                                 [](const auto& c) { return c->enabled && c->ReceivesTaps(); });
+        if (!wants || !o->WorldRect().Contains(worldPoint)) continue;
+        const Image* image = o->GetComponent<Image>();
+        int order = image ? image->sortOrder : 0;
+        if (!bestWorld || order >= bestOrder) {
+            bestWorld = o;
+            bestOrder = order;
+        }
+    }
+    return bestWorld;
+}
+
+float Engine::CanvasScale() const {
+    return std::min(screenSize.x / CANVAS_WIDTH, screenSize.y / CANVAS_HEIGHT);
+}
+
+Vec2 Engine::ScreenToCanvas(Vec2 p) const {
+    float s = CanvasScale();
+    if (s <= 0) return {};
+    Vec2 offset{(screenSize.x - CANVAS_WIDTH * s) * 0.5f, (screenSize.y - CANVAS_HEIGHT * s) * 0.5f};
+    return (p - offset) * (1.0f / s);
+}
+
+Vec2 Engine::CanvasToScreen(Vec2 c) const {
+    float s = CanvasScale();
+    Vec2 offset{(screenSize.x - CANVAS_WIDTH * s) * 0.5f, (screenSize.y - CANVAS_HEIGHT * s) * 0.5f};
+    return c * s + offset;
+}
+
+Camera* Engine::MainCamera() const { return FindComponent<Camera>(); }
+
+Vec2 Engine::CanvasToWorld(Vec2 c) const {
+    Camera* cam = MainCamera();
+    if (!cam) return c;
+    Vec3 centre = cam->Obj().Position();
+    float unitsPerCanvas = 2.0f * cam->halfHeight / CANVAS_HEIGHT;
+    return {centre.x + (c.x - CANVAS_WIDTH * 0.5f) * unitsPerCanvas,
+            centre.y + (c.y - CANVAS_HEIGHT * 0.5f) * unitsPerCanvas};
+}
+
+Vec2 Engine::WorldToCanvas(Vec2 w) const {
+    Camera* cam = MainCamera();
+    if (!cam) return w;
+    Vec3 centre = cam->Obj().Position();
+    float canvasPerUnit = CANVAS_HEIGHT / (2.0f * cam->halfHeight);
+    return {CANVAS_WIDTH * 0.5f + (w.x - centre.x) * canvasPerUnit,
+            CANVAS_HEIGHT * 0.5f + (w.y - centre.y) * canvasPerUnit};
+}
+
+}  // namespace kf

@@ -1,0 +1,199 @@
+#pragma once
+// The engine: every object of the running screens, the frame loop, screens loaded from data,
+// and the facilities components use (clocks, routines, input, triggers, audio, HTTP, settings).
+// One engine runs at a time and is reached through Engine::Current(). See docs/frame.md.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/AudioBackend.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Http.h"
+#include "platform/core/Input.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/core/RoutineScheduler.h"
+#include "platform/core/ScreenData.h"
+#include "platform/core/TriggerSystem.h"
+
+namespace kf {
+
+class PrefsStore;
+class Camera;
+
+struct EngineOptions {
+    // Where screen files and resources live; empty looks beside the executable, then the source tree.
+    std::filesystem::path screensDir;
+    // The stored settings file; empty keeps settings in memory only.
+    std::filesystem::path prefsFile;
+};
+
+class Engine {
+public:
+    // The canvas every UI layout is made for; windows letterbox it.
+    static constexpr float CANVAS_WIDTH = 1920.0f;
+    static constexpr float CANVAS_HEIGHT = 1080.0f;
+    // A real frame longer than this is run as this long, so nothing skips through a contact.
+    static constexpr double MAX_FRAME_SECONDS = 0.05;
+
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    // --- Objects ------------------------------------------------------------------------------
+    Object& CreateObject(std::string name, Object* parent = nullptr);
+    // A copy of a template named "<template>(Clone)", at the template's position under `parent`.
+    Object& Instantiate(const TemplateRef& templ, Object* parent = nullptr);
+    Object& Instantiate(const TemplateRef& templ, Vec3 position, Object* parent = nullptr);
+    // Marks an object and its children for removal at the end of this frame.
+    void Destroy(Object* object);
+
+    // Lookups search in creation order and, unless asked, skip hidden objects and objects
+    // marked for removal. "A/B" finds a child B of the first A that has one.
+    Object* Find(std::string_view nameOrPath, bool includeInactive = false) const;
+    std::vector<Object*> FindAllWithTag(std::string_view tag, bool includeInactive = false) const;
+    Object* FindWithTag(std::string_view tag, bool includeInactive = false) const;
+    template <class T>
+    T* FindComponent(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> FindComponents(bool includeInactive = false) const;
+    const std::vector<std::unique_ptr<Object>>& Objects() const { return objects; }
+
+    // --- Screens ------------------------------------------------------------------------------
+    // Loads a screen by name: at once between frames, at the end of the frame during one.
+    // Returns false (and logs why) when the file cannot be used; the old screen then stays.
+    bool LoadScreen(const std::string& name);
+    const std::string& ScreenName() const { return screenName; }
+    void AddScreenLoadedListener(std::function<void(const std::string&)> listener);
+    // Reads a screen file without loading it; throws ScreenError.
+    ScreenData ReadScreen(const std::string& name) const;
+    const std::filesystem::path& ScreensDir() const { return screensDir; }
+    std::filesystem::path ResourcePath(const std::string& relative) const;
+
+    // --- Frames -------------------------------------------------------------------------------
+    void Step(std::int64_t unscaledTicks);
+    void StepSeconds(double seconds);  // a real frame: clamped to MAX_FRAME_SECONDS
+    bool InFrame() const { return inFrame; }
+
+    // --- Taps ---------------------------------------------------------------------------------
+    // A tap as the player makes it: a button is clicked, a world object gets OnTap.
+    // Returns false when the object cannot be tapped at all (hidden).
+    bool Tap(Object& object);
+    // The button or world object at a screen pixel, or null.
+    Object* HitTest(Vec2 screenPixel) const;
+
+    // --- Views --------------------------------------------------------------------------------
+    Vec2 ScreenSize() const { return screenSize; }
+    void SetScreenSize(Vec2 pixels) { screenSize = pixels; }
+    Vec2 ScreenToCanvas(Vec2 screenPixel) const;
+    Vec2 CanvasToScreen(Vec2 canvas) const;
+    float CanvasScale() const;  // screen pixels per canvas unit
+    Camera* MainCamera() const;
+    Vec2 CanvasToWorld(Vec2 canvas) const;
+    Vec2 WorldToCanvas(Vec2 world) const;
+
+    // --- Facilities ---------------------------------------------------------------------------
+    const Clock& GetClock() const { return clock; }
+    Clock& GetClockForWrite() { return clock; }
+    RoutineScheduler& Routines() { return routines; }
+    InputState& GetInput() { return input; }
+    TriggerSystem& Triggers() { return triggers; }
+    AudioBackend* Audio() const { return audio.get(); }
+    void SetAudioBackend(std::unique_ptr<AudioBackend> backend) { audio = std::move(backend); }
+    AudioPlayerId NextAudioPlayerId() { return ++lastAudioPlayer; }
+    HttpBackend* HttpClient() const { return http.get(); }
+    void SetHttpBackend(std::unique_ptr<HttpBackend> backend) { http = std::move(backend); }
+    // Every request sent since the last call (the driver's `requests`).
+    std::vector<HttpRequest> TakeSentRequests();
+    std::size_t HttpInFlight() const { return http ? http->InFlight() : 0; }
+    PrefsStore& Prefs() { return *prefs; }
+
+private:
+    friend class Object;
+    friend class Component;
+    void RegisterComponent(Component* component);
+    Object& Build(const ObjectDesc& desc, const TemplateTable* table, const std::string& file,
+                  const std::string& parentPath, Object* parent, std::vector<Component*>& created);
+    const ScreenData& CachedScreen(const std::string& name);
+    void Validate(const ScreenData& data) const;
+    void RunInput();
+    void OrderedObjects(std::vector<Object*>& out) const;
+    void RunStarts();
+    void RunUpdates();
+    void RunRoutines();
+    void RunRemovals();
+    void FinishRemoval(Object* object);
+    void SwapScreen(const std::string& name);
+    std::map<std::string, ScreenData> screenCache;
+    bool recordRequests = false;
+
+public:
+    // The driver records every request; the game alone keeps none.
+    void SetRecordRequests(bool value) { recordRequests = value; }
+
+private:
+
+    EngineOptions options;
+    std::filesystem::path screensDir;
+    Clock clock;
+    RoutineScheduler routines{clock};
+    InputState input;
+    TriggerSystem triggers;
+    std::unique_ptr<AudioBackend> audio;
+    std::unique_ptr<HttpBackend> http;
+    std::unique_ptr<PrefsStore> prefs;
+    std::vector<HttpRequest> sentRequests;
+    std::vector<std::unique_ptr<Object>> objects;
+    std::vector<Component*> components;  // creation order
+    std::vector<Object*> pendingRemoval;
+    std::optional<std::string> pendingScreen;
+    std::string screenName;
+    std::vector<std::function<void(const std::string&)>> screenListeners;
+    std::uint64_t nextSerial = 1;
+    AudioPlayerId lastAudioPlayer = 0;
+    Vec2 screenSize{CANVAS_WIDTH, CANVAS_HEIGHT};
+    bool inFrame = false;
+    bool tearingDown = false;
+    Engine* previous = nullptr;
+    Ref<Object> pressedButtonRef;
+};
+
+// Shortcuts for game code.
+inline Object* Find(std::string_view nameOrPath) { return Engine::Current().Find(nameOrPath); }
+inline std::vector<Object*> FindAllWithTag(std::string_view tag) { return Engine::Current().FindAllWithTag(tag); }
+inline Object& Instantiate(const TemplateRef& templ, Object* parent = nullptr) {
+    return Engine::Current().Instantiate(templ, parent);
+}
+inline void Destroy(Object* object) { Engine::Current().Destroy(object); }
+
+template <class T>
+T* Engine::FindComponent(bool includeInactive) const {
+    for (const auto& o : objects) {
+        if (o->Removing() || (!includeInactive && !o->ActiveInHierarchy())) continue;
+        if (auto* c = o->GetComponent<T>()) return c;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Engine::FindComponents(bool includeInactive) const {
+    std::vector<T*> out;
+    for (const auto& o : objects) {
+        if (o->Removing() || (!includeInactive && !o->ActiveInHierarchy())) continue;
+        for (auto* c : o->GetComponents<T>()) out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace kf

@@ -1,0 +1,68 @@
+#include "platform/core/Input.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+
+namespace kf {
+
+void InputState::QueuePointerDown(Vec2 position) { queue.push_back({Event::Kind::PointerDown, position}); }
+void InputState::QueuePointerUp(Vec2 position) { queue.push_back({Event::Kind::PointerUp, position}); }
+void InputState::QueuePointerMove(Vec2 position) { queue.push_back({Event::Kind::PointerMove, position}); }
+void InputState::QueueTouch(int fingerId, TouchPhase phase, Vec2 position) {
+    queue.push_back({Event::Kind::Touch, position, fingerId, phase});
+}
+
+void InputState::BeginFrame() {
+    wentDown = wentUp = false;
+    presses.clear();
+    releases.clear();
+    // Touches that ended last frame are gone; the rest stand still unless they move again.
+    std::erase_if(touches, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
+    });
+    for (auto& t : touches) t.phase = TouchPhase::Stationary;
+
+    for (const Event& e : queue) {
+        switch (e.kind) {
+            case Event::Kind::PointerDown:
+                wentDown = true;
+                held = true;
+                pointer = e.position;
+                presses.push_back(e.position);
+                break;
+            case Event::Kind::PointerUp:
+                wentUp = true;
+                held = false;
+                pointer = e.position;
+                releases.push_back(e.position);
+                break;
+            case Event::Kind::PointerMove:
+                pointer = e.position;
+                break;
+            case Event::Kind::Touch: {
+                auto it = std::find_if(touches.begin(), touches.end(),
+                                       [&](const Touch& t) { return t.fingerId == e.fingerId; });
+                if (it == touches.end()) {
+                    touches.push_back({e.fingerId, e.position, e.phase});
+                } else {
+                    it->position = e.position;
+                    // A touch that began this frame keeps reading as began until the next frame.
+                    if (it->phase != TouchPhase::Began || e.phase == TouchPhase::Ended ||
+                        e.phase == TouchPhase::Cancelled)
+                        it->phase = e.phase;
+                }
+                break;
+            }
+        }
+    }
+    queue.clear();
+}
+
+bool Input::PointerWentDown() { return Engine::Current().GetInput().PointerWentDown(); }
+bool Input::PointerWentUp() { return Engine::Current().GetInput().PointerWentUp(); }
+bool Input::PointerHeld() { return Engine::Current().GetInput().PointerHeld(); }
+Vec2 Input::PointerPosition() { return Engine::Current().GetInput().PointerPosition(); }
+const std::vector<Touch>& Input::Touches() { return Engine::Current().GetInput().Touches(); }
+
+}  // namespace kf

@@ -1,0 +1,66 @@
+#pragma once
+// The raw pointer and touches of the current frame, in screen pixels with y growing upward.
+// Backends (the window, the driver) queue events; the engine applies them at the start of each
+// frame, so every component of a frame sees the same state.
+
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace kf {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position;
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class InputState {
+public:
+    void QueuePointerDown(Vec2 position);
+    void QueuePointerUp(Vec2 position);
+    void QueuePointerMove(Vec2 position);
+    void QueueTouch(int fingerId, TouchPhase phase, Vec2 position);
+
+    // Applies the queued events as this frame's state.
+    void BeginFrame();
+
+    bool PointerWentDown() const { return wentDown; }
+    bool PointerWentUp() const { return wentUp; }
+    bool PointerHeld() const { return held; }
+    Vec2 PointerPosition() const { return pointer; }
+    const std::vector<Touch>& Touches() const { return touches; }
+    // Where the primary button went down and up this frame, in order (for taps).
+    const std::vector<Vec2>& PressesThisFrame() const { return presses; }
+    const std::vector<Vec2>& ReleasesThisFrame() const { return releases; }
+
+private:
+    struct Event {
+        enum class Kind { PointerDown, PointerUp, PointerMove, Touch } kind;
+        Vec2 position;
+        int fingerId = 0;
+        TouchPhase phase = TouchPhase::Began;
+    };
+    std::vector<Event> queue;
+    bool wentDown = false;
+    bool wentUp = false;
+    bool held = false;
+    Vec2 pointer;
+    std::vector<Touch> touches;
+    std::vector<Vec2> presses;
+    std::vector<Vec2> releases;
+};
+
+// What game code reads.
+class Input {
+public:
+    static bool PointerWentDown();
+    static bool PointerWentUp();
+    static bool PointerHeld();
+    static Vec2 PointerPosition();
+    static const std::vector<Touch>& Touches();
+};
+
+}  // namespace kf

@@ -1,0 +1,147 @@
+#pragma once
+// An object of a screen: a name, a tag, visibility, a position, a parent and children, and
+// components. Objects are owned by the engine; keep a Ref<Object> (never a raw pointer) across
+// frames, since the object may be removed.
+//
+// Positions: world objects are in play-field units; objects under a Canvas are in canvas units
+// (1920 x 1080, origin bottom-left, y up). An object's world position is its parent's world
+// position plus its local position. `size` and `pivot` give it a rectangle (drawing, hit area).
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace kf {
+
+class Engine;
+
+class Object : public Referenceable {
+public:
+    Object(Engine& engine, std::string name, std::uint64_t serial);
+    ~Object() override;
+
+    const std::string& Name() const { return name; }
+    void SetName(std::string value) { name = std::move(value); }
+    const std::string& Tag() const { return tag; }
+    void SetTag(std::string value) { tag = std::move(value); }
+    std::uint64_t Serial() const { return serial; }  // creation order: the search order
+
+    bool ActiveSelf() const { return activeSelf; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool value) { activeSelf = value; }
+
+    Vec3 LocalPosition() const { return localPosition; }
+    void SetLocalPosition(Vec3 value) { localPosition = value; }
+    Vec3 Position() const;
+    void SetPosition(Vec3 world);
+    Vec2 Size() const { return size; }
+    void SetSize(Vec2 value) { size = value; }
+    Vec2 Pivot() const { return pivot; }
+    void SetPivot(Vec2 value) { pivot = value; }
+    float Scale() const { return scale; }
+    void SetScale(float value) { scale = value; }
+    float WorldScale() const;
+    // The rectangle (left, bottom, width, height) in world or canvas units.
+    struct Rect {
+        float x, y, w, h;
+        bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    };
+    Rect WorldRect() const;
+
+    Object* Parent() const { return parent; }
+    // Re-parents, keeping the world position. A null parent makes it a root object.
+    void SetParent(Object* newParent);
+    const std::vector<Object*>& Children() const { return children; }
+    // A descendant by relative path: "A" is a direct child, "A/B" a child of that child.
+    Object* FindChild(std::string_view path) const;
+    bool IsUnderCanvas() const;  // UI object: an ancestor (or itself) holds a Canvas
+
+    bool SurvivesLoads() const { return survivesLoads; }
+    // Only root objects survive screen loads; a child goes with its root.
+    void SetSurvivesLoads(bool value) { survivesLoads = value; }
+    bool Removing() const { return removing; }
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args);
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    // Depth-first, itself first, then children in order.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+
+    Engine& GetEngine() const { return engine; }
+
+private:
+    friend class Engine;
+    Component& AttachComponent(std::unique_ptr<Component> component, bool runCreated);
+
+    Engine& engine;
+    std::string name;
+    std::string tag;
+    std::uint64_t serial;
+    bool activeSelf = true;
+    bool survivesLoads = false;
+    bool removing = false;
+    Vec3 localPosition;
+    Vec2 size;
+    Vec2 pivot{0.5f, 0.5f};
+    float scale = 1.0f;
+    Object* parent = nullptr;
+    std::vector<Object*> children;
+    std::vector<std::unique_ptr<Component>> components;
+};
+
+template <class T, class... Args>
+T& Object::AddComponent(Args&&... args) {
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    return static_cast<T&>(AttachComponent(std::move(component), true));
+}
+
+template <class T>
+T* Object::GetComponent() const {
+    for (const auto& c : components)
+        if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Object::GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components)
+        if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
+    return out;
+}
+
+template <class T>
+T* Object::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+    if (auto* own = GetComponent<T>()) return own;
+    for (Object* child : children)
+        if (auto* found = child->GetComponentInChildren<T>(includeInactive)) return found;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Object::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    if (!includeInactive && !ActiveInHierarchy()) return out;
+    for (auto* c : GetComponents<T>()) out.push_back(c);
+    for (Object* child : children) {
+        auto more = child->GetComponentsInChildren<T>(includeInactive);
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
+}  // namespace kf

@@ -1,0 +1,111 @@
+#pragma once
+// What a screen file describes: object trees (the screen's own objects and its templates) and,
+// per component, its settings. Templates stay valid for as long as anything holds them, so a
+// component can keep creating copies after the screen that defined them is gone.
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Value.h"
+
+namespace kf {
+
+// A screen file that cannot be used; the message names the file and the object.
+class ScreenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ObjectDesc;
+struct TemplateTable;
+
+struct ComponentDesc {
+    std::string type;
+    Value settings;
+};
+
+struct ObjectDesc {
+    std::string name;
+    std::string tag;
+    bool active = true;
+    bool survive = false;
+    Vec3 position;
+    Vec2 size;
+    Vec2 pivot{0.5f, 0.5f};
+    float scale = 1.0f;
+    std::vector<ComponentDesc> components;
+    std::vector<ObjectDesc> children;
+};
+
+// A template: a described object tree, with the table of templates its settings may name.
+class Template {
+public:
+    // `table` is owned by the engine's screen cache and outlives every object made from it.
+    Template(std::string name, ObjectDesc root, const TemplateTable* table, std::string file)
+        : name(std::move(name)), root(std::move(root)), table(table), file(std::move(file)) {}
+    const std::string& Name() const { return name; }
+    const ObjectDesc& Root() const { return root; }
+    const TemplateTable* Table() const { return table; }
+    const std::string& File() const { return file; }
+
+private:
+    std::string name;
+    ObjectDesc root;
+    const TemplateTable* table;
+    std::string file;
+};
+
+using TemplateRef = std::shared_ptr<const Template>;
+
+struct TemplateTable {
+    std::map<std::string, TemplateRef> templates;
+    TemplateRef Find(const std::string& name) const {
+        auto it = templates.find(name);
+        return it == templates.end() ? nullptr : it->second;
+    }
+};
+
+// One component's settings as a screen file gives them. Getters return the fallback when a
+// setting is absent; a setting of the wrong kind, or a template that does not exist, throws.
+class ComponentSettings {
+public:
+    ComponentSettings(const Value& values, const TemplateTable* table, std::string where)
+        : values(values), table(table), where(std::move(where)) {}
+
+    bool Has(const std::string& key) const { return values.Has(key); }
+    float Float(const std::string& key, float fallback = 0.0f) const;
+    int Int(const std::string& key, int fallback = 0) const;
+    bool Bool(const std::string& key, bool fallback = false) const;
+    std::string String(const std::string& key, const std::string& fallback = "") const;
+    std::vector<std::string> StringList(const std::string& key) const;
+    Color ColorValue(const std::string& key, Color fallback = {}) const;  // [r,g,b,a] 0..1
+    Vec2 Vec2Value(const std::string& key, Vec2 fallback = {}) const;
+    Vec3 Vec3Value(const std::string& key, Vec3 fallback = {}) const;
+    // A template named by the setting; throws when the setting or the template is missing.
+    TemplateRef Template(const std::string& key) const;
+    // Like Template, but gives null when the setting is absent.
+    TemplateRef OptionalTemplate(const std::string& key) const;
+    const Value& Raw() const { return values; }
+    [[noreturn]] void Fail(const std::string& message) const;
+
+private:
+    const Value& values;
+    const TemplateTable* table;
+    std::string where;
+};
+
+// Reads a screen file's text into its objects and templates. `file` is used in error messages.
+struct ScreenData {
+    std::string file;
+    std::vector<ObjectDesc> objects;
+    std::shared_ptr<TemplateTable> templates;
+};
+
+// Parses one object tree; throws ScreenError naming `file` and the object.
+ObjectDesc ParseObjectDesc(const Value& v, const std::string& file, const std::string& parentPath);
+
+}  // namespace kf

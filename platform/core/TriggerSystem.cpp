@@ -1,0 +1,121 @@
+#include "platform/core/TriggerSystem.h"
+
+#include <algorithm>
+
+#include "platform/core/Collider.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/core/ScreenData.h"
+
+namespace kf {
+namespace {
+
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+
+bool Touching(const Collider::Box& a, const Collider::Box& b) {
+    constexpr float tol = TriggerSystem::CONTACT_TOLERANCE;
+    return a.minX <= b.maxX + tol && b.minX <= a.maxX + tol && a.minY <= b.maxY + tol &&
+           b.minY <= a.maxY + tol;
+}
+
+}  // namespace
+
+void TriggerSystem::Add(Collider* collider) { colliders.push_back(collider); }
+
+void TriggerSystem::Remove(Collider* collider) {
+    std::erase(colliders, collider);
+    std::erase_if(contacts, [&](std::uint64_t key) {
+        return static_cast<std::uint32_t>(key >> 32) == collider->Id() ||
+               static_cast<std::uint32_t>(key & 0xffffffffu) == collider->Id();
+    });
+}
+
+void TriggerSystem::Step() {
+    struct Live {
+        Collider* collider;
+        Collider::Box box;
+    };
+    std::vector<Live> live;
+    live.reserve(colliders.size());
+    for (Collider* c : colliders) {
+        if (!c->Enabled() || c->Obj().Removing() || !c->Obj().ActiveInHierarchy()) continue;
+        live.push_back({c, c->WorldBox()});
+    }
+    // Sweep along x so only neighbours are compared.
+    std::sort(live.begin(), live.end(), [](const Live& a, const Live& b) { return a.box.minX < b.box.minX; });
+
+    std::unordered_set<std::uint64_t> now;
+    std::vector<std::pair<Ref<Collider>, Ref<Collider>>> began;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        for (std::size_t j = i + 1; j < live.size(); ++j) {
+            if (live[j].box.minX > live[i].box.maxX + CONTACT_TOLERANCE) break;
+            Collider* a = live[i].collider;
+            Collider* b = live[j].collider;
+            if (!a->isTrigger && !b->isTrigger) continue;
+            if (&a->Obj() == &b->Obj()) continue;
+            if (!Touching(live[i].box, live[j].box)) continue;
+            std::uint64_t key = PairKey(a->Id(), b->Id());
+            now.insert(key);
+            if (!contacts.count(key)) {
+                // Report in creation order so a frame's events come out the same every run.
+                if (a->Obj().Serial() > b->Obj().Serial()) std::swap(a, b);
+                began.emplace_back(a, b);
+            }
+        }
+    }
+    contacts.swap(now);
+
+    std::sort(began.begin(), began.end(), [](const auto& x, const auto& y) {
+        auto kx = std::make_pair(x.first->Obj().Serial(), x.second->Obj().Serial());
+        auto ky = std::make_pair(y.first->Obj().Serial(), y.second->Obj().Serial());
+        return kx < ky;
+    });
+    for (auto& [a, b] : began) {
+        // Each side hears of the other; a side removed by an earlier event hears nothing.
+        for (int side = 0; side < 2; ++side) {
+            Collider* self = side == 0 ? a.Get() : b.Get();
+            Collider* other = side == 0 ? b.Get() : a.Get();
+            if (!self || !other) break;
+            Ref<Object> otherObject(&other->Obj());
+            std::vector<Ref<Component>> listeners;
+            for (const auto& comp : self->Obj().Components()) listeners.emplace_back(comp.get());
+            for (auto& listener : listeners) {
+                if (Component* c = listener.Get(); c && c->Enabled() && otherObject)
+                    c->OnTriggerEnter(*otherObject);
+            }
+        }
+    }
+}
+
+// --- Collider -------------------------------------------------------------------------------
+
+void Collider::Created() {
+    auto& triggers = Obj().GetEngine().Triggers();
+    id = triggers.NextId();
+    triggers.Add(this);
+}
+
+void Collider::Removed() { Obj().GetEngine().Triggers().Remove(this); }
+
+void Collider::Configure(const ComponentSettings& settings) {
+    size = settings.Vec2Value("size", size);
+    offset = settings.Vec2Value("offset", offset);
+    isTrigger = settings.Bool("trigger", isTrigger);
+}
+
+void Collider::Describe(Value& out) const {
+    out.Set("size", Value(std::vector<float>{size.x, size.y}));
+    out.Set("isTrigger", isTrigger);
+}
+
+Collider::Box Collider::WorldBox() const {
+    Vec3 p = Obj().Position();
+    float cx = p.x + offset.x;
+    float cy = p.y + offset.y;
+    return {cx - size.x * 0.5f, cy - size.y * 0.5f, cx + size.x * 0.5f, cy + size.y * 0.5f};
+}
+
+}  // namespace kf

@@ -1,0 +1,73 @@
+#include "platform/core/Utf8.h"
+
+#include <cstdint>
+
+namespace kf::Utf8 {
+namespace {
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+
+// Length of the valid sequence starting at `i`, or 0 when the byte there starts none.
+std::size_t SequenceLength(std::string_view s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+    std::uint8_t b0 = byte(i);
+    if (b0 < 0x80) return 1;
+    std::size_t n;
+    std::uint32_t cp;
+    if ((b0 & 0xE0) == 0xC0) {
+        n = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        n = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        n = 4;
+        cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not characters.
+    static constexpr std::uint32_t MIN_FOR_LENGTH[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < MIN_FOR_LENGTH[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::vector<std::string> Characters(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = SequenceLength(text, i);
+        if (n == 0) {
+            out.emplace_back(REPLACEMENT);
+            ++i;
+        } else {
+            out.emplace_back(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string Sanitize(std::string_view text) {
+    if (IsValid(text)) return std::string(text);
+    std::string out;
+    for (const auto& c : Characters(text)) out += c;
+    return out;
+}
+
+bool IsValid(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = SequenceLength(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace kf::Utf8

@@ -1,0 +1,18 @@
+#pragma once
+// The world camera: an orthographic view centred on its object's position, showing `halfHeight`
+// world units above and below the centre across the canvas height.
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace kf {
+
+class Camera : public Component {
+public:
+    float halfHeight = 5.0f;
+    Color background = Color::FromBytes(12, 20, 48);
+    void Configure(const ComponentSettings& settings) override;
+    void Describe(Value& out) const override;
+};
+
+}  // namespace kf

@@ -1,0 +1,47 @@
+#pragma once
+// A text label. The text may hold <b>…</b> for bold runs; it is drawn inside the object's rect.
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace kf {
+
+class Label : public Component {
+public:
+    enum class Align { Left, Center, Right };
+    enum class VAlign { Top, Middle, Bottom };
+
+    Color color{1, 1, 1, 1};
+    float fontSize = 36.0f;
+    Align align = Align::Center;
+    VAlign verticalAlign = VAlign::Middle;
+    bool wrap = true;
+    bool bold = false;
+
+    const std::string& Text() const { return text; }
+    void SetText(std::string value);
+    // Bumps whenever text, size or colour change, so drawing can cache its texture.
+    std::uint64_t Revision() const { return revision; }
+    void SetColor(Color value);
+    void SetFontSize(float value);
+
+    struct Run {
+        std::string text;
+        bool bold;
+    };
+    // The text split into plain and bold runs, tags removed.
+    std::vector<Run> Runs() const;
+    std::string PlainText() const;
+
+    void Configure(const ComponentSettings& settings) override;
+    void Describe(Value& out) const override;
+
+private:
+    std::string text;
+    std::uint64_t revision = 1;
+};
+
+}  // namespace kf

@@ -1,0 +1,39 @@
+#pragma once
+// A scrolling viewport: its object's rect is the visible window; the child named by `content`
+// ("Content" unless set) holds the items and has a settable size. Drawing clips to the window.
+
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace kf {
+
+class Object;
+
+class ScrollArea : public Component {
+public:
+    bool vertical = true;
+    bool horizontal = false;
+    std::string contentName = "Content";
+
+    Object* Content() const;
+    Vec2 ContentSize() const;
+    void SetContentSize(Vec2 size);
+    // Scroll offset in canvas units from the top (vertical) / left (horizontal), held in range.
+    Vec2 Offset() const { return offset; }
+    void SetOffset(Vec2 value);
+    void ScrollBy(Vec2 delta) { SetOffset(offset + delta); }
+
+    void Start() override;
+    void Configure(const ComponentSettings& settings) override;
+    void Describe(Value& out) const override;
+
+private:
+    void ApplyOffset();
+    Vec2 offset;
+    Vec3 contentRest;
+    bool restTaken = false;
+};
+
+}  // namespace kf

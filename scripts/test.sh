@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, checks formatting, builds and runs every test:
+# once in a normal build and once under AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT="$PWD"
+
+bash scripts/setup.sh
+
+echo "== formatting"
+bash scripts/check-format.sh
+
+JOBS="$(nproc)"
+export SDL_AUDIODRIVER=dummy
+
+run_suite() {
+  local dir="$1"; shift
+  echo "== build $dir"
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+  echo "== test $dir"
+  # Window tests need an X server: run the whole suite on a private Xvfb display.
+  xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 600
+}
+
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKANAFALL_SANITIZE=ON -DKANAFALL_BUILD_BENCH=OFF

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "TestScreens.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ui/Button.h"
+#include "platform/core/ui/Canvas.h"
+#include "platform/core/ui/Label.h"
+
+namespace kf {
+namespace {
+
+std::vector<std::string> journal;
+
+// Writes every callback it gets into the journal, tagged with its object's name.
+class Recorder : public Component {
+public:
+    void Created() override { journal.push_back(Obj().Name() + ".created"); }
+    void Start() override { journal.push_back(Obj().Name() + ".start"); }
+    void Update() override { journal.push_back(Obj().Name() + ".update"); }
+    void Removed() override { journal.push_back(Obj().Name() + ".removed"); }
+    void OnTap() override { journal.push_back(Obj().Name() + ".tap"); }
+    bool ReceivesTaps() const override { return true; }
+};
+
+// A controller with a "current instance" static, as the game's controllers have.
+class Controller : public Component {
+public:
+    static Ref<Controller> current;
+    void Created() override { current = this; }
+};
+Ref<Controller> Controller::current;
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        journal.clear();
+        ComponentRegistry::Register<Recorder>("Recorder");
+        ComponentRegistry::Register<Controller>("Controller");
+    }
+};
+
+TEST_F(EngineTest, FrameRunsStartsBeforeUpdatesAndRemovesAtTheEnd) {
+    Engine engine;
+    Object& a = engine.CreateObject("A");
+    a.AddComponent<Recorder>();
+    Object& b = engine.CreateObject("B");
+    b.AddComponent<Recorder>();
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.created", "B.created"}));
+    journal.clear();
+
+    engine.Step(test::FRAME);
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.start", "B.start", "A.update", "B.update"}));
+    journal.clear();
+
+    Ref<Object> refA(&a);
+    engine.Destroy(&a);
+    EXPECT_TRUE(refA);  // still there until the end of the frame
+    EXPECT_EQ(engine.Find("A"), nullptr);  // but no longer found
+    engine.Step(test::FRAME);
+    EXPECT_FALSE(refA);
+    EXPECT_EQ(journal, (std::vector<std::string>{"B.update", "A.removed"}));
+}
+
+TEST_F(EngineTest, ComponentMadeDuringUpdateStartsNextFrame) {
+    Engine engine;
+    struct Spawner : Component {
+        bool done = false;
+        void Update() override {
+            if (done) return;
+            done = true;
+            GetEngineRef().CreateObject("Late").AddComponent<Recorder>();
+        }
+        Engine& GetEngineRef() { return Obj().GetEngine(); }
+    };
+    engine.CreateObject("S").AddComponent<Spawner>();
+    engine.Step(test::FRAME);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Late.created"}));
+    journal.clear();
+    engine.Step(test::FRAME);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Late.start", "Late.update"}));
+}
+
+TEST_F(EngineTest, WeakStaticReadsNullOnceItsObjectIsGone) {
+    Engine engine;
+    Object& o = engine.CreateObject("AI");
+    o.AddComponent<Controller>();
+    ASSERT_TRUE(Controller::current);
+    engine.Destroy(&o);
+    engine.Step(test::FRAME);
+    EXPECT_FALSE(Controller::current);
+    EXPECT_EQ(Controller::current.Get(), nullptr);
+}
+
+TEST_F(EngineTest, HiddenObjectsAreSkippedByLookupsAndUpdates) {
+    Engine engine;
+    Object& parent = engine.CreateObject("Parent");
+    Object& child = engine.CreateObject("Child", &parent);
+    child.SetTag("T");
+    child.AddComponent<Recorder>();
+    parent.SetActive(false);
+    journal.clear();
+    engine.Step(test::FRAME);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(engine.Find("Parent/Child"), nullptr);
+    EXPECT_EQ(engine.Find("Parent/Child", true), &child);
+    EXPECT_TRUE(engine.FindAllWithTag("T").empty());
+    parent.SetActive(true);
+    EXPECT_EQ(engine.Find("Parent/Child"), &child);
+    EXPECT_EQ(engine.FindAllWithTag("T").size(), 1u);
+}
+
+TEST_F(EngineTest, ChildPositionsFollowTheirParent) {
+    Engine engine;
+    Object& parent = engine.CreateObject("P");
+    parent.SetLocalPosition({2, 3, 0});
+    Object& child = engine.CreateObject("C", &parent);
+    child.SetLocalPosition({1, 1, 0});
+    EXPECT_EQ(child.Position(), (Vec3{3, 4, 0}));
+    Object& other = engine.CreateObject("O");
+    other.SetLocalPosition({10, 0, 0});
+    child.SetParent(&other);  // keeps its world position
+    EXPECT_EQ(child.Position(), (Vec3{3, 4, 0}));
+    EXPECT_EQ(child.LocalPosition(), (Vec3{-7, 4, 0}));
+}
+
+TEST_F(EngineTest, RemovingAParentRemovesItsChildrenAndTheirHandles) {
+    Engine engine;
+    Object& parent = engine.CreateObject("P");
+    Object& child = engine.CreateObject("C", &parent);
+    child.AddComponent<Recorder>();
+    Ref<Recorder> rec(child.GetComponent<Recorder>());
+    engine.Destroy(&parent);
+    engine.Step(test::FRAME);
+    EXPECT_FALSE(rec);
+    EXPECT_TRUE(engine.Objects().empty());
+}
+
+TEST_F(EngineTest, TapsReachButtonsAndWorldObjectsAndSkipDisabledButtons) {
+    Engine engine;
+    int clicks = 0;
+    Object& canvas = engine.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    Object& buttonObject = engine.CreateObject("Button", &canvas);
+    buttonObject.SetLocalPosition({100, 100, 0});
+    buttonObject.SetSize({100, 100});
+    auto& button = buttonObject.AddComponent<Button>();
+    button.AddListener([&] { ++clicks; });
+
+    Object& block = engine.CreateObject("Block");
+    block.SetLocalPosition({500, 500, 0});  // no camera: world units are canvas units
+    block.SetSize({50, 50});
+    block.AddComponent<Recorder>();
+    journal.clear();
+
+    engine.GetInput().QueuePointerDown({110, 90});
+    engine.GetInput().QueuePointerUp({110, 90});
+    engine.Step(test::FRAME);
+    EXPECT_EQ(clicks, 1);
+
+    engine.GetInput().QueuePointerDown({510, 510});
+    engine.GetInput().QueuePointerUp({510, 510});
+    engine.Step(test::FRAME);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "Block.tap"), 1);
+
+    button.interactable = false;
+    EXPECT_TRUE(engine.Tap(buttonObject));
+    EXPECT_EQ(clicks, 1);
+
+    // A press that slides off the button before release is no click.
+    button.interactable = true;
+    engine.GetInput().QueuePointerDown({110, 90});
+    engine.GetInput().QueuePointerUp({400, 400});
+    engine.Step(test::FRAME);
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace kf
