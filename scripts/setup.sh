@@ -10,7 +10,7 @@ PACKAGES=(
   libsodium-dev libcpp-httplib-dev libssl-dev openssl
   libfontconfig-dev fontconfig fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdg-utils
 )
 
 missing=()

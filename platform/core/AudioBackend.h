@@ -16,7 +16,7 @@ struct AudioPlayerInfo {
 };
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     // Starts `clip` on the player after `delaySeconds` of real time, replacing what it played.
     virtual void Play(const AudioPlayerInfo& player, const std::string& clip, float volume, bool loop,

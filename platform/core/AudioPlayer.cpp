@@ -8,7 +8,9 @@
 
 namespace kf {
 namespace {
-float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float Clamp01(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
 }  // namespace
 
 void AudioPlayer::Created() {
@@ -46,7 +48,9 @@ void AudioPlayer::Describe(Value& out) const {
     out.Set("role", info.role);
 }
 
-void AudioPlayer::Play() { PlayDelayed(0.0); }
+void AudioPlayer::Play() {
+    PlayDelayed(0.0);
+}
 
 void AudioPlayer::PlayDelayed(double seconds) {
     paused = false;

@@ -10,7 +10,7 @@
 namespace kf {
 
 class AudioPlayer : public Component {
-public:
+  public:
     std::string clip;  // what Play() starts
     bool loop = false;
     bool playOnStart = false;
@@ -35,7 +35,7 @@ public:
     const AudioPlayerInfo& Info() const { return info; }
     const std::string& Role() const { return info.role; }
 
-private:
+  private:
     AudioPlayerInfo info;
     float volume = 1.0f;
     bool paused = false;

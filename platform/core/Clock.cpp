@@ -26,15 +26,29 @@ void Clock::Advance(std::int64_t unscaledTicks) {
     scaledNow += scaledDelta;
 }
 
-float Time::DeltaTime() { return static_cast<float>(Clock::TicksToSeconds(GetClock().ScaledDelta())); }
+float Time::DeltaTime() {
+    return static_cast<float>(Clock::TicksToSeconds(GetClock().ScaledDelta()));
+}
 float Time::UnscaledDeltaTime() {
     return static_cast<float>(Clock::TicksToSeconds(GetClock().UnscaledDelta()));
 }
-double Time::Now() { return Clock::TicksToSeconds(GetClock().ScaledNow()); }
-double Time::UnscaledNow() { return Clock::TicksToSeconds(GetClock().UnscaledNow()); }
-float Time::TimeScale() { return GetClock().TimeScale(); }
-void Time::SetTimeScale(float scale) { Engine::Current().GetClockForWrite().SetTimeScale(scale); }
-std::int64_t Time::FrameCount() { return GetClock().FrameCount(); }
-const Clock& Time::GetClock() { return Engine::Current().GetClock(); }
+double Time::Now() {
+    return Clock::TicksToSeconds(GetClock().ScaledNow());
+}
+double Time::UnscaledNow() {
+    return Clock::TicksToSeconds(GetClock().UnscaledNow());
+}
+float Time::TimeScale() {
+    return GetClock().TimeScale();
+}
+void Time::SetTimeScale(float scale) {
+    Engine::Current().GetClockForWrite().SetTimeScale(scale);
+}
+std::int64_t Time::FrameCount() {
+    return GetClock().FrameCount();
+}
+const Clock& Time::GetClock() {
+    return Engine::Current().GetClock();
+}
 
 }  // namespace kf

@@ -7,7 +7,7 @@
 namespace kf {
 
 class Clock {
-public:
+  public:
     // Divisible by 30, 50, 60, 100, 120, 144 and 240, so common frame rates are whole ticks.
     static constexpr std::int64_t TICKS_PER_SECOND = 720000;
 
@@ -30,7 +30,7 @@ public:
     // Negative scales are held at 0.
     void SetTimeScale(float scale) { timeScale = scale < 0.0f ? 0.0f : scale; }
 
-private:
+  private:
     std::int64_t unscaledNow = 0;
     std::int64_t scaledNow = 0;
     std::int64_t unscaledDelta = 0;
@@ -42,7 +42,7 @@ private:
 
 // What game code reads: the clocks of the running engine, in seconds.
 class Time {
-public:
+  public:
     static float DeltaTime();          // this frame's game-time step (scaled)
     static float UnscaledDeltaTime();  // this frame's real step
     static double Now();               // game time since start (scaled)

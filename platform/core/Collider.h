@@ -11,7 +11,7 @@
 namespace kf {
 
 class Collider : public Component {
-public:
+  public:
     Vec2 size{1.0f, 1.0f};
     Vec2 offset;
     bool isTrigger = true;
@@ -27,7 +27,7 @@ public:
     Box WorldBox() const;
     std::uint32_t Id() const { return id; }
 
-private:
+  private:
     std::uint32_t id = 0;
 };
 

@@ -22,18 +22,26 @@ RoutineId Component::StartRoutine(Routine routine) {
     return Obj().GetEngine().Routines().Start(this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineId id) { Obj().GetEngine().Routines().Stop(id); }
+void Component::StopRoutine(RoutineId id) {
+    Obj().GetEngine().Routines().Stop(id);
+}
 
-void Component::StopRoutines() { Obj().GetEngine().Routines().StopAll(this); }
+void Component::StopRoutines() {
+    Obj().GetEngine().Routines().StopAll(this);
+}
 
-bool Component::RoutineRunning(RoutineId id) const { return Obj().GetEngine().Routines().IsRunning(id); }
+bool Component::RoutineRunning(RoutineId id) const {
+    return Obj().GetEngine().Routines().IsRunning(id);
+}
 
 RoutineId Component::StartRepeating(double delay, double interval, std::function<void()> action) {
     const Clock& clock = Obj().GetEngine().GetClock();
-    return StartRoutine(Repeat(clock.ScaledNow() + Clock::SecondsToTicks(delay), Clock::SecondsToTicks(interval),
-                               std::move(action)));
+    return StartRoutine(Repeat(clock.ScaledNow() + Clock::SecondsToTicks(delay),
+                               Clock::SecondsToTicks(interval), std::move(action)));
 }
 
-std::string Component::TypeName() const { return ComponentRegistry::NameOf(*this); }
+std::string Component::TypeName() const {
+    return ComponentRegistry::NameOf(*this);
+}
 
 }  // namespace kf

@@ -21,7 +21,7 @@ class Object;
 class ComponentSettings;
 
 class Component : public Referenceable {
-public:
+  public:
     ~Component() override = default;
 
     Object& Obj() const { return *object; }
@@ -55,7 +55,7 @@ public:
     // The registered type name ("Label", "AI"), or "" for an unregistered type.
     std::string TypeName() const;
 
-private:
+  private:
     friend class Object;
     friend class Engine;
     void Attach(Object& owner) { object = &owner; }

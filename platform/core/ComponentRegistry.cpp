@@ -31,7 +31,9 @@ std::unique_ptr<Component> ComponentRegistry::Create(const std::string& name) {
     return it == t.factories.end() ? nullptr : it->second();
 }
 
-bool ComponentRegistry::Known(const std::string& name) { return GetTables().factories.count(name) > 0; }
+bool ComponentRegistry::Known(const std::string& name) {
+    return GetTables().factories.count(name) > 0;
+}
 
 std::string ComponentRegistry::NameOf(const Component& component) {
     auto& t = GetTables();

@@ -13,7 +13,7 @@
 namespace kf {
 
 class ComponentRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Component>()>;
 
     template <class T>
@@ -23,9 +23,9 @@ public:
     static void Add(const std::string& name, std::type_index type, Factory factory);
     static std::unique_ptr<Component> Create(const std::string& name);  // null when unknown
     static bool Known(const std::string& name);
-    static std::string NameOf(const Component& component);               // "" when unregistered
+    static std::string NameOf(const Component& component);  // "" when unregistered
 
-private:
+  private:
     struct Tables {
         std::map<std::string, Factory> factories;
         std::map<std::type_index, std::string> names;

@@ -94,7 +94,9 @@ Engine& Engine::Current() {
     return *currentEngine;
 }
 
-bool Engine::HasCurrent() { return currentEngine != nullptr; }
+bool Engine::HasCurrent() {
+    return currentEngine != nullptr;
+}
 
 // --- Objects ----------------------------------------------------------------------------------
 
@@ -108,7 +110,9 @@ Object& Engine::CreateObject(std::string name, Object* parent) {
     return o;
 }
 
-void Engine::RegisterComponent(Component* component) { components.push_back(component); }
+void Engine::RegisterComponent(Component* component) {
+    components.push_back(component);
+}
 
 Object& Engine::Build(const ObjectDesc& desc, const TemplateTable* table, const std::string& file,
                       const std::string& parentPath, Object* parent, std::vector<Component*>& created) {
@@ -128,15 +132,16 @@ Object& Engine::Build(const ObjectDesc& desc, const TemplateTable* table, const 
             continue;
         }
         try {
-            component->Configure(
-                ComponentSettings(cd.settings, table, file + ": object '" + path + "' component '" + cd.type + "'"));
+            component->Configure(ComponentSettings(
+                cd.settings, table, file + ": object '" + path + "' component '" + cd.type + "'"));
         } catch (const ScreenError& e) {
             Log::Error(e.what());
             continue;
         }
         created.push_back(&o.AttachComponent(std::move(component), false));
     }
-    for (const auto& child : desc.children) Build(child, table, file, path, &o, created);
+    for (const auto& child : desc.children)
+        Build(child, table, file, path, &o, created);
     return o;
 }
 
@@ -166,7 +171,8 @@ void Engine::Destroy(Object* object) {
         Object* o = stack.back();
         stack.pop_back();
         o->removing = true;
-        for (Object* child : o->children) stack.push_back(child);
+        for (Object* child : o->children)
+            stack.push_back(child);
     }
     pendingRemoval.push_back(object);
 }
@@ -219,12 +225,14 @@ void Engine::RunRemovals() {
                 stack.pop_back();
                 if (!seen.insert(o).second) continue;
                 subtree.push_back(o);
-                for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(*it);
+                for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
+                    stack.push_back(*it);
             }
         }
         for (Object* o : subtree) {
             std::vector<Ref<Component>> comps;
-            for (const auto& c : o->components) comps.emplace_back(c.get());
+            for (const auto& c : o->components)
+                comps.emplace_back(c.get());
             for (auto& ref : comps)
                 if (Component* c = ref.Get()) c->Removed();
         }
@@ -268,7 +276,8 @@ ScreenData Engine::ReadScreen(const std::string& name) const {
     CollectTemplates(file, label, *data.templates);
     if (const Value* list = file.Find("objects")) {
         if (!list->IsArray()) throw ScreenError(label + ": objects must be a list");
-        for (const auto& o : list->Items()) data.objects.push_back(ParseObjectDesc(o, label, ""));
+        for (const auto& o : list->Items())
+            data.objects.push_back(ParseObjectDesc(o, label, ""));
     }
     Validate(data);
     return data;
@@ -283,13 +292,17 @@ void Engine::Validate(const ScreenData& data) const {
                 auto component = ComponentRegistry::Create(cd.type);
                 if (!component)
                     throw ScreenError(file + ": object '" + path + "': unknown component '" + cd.type + "'");
-                component->Configure(ComponentSettings(cd.settings, data.templates.get(),
-                                                       file + ": object '" + path + "' component '" + cd.type + "'"));
+                component->Configure(
+                    ComponentSettings(cd.settings, data.templates.get(),
+                                      file + ": object '" + path + "' component '" + cd.type + "'"));
             }
-            for (const auto& child : desc.children) check(child, file, path);
+            for (const auto& child : desc.children)
+                check(child, file, path);
         };
-    for (const auto& o : data.objects) check(o, data.file, "");
-    for (const auto& [name, templ] : data.templates->templates) check(templ->Root(), templ->File(), "template " + name);
+    for (const auto& o : data.objects)
+        check(o, data.file, "");
+    for (const auto& [name, templ] : data.templates->templates)
+        check(templ->Root(), templ->File(), "template " + name);
 }
 
 const ScreenData& Engine::CachedScreen(const std::string& name) {
@@ -327,13 +340,15 @@ void Engine::SwapScreen(const std::string& name) {
     RunRemovals();
     pressedButtonRef.Reset();
     std::vector<Component*> created;
-    for (const auto& desc : data.objects) Build(desc, data.templates.get(), data.file, "", nullptr, created);
+    for (const auto& desc : data.objects)
+        Build(desc, data.templates.get(), data.file, "", nullptr, created);
     screenName = name;
     std::vector<Ref<Component>> refs(created.begin(), created.end());
     for (auto& ref : refs)
         if (Component* c = ref.Get()) c->Created();
     auto listeners = screenListeners;
-    for (auto& listener : listeners) listener(name);
+    for (auto& listener : listeners)
+        listener(name);
 }
 
 void Engine::AddScreenLoadedListener(std::function<void(const std::string&)> listener) {
@@ -415,7 +430,8 @@ void Engine::RunRoutines() {
     if (http) {
         std::vector<HttpCompletion> done;
         http->Poll(done);
-        for (auto& completion : done) routines.DeliverHttp(completion.id, std::move(completion.response));
+        for (auto& completion : done)
+            routines.DeliverHttp(completion.id, std::move(completion.response));
     }
     routines.ResumeReady();
 }
@@ -435,7 +451,8 @@ bool Engine::Tap(Object& object) {
         return true;
     }
     std::vector<Ref<Component>> comps;
-    for (const auto& c : object.components) comps.emplace_back(c.get());
+    for (const auto& c : object.components)
+        comps.emplace_back(c.get());
     for (auto& ref : comps)
         if (Component* c = ref.Get(); c && c->enabled) c->OnTap();
     return true;
@@ -446,7 +463,8 @@ void Engine::OrderedObjects(std::vector<Object*>& out) const {
     std::function<void(Object*)> visit = [&](Object* o) {
         if (o->removing || !o->activeSelf) return;
         out.push_back(o);
-        for (Object* child : o->children) visit(child);
+        for (Object* child : o->children)
+            visit(child);
     };
     for (const auto& o : objects)
         if (!o->parent) visit(o.get());
@@ -459,9 +477,11 @@ Object* Engine::HitTest(Vec2 screenPixel) const {
     Object* bestUi = nullptr;
     int bestSort = 0;
     for (Object* o : ordered) {
-        if (!o->GetComponent<Button>() && !o->GetComponent<Slider>() && !o->GetComponent<TextInput>()) continue;
+        if (!o->GetComponent<Button>() && !o->GetComponent<Slider>() && !o->GetComponent<TextInput>())
+            continue;
         const Canvas* canvas = nullptr;
-        for (Object* a = o; a && !canvas; a = a->parent) canvas = a->GetComponent<Canvas>();
+        for (Object* a = o; a && !canvas; a = a->parent)
+            canvas = a->GetComponent<Canvas>();
         if (!canvas || !o->WorldRect().Contains(canvasPoint)) continue;
         // Later in draw order is on top; a higher canvas sort order is above all of a lower one.
         if (!bestUi || canvas->sortOrder >= bestSort) {
@@ -505,7 +525,9 @@ Vec2 Engine::CanvasToScreen(Vec2 c) const {
     return c * s + offset;
 }
 
-Camera* Engine::MainCamera() const { return FindComponent<Camera>(); }
+Camera* Engine::MainCamera() const {
+    return FindComponent<Camera>();
+}
 
 Vec2 Engine::CanvasToWorld(Vec2 c) const {
     Camera* cam = MainCamera();

@@ -36,7 +36,7 @@ struct EngineOptions {
 };
 
 class Engine {
-public:
+  public:
     // The canvas every UI layout is made for; windows letterbox it.
     static constexpr float CANVAS_WIDTH = 1920.0f;
     static constexpr float CANVAS_HEIGHT = 1080.0f;
@@ -119,7 +119,7 @@ public:
     std::size_t HttpInFlight() const { return http ? http->InFlight() : 0; }
     PrefsStore& Prefs() { return *prefs; }
 
-private:
+  private:
     friend class Object;
     friend class Component;
     void RegisterComponent(Component* component);
@@ -138,12 +138,11 @@ private:
     std::map<std::string, ScreenData> screenCache;
     bool recordRequests = false;
 
-public:
+  public:
     // The driver records every request; the game alone keeps none.
     void SetRecordRequests(bool value) { recordRequests = value; }
 
-private:
-
+  private:
     EngineOptions options;
     std::filesystem::path screensDir;
     Clock clock;
@@ -170,12 +169,18 @@ private:
 };
 
 // Shortcuts for game code.
-inline Object* Find(std::string_view nameOrPath) { return Engine::Current().Find(nameOrPath); }
-inline std::vector<Object*> FindAllWithTag(std::string_view tag) { return Engine::Current().FindAllWithTag(tag); }
+inline Object* Find(std::string_view nameOrPath) {
+    return Engine::Current().Find(nameOrPath);
+}
+inline std::vector<Object*> FindAllWithTag(std::string_view tag) {
+    return Engine::Current().FindAllWithTag(tag);
+}
 inline Object& Instantiate(const TemplateRef& templ, Object* parent = nullptr) {
     return Engine::Current().Instantiate(templ, parent);
 }
-inline void Destroy(Object* object) { Engine::Current().Destroy(object); }
+inline void Destroy(Object* object) {
+    Engine::Current().Destroy(object);
+}
 
 template <class T>
 T* Engine::FindComponent(bool includeInactive) const {
@@ -191,7 +196,8 @@ std::vector<T*> Engine::FindComponents(bool includeInactive) const {
     std::vector<T*> out;
     for (const auto& o : objects) {
         if (o->Removing() || (!includeInactive && !o->ActiveInHierarchy())) continue;
-        for (auto* c : o->GetComponents<T>()) out.push_back(c);
+        for (auto* c : o->GetComponents<T>())
+            out.push_back(c);
     }
     return out;
 }

@@ -23,7 +23,8 @@ struct HttpRequest {
 
     static HttpRequest Get(std::string url);
     // A POST of URL-encoded form fields ("application/x-www-form-urlencoded").
-    static HttpRequest PostForm(std::string url, const std::vector<std::pair<std::string, std::string>>& fields);
+    static HttpRequest PostForm(std::string url,
+                                const std::vector<std::pair<std::string, std::string>>& fields);
     // A POST of a raw body with its content type.
     static HttpRequest PostRaw(std::string url, std::string body, std::string contentType);
 };
@@ -34,9 +35,9 @@ std::string UrlEncodeFormValue(const std::string& value);
 struct HttpResponse {
     // True when no answer arrived: no connection, TLS failure, time-out or an answer over the size cap.
     bool connectionError = false;
-    long status = 0;     // HTTP status, 0 on a connection error
-    std::string body;    // the whole body, bytes as received
-    std::string error;   // a short reason for the developer log on connection errors
+    long status = 0;    // HTTP status, 0 on a connection error
+    std::string body;   // the whole body, bytes as received
+    std::string error;  // a short reason for the developer log on connection errors
 };
 
 using HttpRequestId = std::uint64_t;
@@ -48,7 +49,7 @@ struct HttpCompletion {
 
 // What a transport provides: libcurl in the game, fakes in tests.
 class HttpBackend {
-public:
+  public:
     virtual ~HttpBackend() = default;
     // Starts a request; never blocks. Ids are unique and never 0.
     virtual HttpRequestId Start(const HttpRequest& request) = 0;

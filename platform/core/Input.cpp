@@ -6,9 +6,15 @@
 
 namespace kf {
 
-void InputState::QueuePointerDown(Vec2 position) { queue.push_back({Event::Kind::PointerDown, position}); }
-void InputState::QueuePointerUp(Vec2 position) { queue.push_back({Event::Kind::PointerUp, position}); }
-void InputState::QueuePointerMove(Vec2 position) { queue.push_back({Event::Kind::PointerMove, position}); }
+void InputState::QueuePointerDown(Vec2 position) {
+    queue.push_back({Event::Kind::PointerDown, position});
+}
+void InputState::QueuePointerUp(Vec2 position) {
+    queue.push_back({Event::Kind::PointerUp, position});
+}
+void InputState::QueuePointerMove(Vec2 position) {
+    queue.push_back({Event::Kind::PointerMove, position});
+}
 void InputState::QueueTouch(int fingerId, TouchPhase phase, Vec2 position) {
     queue.push_back({Event::Kind::Touch, position, fingerId, phase});
 }
@@ -21,7 +27,8 @@ void InputState::BeginFrame() {
     std::erase_if(touches, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
     });
-    for (auto& t : touches) t.phase = TouchPhase::Stationary;
+    for (auto& t : touches)
+        t.phase = TouchPhase::Stationary;
 
     for (const Event& e : queue) {
         switch (e.kind) {
@@ -59,10 +66,20 @@ void InputState::BeginFrame() {
     queue.clear();
 }
 
-bool Input::PointerWentDown() { return Engine::Current().GetInput().PointerWentDown(); }
-bool Input::PointerWentUp() { return Engine::Current().GetInput().PointerWentUp(); }
-bool Input::PointerHeld() { return Engine::Current().GetInput().PointerHeld(); }
-Vec2 Input::PointerPosition() { return Engine::Current().GetInput().PointerPosition(); }
-const std::vector<Touch>& Input::Touches() { return Engine::Current().GetInput().Touches(); }
+bool Input::PointerWentDown() {
+    return Engine::Current().GetInput().PointerWentDown();
+}
+bool Input::PointerWentUp() {
+    return Engine::Current().GetInput().PointerWentUp();
+}
+bool Input::PointerHeld() {
+    return Engine::Current().GetInput().PointerHeld();
+}
+Vec2 Input::PointerPosition() {
+    return Engine::Current().GetInput().PointerPosition();
+}
+const std::vector<Touch>& Input::Touches() {
+    return Engine::Current().GetInput().Touches();
+}
 
 }  // namespace kf

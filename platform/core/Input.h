@@ -18,7 +18,7 @@ struct Touch {
 };
 
 class InputState {
-public:
+  public:
     void QueuePointerDown(Vec2 position);
     void QueuePointerUp(Vec2 position);
     void QueuePointerMove(Vec2 position);
@@ -36,7 +36,7 @@ public:
     const std::vector<Vec2>& PressesThisFrame() const { return presses; }
     const std::vector<Vec2>& ReleasesThisFrame() const { return releases; }
 
-private:
+  private:
     struct Event {
         enum class Kind { PointerDown, PointerUp, PointerMove, Touch } kind;
         Vec2 position;
@@ -55,7 +55,7 @@ private:
 
 // What game code reads.
 class Input {
-public:
+  public:
     static bool PointerWentDown();
     static bool PointerWentUp();
     static bool PointerHeld();

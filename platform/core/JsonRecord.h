@@ -25,7 +25,7 @@
 namespace kf {
 
 class JsonRecord {
-public:
+  public:
     template <class T>
     static std::optional<T> Read(std::string_view text) {
         auto v = Value::Parse(text);
@@ -103,7 +103,7 @@ public:
         return true;
     }
 
-private:
+  private:
     template <class T>
     struct IsVector : std::false_type {};
     template <class T, class A>
@@ -125,11 +125,13 @@ private:
         }
         template <class T>
         static Value Write(T& field) {
-            if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> || std::is_arithmetic_v<T>) {
+            if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> ||
+                          std::is_arithmetic_v<T>) {
                 return Value(field);
             } else if constexpr (IsVector<T>::value) {
                 Value a = Value::MakeArray();
-                for (auto& item : field) a.Push(Write(item));
+                for (auto& item : field)
+                    a.Push(Write(item));
                 return a;
             } else {
                 return ToValue(field);

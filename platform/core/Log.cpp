@@ -29,6 +29,8 @@ std::vector<std::string> Log::TakeErrors() {
     return taken;
 }
 
-void Log::SetEcho(bool echo) { Echo() = echo; }
+void Log::SetEcho(bool echo) {
+    Echo() = echo;
+}
 
 }  // namespace kf

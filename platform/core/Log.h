@@ -9,7 +9,7 @@
 namespace kf {
 
 class Log {
-public:
+  public:
     static void Error(std::string_view line);
     static void Info(std::string_view line);
     // Error lines logged since the last call, oldest first.

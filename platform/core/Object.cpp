@@ -20,7 +20,8 @@ bool Object::ActiveInHierarchy() const {
 
 Vec3 Object::Position() const {
     Vec3 p = localPosition;
-    for (const Object* o = parent; o; o = o->parent) p = p + o->localPosition;
+    for (const Object* o = parent; o; o = o->parent)
+        p = p + o->localPosition;
     return p;
 }
 
@@ -31,7 +32,8 @@ void Object::SetPosition(Vec3 world) {
 
 float Object::WorldScale() const {
     float s = scale;
-    for (const Object* o = parent; o; o = o->parent) s *= o->scale;
+    for (const Object* o = parent; o; o = o->parent)
+        s *= o->scale;
     return s;
 }
 

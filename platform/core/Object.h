@@ -22,7 +22,7 @@ namespace kf {
 class Engine;
 
 class Object : public Referenceable {
-public:
+  public:
     Object(Engine& engine, std::string name, std::uint64_t serial);
     ~Object() override;
 
@@ -82,7 +82,7 @@ public:
 
     Engine& GetEngine() const { return engine; }
 
-private:
+  private:
     friend class Engine;
     Component& AttachComponent(std::unique_ptr<Component> component, bool runCreated);
 
@@ -136,7 +136,8 @@ template <class T>
 std::vector<T*> Object::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     if (!includeInactive && !ActiveInHierarchy()) return out;
-    for (auto* c : GetComponents<T>()) out.push_back(c);
+    for (auto* c : GetComponents<T>())
+        out.push_back(c);
     for (Object* child : children) {
         auto more = child->GetComponentsInChildren<T>(includeInactive);
         out.insert(out.end(), more.begin(), more.end());

@@ -11,11 +11,12 @@
 namespace kf {
 
 class PrefsStore {
-public:
+  public:
     using Entry = std::variant<std::string, int, float>;
 
     // Opens (or starts) the store at `file`. A file that cannot be read as a store is renamed
-    // aside with a ".damaged-<time>" suffix, logged, and the store starts empty.
+    // aside with a ".damaged-<time>" suffix, logged, and the store starts empty. An empty path
+    // keeps the settings in memory only (tests, tools).
     explicit PrefsStore(std::filesystem::path file);
 
     std::string GetString(const std::string& key, const std::string& fallback = "") const;
@@ -32,7 +33,7 @@ public:
     const std::map<std::string, Entry>& Entries() const { return entries; }
     const std::filesystem::path& File() const { return file; }
 
-private:
+  private:
     void Save();  // temp file, fsync, rename, fsync of the folder
 
     std::filesystem::path file;

@@ -10,9 +10,13 @@ std::mt19937_64& Source() {
 }
 }  // namespace
 
-void Random::Seed(std::uint64_t seed) { Source().seed(seed); }
+void Random::Seed(std::uint64_t seed) {
+    Source().seed(seed);
+}
 
-std::uint64_t Random::Next() { return Source()(); }
+std::uint64_t Random::Next() {
+    return Source()();
+}
 
 float Random::Range(float a, float b) {
     // 24 random bits over 2^24 - 1 steps reach both ends exactly.

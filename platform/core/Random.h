@@ -6,7 +6,7 @@
 namespace kf {
 
 class Random {
-public:
+  public:
     static void Seed(std::uint64_t seed);
     // A float in [a, b], both ends included.
     static float Range(float a, float b);

@@ -11,24 +11,24 @@ struct LifeToken {};
 
 // Base for anything a Ref may point at.
 class Referenceable {
-public:
+  public:
     Referenceable() : life(std::make_shared<LifeToken>()) {}
     Referenceable(const Referenceable&) = delete;
     Referenceable& operator=(const Referenceable&) = delete;
     virtual ~Referenceable() = default;
     std::weak_ptr<LifeToken> LifeWatch() const { return life; }
 
-protected:
+  protected:
     // Called when the engine removes the target, before it is destroyed.
     void EndLife() { life.reset(); }
 
-private:
+  private:
     std::shared_ptr<LifeToken> life;
 };
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) {  // NOLINT: implicit on purpose, `ref = this;` reads naturally
@@ -52,7 +52,7 @@ public:
     }
     const std::weak_ptr<LifeToken>& Watch() const { return watch; }
 
-private:
+  private:
     T* ptr = nullptr;
     std::weak_ptr<LifeToken> watch;
 };

@@ -22,7 +22,7 @@
 namespace kf {
 
 class [[nodiscard]] Routine {
-public:
+  public:
     struct promise_type {
         std::coroutine_handle<> continuation;
         Routine get_return_object() {
@@ -67,7 +67,7 @@ public:
     }
     void await_resume() const noexcept {}
 
-private:
+  private:
     explicit Routine(std::coroutine_handle<promise_type> h) : handle(h) {}
     void Reset() {
         if (handle) handle.destroy();
@@ -122,14 +122,24 @@ struct HttpAwaiter {
     HttpResponse await_resume() noexcept { return std::move(response); }
 };
 
-inline WaitSeconds Wait(double seconds) { return WaitSeconds{seconds}; }
-inline WaitRealSeconds WaitRealtime(double seconds) { return WaitRealSeconds{seconds}; }
-inline WaitNextFrame NextFrame() { return {}; }
-inline WaitCondition WaitUntil(std::function<bool()> condition) { return WaitCondition{std::move(condition)}; }
+inline WaitSeconds Wait(double seconds) {
+    return WaitSeconds{seconds};
+}
+inline WaitRealSeconds WaitRealtime(double seconds) {
+    return WaitRealSeconds{seconds};
+}
+inline WaitNextFrame NextFrame() {
+    return {};
+}
+inline WaitCondition WaitUntil(std::function<bool()> condition) {
+    return WaitCondition{std::move(condition)};
+}
 
 namespace Http {
 // Sends a request; the awaiting routine resumes with the answer between frames.
-inline HttpAwaiter Send(HttpRequest request) { return HttpAwaiter{std::move(request), {}}; }
+inline HttpAwaiter Send(HttpRequest request) {
+    return HttpAwaiter{std::move(request), {}};
+}
 }  // namespace Http
 
 }  // namespace kf

@@ -19,7 +19,8 @@ void Routine::promise_type::unhandled_exception() {
 
 RoutineScheduler::~RoutineScheduler() {
     ++sweepBlock;
-    for (auto& task : tasks) Kill(*task);
+    for (auto& task : tasks)
+        Kill(*task);
     tasks.clear();
 }
 
@@ -208,7 +209,9 @@ void RoutineScheduler::SuspendOnHttp(std::coroutine_handle<> h, HttpAwaiter& awa
 // --- Awaitables ------------------------------------------------------------------------------
 
 namespace {
-RoutineScheduler& Scheduler() { return Engine::Current().Routines(); }
+RoutineScheduler& Scheduler() {
+    return Engine::Current().Routines();
+}
 }  // namespace
 
 void WaitSeconds::await_suspend(std::coroutine_handle<> h) const {
@@ -221,12 +224,20 @@ void WaitRealSeconds::await_suspend(std::coroutine_handle<> h) const {
     s.SuspendOnUnscaledTick(h, s.GetClock().UnscaledNow() + Clock::SecondsToTicks(seconds));
 }
 
-void WaitScaledTicks::await_suspend(std::coroutine_handle<> h) const { Scheduler().SuspendOnScaledTick(h, tick); }
+void WaitScaledTicks::await_suspend(std::coroutine_handle<> h) const {
+    Scheduler().SuspendOnScaledTick(h, tick);
+}
 
-void WaitNextFrame::await_suspend(std::coroutine_handle<> h) const { Scheduler().SuspendOnFrame(h); }
+void WaitNextFrame::await_suspend(std::coroutine_handle<> h) const {
+    Scheduler().SuspendOnFrame(h);
+}
 
-void WaitCondition::await_suspend(std::coroutine_handle<> h) const { Scheduler().SuspendOnCondition(h, condition); }
+void WaitCondition::await_suspend(std::coroutine_handle<> h) const {
+    Scheduler().SuspendOnCondition(h, condition);
+}
 
-void HttpAwaiter::await_suspend(std::coroutine_handle<> h) { Scheduler().SuspendOnHttp(h, *this); }
+void HttpAwaiter::await_suspend(std::coroutine_handle<> h) {
+    Scheduler().SuspendOnHttp(h, *this);
+}
 
 }  // namespace kf

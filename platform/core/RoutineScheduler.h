@@ -15,7 +15,7 @@ namespace kf {
 class Component;
 
 class RoutineScheduler {
-public:
+  public:
     enum class WaitKind { None, ScaledTick, UnscaledTick, Frame, Condition, Http };
 
     struct Task {
@@ -64,7 +64,7 @@ public:
 
     const Clock& GetClock() const { return clock; }
 
-private:
+  private:
     Task* BeginSuspend(std::coroutine_handle<> h);
     void Run(Task& task);
     void Kill(Task& task);

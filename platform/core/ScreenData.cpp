@@ -18,7 +18,9 @@ bool NumberList(const Value& v, std::size_t minCount, std::size_t maxCount, std:
 
 }  // namespace
 
-void ComponentSettings::Fail(const std::string& message) const { throw ScreenError(where + ": " + message); }
+void ComponentSettings::Fail(const std::string& message) const {
+    throw ScreenError(where + ": " + message);
+}
 
 float ComponentSettings::Float(const std::string& key, float fallback) const {
     const Value* v = values.Find(key);
@@ -31,7 +33,8 @@ int ComponentSettings::Int(const std::string& key, int fallback) const {
     const Value* v = values.Find(key);
     if (!v) return fallback;
     double d = v->AsNumber(std::numeric_limits<double>::quiet_NaN());
-    if (!v->IsNumber() || d != std::floor(d) || std::abs(d) > 2e9) Fail("setting '" + key + "' must be an integer");
+    if (!v->IsNumber() || d != std::floor(d) || std::abs(d) > 2e9)
+        Fail("setting '" + key + "' must be an integer");
     return static_cast<int>(d);
 }
 
@@ -144,7 +147,8 @@ ObjectDesc ParseObjectDesc(const Value& v, const std::string& file, const std::s
             }
         } else if (key == "children") {
             if (!value.IsArray()) fail(path, "children must be a list");
-            for (const auto& child : value.Items()) desc.children.push_back(ParseObjectDesc(child, file, path));
+            for (const auto& child : value.Items())
+                desc.children.push_back(ParseObjectDesc(child, file, path));
         } else if (key == "comment") {
             continue;
         } else {

@@ -16,7 +16,7 @@ namespace kf {
 
 // A screen file that cannot be used; the message names the file and the object.
 class ScreenError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -43,7 +43,7 @@ struct ObjectDesc {
 
 // A template: a described object tree, with the table of templates its settings may name.
 class Template {
-public:
+  public:
     // `table` is owned by the engine's screen cache and outlives every object made from it.
     Template(std::string name, ObjectDesc root, const TemplateTable* table, std::string file)
         : name(std::move(name)), root(std::move(root)), table(table), file(std::move(file)) {}
@@ -52,7 +52,7 @@ public:
     const TemplateTable* Table() const { return table; }
     const std::string& File() const { return file; }
 
-private:
+  private:
     std::string name;
     ObjectDesc root;
     const TemplateTable* table;
@@ -72,7 +72,7 @@ struct TemplateTable {
 // One component's settings as a screen file gives them. Getters return the fallback when a
 // setting is absent; a setting of the wrong kind, or a template that does not exist, throws.
 class ComponentSettings {
-public:
+  public:
     ComponentSettings(const Value& values, const TemplateTable* table, std::string where)
         : values(values), table(table), where(std::move(where)) {}
 
@@ -92,7 +92,7 @@ public:
     const Value& Raw() const { return values; }
     [[noreturn]] void Fail(const std::string& message) const;
 
-private:
+  private:
     const Value& values;
     const TemplateTable* table;
     std::string where;

@@ -23,7 +23,9 @@ bool Touching(const Collider::Box& a, const Collider::Box& b) {
 
 }  // namespace
 
-void TriggerSystem::Add(Collider* collider) { colliders.push_back(collider); }
+void TriggerSystem::Add(Collider* collider) {
+    colliders.push_back(collider);
+}
 
 void TriggerSystem::Remove(Collider* collider) {
     std::erase(colliders, collider);
@@ -81,7 +83,8 @@ void TriggerSystem::Step() {
             if (!self || !other) break;
             Ref<Object> otherObject(&other->Obj());
             std::vector<Ref<Component>> listeners;
-            for (const auto& comp : self->Obj().Components()) listeners.emplace_back(comp.get());
+            for (const auto& comp : self->Obj().Components())
+                listeners.emplace_back(comp.get());
             for (auto& listener : listeners) {
                 if (Component* c = listener.Get(); c && c->Enabled() && otherObject)
                     c->OnTriggerEnter(*otherObject);
@@ -98,7 +101,9 @@ void Collider::Created() {
     triggers.Add(this);
 }
 
-void Collider::Removed() { Obj().GetEngine().Triggers().Remove(this); }
+void Collider::Removed() {
+    Obj().GetEngine().Triggers().Remove(this);
+}
 
 void Collider::Configure(const ComponentSettings& settings) {
     size = settings.Vec2Value("size", size);

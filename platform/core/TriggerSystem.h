@@ -15,7 +15,7 @@ namespace kf {
 class Collider;
 
 class TriggerSystem {
-public:
+  public:
     // Objects closer than this count as touching, so blocks stacked one unit apart always touch.
     static constexpr float CONTACT_TOLERANCE = 1e-4f;
 
@@ -27,7 +27,7 @@ public:
     std::size_t ColliderCount() const { return colliders.size(); }
     std::uint32_t NextId() { return ++lastId; }
 
-private:
+  private:
     std::vector<Collider*> colliders;
     std::unordered_set<std::uint64_t> contacts;
     std::uint32_t lastId = 0;

@@ -57,7 +57,8 @@ std::vector<std::string> Characters(std::string_view text) {
 std::string Sanitize(std::string_view text) {
     if (IsValid(text)) return std::string(text);
     std::string out;
-    for (const auto& c : Characters(text)) out += c;
+    for (const auto& c : Characters(text))
+        out += c;
     return out;
 }
 

@@ -25,11 +25,13 @@ nlohmann::ordered_json ToJson(const Value& v) {
     if (v.IsString()) return v.AsString();
     if (v.IsArray()) {
         nlohmann::ordered_json a = nlohmann::ordered_json::array();
-        for (const auto& item : v.Items()) a.push_back(ToJson(item));
+        for (const auto& item : v.Items())
+            a.push_back(ToJson(item));
         return a;
     }
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
-    for (const auto& [key, item] : v.Fields()) o[key] = ToJson(item);
+    for (const auto& [key, item] : v.Fields())
+        o[key] = ToJson(item);
     return o;
 }
 
@@ -50,12 +52,14 @@ Value FromJson(const nlohmann::ordered_json& j) {
             return Value(j.get<std::string>());
         case nlohmann::ordered_json::value_t::array: {
             Value a = Value::MakeArray();
-            for (const auto& item : j) a.Push(FromJson(item));
+            for (const auto& item : j)
+                a.Push(FromJson(item));
             return a;
         }
         case nlohmann::ordered_json::value_t::object: {
             Value o = Value::MakeObject();
-            for (auto it = j.begin(); it != j.end(); ++it) o.Set(it.key(), FromJson(it.value()));
+            for (auto it = j.begin(); it != j.end(); ++it)
+                o.Set(it.key(), FromJson(it.value()));
             return o;
         }
         default:
@@ -76,9 +80,15 @@ double Value::AsNumber(double fallback) const {
     return fallback;
 }
 
-const std::string& Value::AsString() const { return IsString() ? std::get<std::string>(data) : EMPTY_STRING; }
-const Value::Array& Value::Items() const { return IsArray() ? std::get<Array>(data) : EMPTY_ARRAY; }
-const Value::Members& Value::Fields() const { return IsObject() ? std::get<Members>(data) : EMPTY_MEMBERS; }
+const std::string& Value::AsString() const {
+    return IsString() ? std::get<std::string>(data) : EMPTY_STRING;
+}
+const Value::Array& Value::Items() const {
+    return IsArray() ? std::get<Array>(data) : EMPTY_ARRAY;
+}
+const Value::Members& Value::Fields() const {
+    return IsObject() ? std::get<Members>(data) : EMPTY_MEMBERS;
+}
 
 std::size_t Value::Size() const {
     if (IsArray()) return Items().size();

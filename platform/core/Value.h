@@ -14,7 +14,7 @@
 namespace kf {
 
 class Value {
-public:
+  public:
     using Array = std::vector<Value>;
     using Members = std::vector<std::pair<std::string, Value>>;  // kept in insertion order
 
@@ -35,11 +35,13 @@ public:
     Value(Members m) : data(std::move(m)) {}
     template <class T>
     Value(const std::vector<T>& items) : data(Array{}) {
-        for (const auto& item : items) Push(Value(item));
+        for (const auto& item : items)
+            Push(Value(item));
     }
     template <class T>
     Value(const std::map<std::string, T>& map) : data(Members{}) {
-        for (const auto& [key, item] : map) Set(key, Value(item));
+        for (const auto& [key, item] : map)
+            Set(key, Value(item));
     }
 
     static Value MakeObject() { return Value(Members{}); }
@@ -59,8 +61,8 @@ public:
     const std::string& AsString() const;                  // empty unless a string
     std::string AsString(const std::string& fallback) const { return IsString() ? AsString() : fallback; }
 
-    const Array& Items() const;      // empty unless an array
-    const Members& Fields() const;   // empty unless an object
+    const Array& Items() const;     // empty unless an array
+    const Members& Fields() const;  // empty unless an object
     std::size_t Size() const;
     const Value& operator[](std::size_t index) const;  // null when out of range
 
@@ -80,7 +82,7 @@ public:
 
     bool operator==(const Value& other) const { return data == other.data; }
 
-private:
+  private:
     std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Members> data;
 };
 

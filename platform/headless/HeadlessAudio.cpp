@@ -31,9 +31,15 @@ void HeadlessAudio::Stop(const AudioPlayerInfo& player) {
     s.paused = false;
 }
 
-void HeadlessAudio::Pause(const AudioPlayerInfo& player) { StateOf(player).paused = true; }
-void HeadlessAudio::Resume(const AudioPlayerInfo& player) { StateOf(player).paused = false; }
-void HeadlessAudio::SetVolume(const AudioPlayerInfo& player, float volume) { StateOf(player).volume = volume; }
+void HeadlessAudio::Pause(const AudioPlayerInfo& player) {
+    StateOf(player).paused = true;
+}
+void HeadlessAudio::Resume(const AudioPlayerInfo& player) {
+    StateOf(player).paused = false;
+}
+void HeadlessAudio::SetVolume(const AudioPlayerInfo& player, float volume) {
+    StateOf(player).volume = volume;
+}
 
 bool HeadlessAudio::IsPlaying(const AudioPlayerInfo& player) const {
     auto it = players.find(player.id);
@@ -51,7 +57,9 @@ std::vector<HeadlessAudio::Played> HeadlessAudio::TakePlayed() {
     return out;
 }
 
-const HeadlessAudio::PlayerState* HeadlessAudio::Music() const { return Player(lastMusic); }
+const HeadlessAudio::PlayerState* HeadlessAudio::Music() const {
+    return Player(lastMusic);
+}
 
 const HeadlessAudio::PlayerState* HeadlessAudio::Player(AudioPlayerId id) const {
     auto it = players.find(id);

@@ -11,7 +11,7 @@
 namespace kf {
 
 class HeadlessAudio : public AudioBackend {
-public:
+  public:
     struct Played {
         std::string clip;
         float volume;
@@ -43,7 +43,7 @@ public:
     const PlayerState* Music() const;
     const PlayerState* Player(AudioPlayerId id) const;
 
-private:
+  private:
     PlayerState& StateOf(const AudioPlayerInfo& player);
     std::vector<Played> played;
     std::map<AudioPlayerId, PlayerState> players;

@@ -18,7 +18,7 @@ std::vector<std::string> journal;
 
 // Writes every callback it gets into the journal, tagged with its object's name.
 class Recorder : public Component {
-public:
+  public:
     void Created() override { journal.push_back(Obj().Name() + ".created"); }
     void Start() override { journal.push_back(Obj().Name() + ".start"); }
     void Update() override { journal.push_back(Obj().Name() + ".update"); }
@@ -29,14 +29,14 @@ public:
 
 // A controller with a "current instance" static, as the game's controllers have.
 class Controller : public Component {
-public:
+  public:
     static Ref<Controller> current;
     void Created() override { current = this; }
 };
 Ref<Controller> Controller::current;
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         journal.clear();
         ComponentRegistry::Register<Recorder>("Recorder");
@@ -59,7 +59,7 @@ TEST_F(EngineTest, FrameRunsStartsBeforeUpdatesAndRemovesAtTheEnd) {
 
     Ref<Object> refA(&a);
     engine.Destroy(&a);
-    EXPECT_TRUE(refA);  // still there until the end of the frame
+    EXPECT_TRUE(refA);                     // still there until the end of the frame
     EXPECT_EQ(engine.Find("A"), nullptr);  // but no longer found
     engine.Step(test::FRAME);
     EXPECT_FALSE(refA);

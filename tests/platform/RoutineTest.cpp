@@ -87,7 +87,8 @@ TEST(RoutineTest, NestedRoutineRunsInsideItsParent) {
     owner.StartRoutine(Parent(&owner));
     EXPECT_EQ(owner.events, (std::vector<std::string>{"parent-begin", "child-begin"}));
     StepFrames(engine, 1);
-    EXPECT_EQ(owner.events, (std::vector<std::string>{"parent-begin", "child-begin", "child-end", "parent-end"}));
+    EXPECT_EQ(owner.events,
+              (std::vector<std::string>{"parent-begin", "child-begin", "child-end", "parent-end"}));
 }
 
 TEST(RoutineTest, InterleavedRoutinesResumeInStartOrder) {
@@ -131,7 +132,7 @@ TEST(RoutineTest, WaitUntilChecksFromTheNextFrame) {
 
 // A transport that answers when the test says so.
 class FakeHttp : public HttpBackend {
-public:
+  public:
     HttpRequestId Start(const HttpRequest& request) override {
         started.push_back(request);
         return ++last;

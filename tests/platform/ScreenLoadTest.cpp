@@ -15,7 +15,7 @@ struct Maker : Component {
 };
 
 class ScreenLoadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ComponentRegistry::Register<Maker>("Maker");
         Log::SetEcho(false);
@@ -69,8 +69,9 @@ TEST_F(ScreenLoadTest, LoadsObjectsTemplatesAndKeepsSurvivors) {
 
 TEST_F(ScreenLoadTest, BadScreensFailWithTheFileAndObjectNamed) {
     screens.Write("Unknown", R"({"objects": [{"name": "Panel", "components": [{"type": "Nope"}]}]})");
-    screens.Write("NoTemplate",
-                  R"({"objects": [{"name": "F", "components": [{"type": "Maker", "blockTemplate": "Gone"}]}]})");
+    screens.Write(
+        "NoTemplate",
+        R"({"objects": [{"name": "F", "components": [{"type": "Maker", "blockTemplate": "Gone"}]}]})");
     screens.Write("Broken", R"({"objects": [)");
     Engine engine({screens.Dir(), {}});
     ASSERT_TRUE(engine.LoadScreen("Game"));
@@ -78,9 +79,10 @@ TEST_F(ScreenLoadTest, BadScreensFailWithTheFileAndObjectNamed) {
         const char* screen;
         const char* expected;
     };
-    for (const Case& c : {Case{"Unknown", "Unknown.json: object 'Panel': unknown component 'Nope'"},
-                          Case{"NoTemplate", "template 'Gone'"}, Case{"Broken", "Broken.json"},
-                          Case{"Missing", "Missing.json: cannot be read"}, Case{"../etc/passwd", "not a screen"}}) {
+    for (const Case& c :
+         {Case{"Unknown", "Unknown.json: object 'Panel': unknown component 'Nope'"},
+          Case{"NoTemplate", "template 'Gone'"}, Case{"Broken", "Broken.json"},
+          Case{"Missing", "Missing.json: cannot be read"}, Case{"../etc/passwd", "not a screen"}}) {
         EXPECT_FALSE(engine.LoadScreen(c.screen)) << c.screen;
         auto errors = Log::TakeErrors();
         ASSERT_EQ(errors.size(), 1u) << c.screen;

@@ -14,7 +14,7 @@
 namespace kf::test {
 
 class TempScreens {
-public:
+  public:
     TempScreens() {
         char pattern[] = "/tmp/kanafall-screens-XXXXXX";
         dir = mkdtemp(pattern);
@@ -30,14 +30,15 @@ public:
     }
     const std::filesystem::path& Dir() const { return dir; }
 
-private:
+  private:
     std::filesystem::path dir;
 };
 
 inline constexpr std::int64_t FRAME = Clock::TICKS_PER_SECOND / 60;
 
 inline void StepFrames(Engine& engine, int frames) {
-    for (int i = 0; i < frames; ++i) engine.Step(FRAME);
+    for (int i = 0; i < frames; ++i)
+        engine.Step(FRAME);
 }
 
 }  // namespace kf::test

@@ -30,7 +30,9 @@ TEST(ValueTest, BrokenTextIsReportedOrMendedNeverThrown) {
 
 TEST(ValueTest, Utf8CharactersSplitMultibyteTextAndReplaceBadBytes) {
     EXPECT_EQ(Utf8::Characters("きって"), (std::vector<std::string>{"き", "っ", "て"}));
-    EXPECT_EQ(Utf8::Characters("a\xFF" "b"), (std::vector<std::string>{"a", "\xEF\xBF\xBD", "b"}));
+    EXPECT_EQ(Utf8::Characters("a\xFF"
+                               "b"),
+              (std::vector<std::string>{"a", "\xEF\xBF\xBD", "b"}));
     EXPECT_FALSE(Utf8::IsValid("\xC0\xAF"));  // overlong '/'
     EXPECT_TRUE(Utf8::IsValid("ラーメン"));
 }

@@ -13,7 +13,7 @@
 namespace kf {
 
 class Animator : public Component {
-public:
+  public:
     struct State {
         std::string name;
         std::string kind = "pulse";
@@ -33,7 +33,7 @@ public:
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 
-private:
+  private:
     void Apply(float t);
     const State* Find(const std::string& name) const;
     std::string current;

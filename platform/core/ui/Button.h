@@ -11,7 +11,7 @@
 namespace kf {
 
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.8f, 0.8f, 0.8f, 1};
@@ -27,7 +27,7 @@ public:
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 
-private:
+  private:
     std::vector<std::function<void()>> onClick;
 };
 

@@ -8,7 +8,7 @@
 namespace kf {
 
 class Camera : public Component {
-public:
+  public:
     float halfHeight = 5.0f;
     Color background = Color::FromBytes(12, 20, 48);
     void Configure(const ComponentSettings& settings) override;

@@ -7,7 +7,7 @@
 namespace kf {
 
 class Canvas : public Component {
-public:
+  public:
     int sortOrder = 0;
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;

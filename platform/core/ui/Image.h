@@ -12,7 +12,7 @@
 namespace kf {
 
 class Image : public Component {
-public:
+  public:
     // Downloaded pictures larger than this are refused.
     static constexpr std::size_t MAX_PICTURE_BYTES = 8u * 1024u * 1024u;
 
@@ -32,7 +32,7 @@ public:
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 
-private:
+  private:
     std::string sprite;
     std::shared_ptr<const std::string> bytes;
     std::uint64_t revision = 1;

@@ -10,7 +10,7 @@
 namespace kf {
 
 class Label : public Component {
-public:
+  public:
     enum class Align { Left, Center, Right };
     enum class VAlign { Top, Middle, Bottom };
 
@@ -39,7 +39,7 @@ public:
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 
-private:
+  private:
     std::string text;
     std::uint64_t revision = 1;
 };

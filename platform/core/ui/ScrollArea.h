@@ -12,7 +12,7 @@ namespace kf {
 class Object;
 
 class ScrollArea : public Component {
-public:
+  public:
     bool vertical = true;
     bool horizontal = false;
     std::string contentName = "Content";
@@ -29,7 +29,7 @@ public:
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 
-private:
+  private:
     void ApplyOffset();
     Vec2 offset;
     Vec3 contentRest;

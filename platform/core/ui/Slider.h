@@ -9,7 +9,7 @@
 namespace kf {
 
 class Slider : public Component {
-public:
+  public:
     bool interactable = true;
     float Value01() const { return value; }
     // Sets the value (held in 0..1) and tells the listeners when it changed.
@@ -20,7 +20,7 @@ public:
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 
-private:
+  private:
     float value = 0.0f;
     std::vector<std::function<void(float)>> onChanged;
 };

@@ -11,7 +11,7 @@
 namespace kf {
 
 class TextInput : public Component {
-public:
+  public:
     std::string placeholder;
     bool password = false;
     bool interactable = true;
@@ -24,14 +24,16 @@ public:
     // Replaces the text (cut to the limit at a character boundary, broken UTF-8 mended).
     void SetText(const std::string& value);
     void AppendText(const std::string& typed);
-    void Backspace();  // removes the last character
+    void Backspace();                 // removes the last character
     std::string DisplayText() const;  // masked for passwords
-    void AddListener(std::function<void(const std::string&)> action) { onChanged.push_back(std::move(action)); }
+    void AddListener(std::function<void(const std::string&)> action) {
+        onChanged.push_back(std::move(action));
+    }
 
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 
-private:
+  private:
     void Notify();
     std::string text;
     std::vector<std::function<void(const std::string&)>> onChanged;

@@ -18,23 +18,33 @@
 namespace kf {
 namespace {
 
-Value ColorValue(Color c) { return Value(std::vector<float>{c.r, c.g, c.b, c.a}); }
+Value ColorValue(Color c) {
+    return Value(std::vector<float>{c.r, c.g, c.b, c.a});
+}
 
-float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float Clamp01(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
 
 }  // namespace
 
 // --- Canvas, Camera --------------------------------------------------------------------------
 
-void Canvas::Configure(const ComponentSettings& s) { sortOrder = s.Int("sortOrder", sortOrder); }
-void Canvas::Describe(Value& out) const { out.Set("sortOrder", sortOrder); }
+void Canvas::Configure(const ComponentSettings& s) {
+    sortOrder = s.Int("sortOrder", sortOrder);
+}
+void Canvas::Describe(Value& out) const {
+    out.Set("sortOrder", sortOrder);
+}
 
 void Camera::Configure(const ComponentSettings& s) {
     halfHeight = s.Float("halfHeight", halfHeight);
     if (!(halfHeight > 0.0f)) s.Fail("halfHeight must be positive");
     background = s.ColorValue("background", background);
 }
-void Camera::Describe(Value& out) const { out.Set("halfHeight", halfHeight); }
+void Camera::Describe(Value& out) const {
+    out.Set("halfHeight", halfHeight);
+}
 
 // --- Label -----------------------------------------------------------------------------------
 
@@ -84,7 +94,8 @@ std::vector<Label::Run> Label::Runs() const {
 
 std::string Label::PlainText() const {
     std::string out;
-    for (const auto& run : Runs()) out += run.text;
+    for (const auto& run : Runs())
+        out += run.text;
     return out;
 }
 
@@ -95,15 +106,23 @@ void Label::Configure(const ComponentSettings& s) {
     wrap = s.Bool("wrap", wrap);
     bold = s.Bool("bold", bold);
     std::string a = s.String("align", "center");
-    if (a == "left") align = Align::Left;
-    else if (a == "right") align = Align::Right;
-    else if (a == "center") align = Align::Center;
-    else s.Fail("align must be left, center or right");
+    if (a == "left")
+        align = Align::Left;
+    else if (a == "right")
+        align = Align::Right;
+    else if (a == "center")
+        align = Align::Center;
+    else
+        s.Fail("align must be left, center or right");
     std::string v = s.String("verticalAlign", "middle");
-    if (v == "top") verticalAlign = VAlign::Top;
-    else if (v == "bottom") verticalAlign = VAlign::Bottom;
-    else if (v == "middle") verticalAlign = VAlign::Middle;
-    else s.Fail("verticalAlign must be top, middle or bottom");
+    if (v == "top")
+        verticalAlign = VAlign::Top;
+    else if (v == "bottom")
+        verticalAlign = VAlign::Bottom;
+    else if (v == "middle")
+        verticalAlign = VAlign::Middle;
+    else
+        s.Fail("verticalAlign must be top, middle or bottom");
 }
 
 void Label::Describe(Value& out) const {
@@ -179,10 +198,13 @@ void Slider::SetValue(float v) {
     if (clamped == value) return;
     value = clamped;
     auto actions = onChanged;
-    for (auto& action : actions) action(value);
+    for (auto& action : actions)
+        action(value);
 }
 
-void Slider::SetValueWithoutNotify(float v) { value = Clamp01(v); }
+void Slider::SetValueWithoutNotify(float v) {
+    value = Clamp01(v);
+}
 
 void Slider::Configure(const ComponentSettings& s) {
     value = Clamp01(s.Float("value", value));
@@ -200,20 +222,24 @@ void TextInput::SetText(const std::string& value) {
     auto chars = Utf8::Characters(value);
     if (chars.size() > characterLimit) chars.resize(characterLimit);
     std::string joined;
-    for (const auto& c : chars) joined += c;
+    for (const auto& c : chars)
+        joined += c;
     if (joined == text) return;
     text = std::move(joined);
     Notify();
 }
 
-void TextInput::AppendText(const std::string& typed) { SetText(text + typed); }
+void TextInput::AppendText(const std::string& typed) {
+    SetText(text + typed);
+}
 
 void TextInput::Backspace() {
     auto chars = Utf8::Characters(text);
     if (chars.empty()) return;
     chars.pop_back();
     std::string joined;
-    for (const auto& c : chars) joined += c;
+    for (const auto& c : chars)
+        joined += c;
     text = std::move(joined);
     Notify();
 }
@@ -225,7 +251,8 @@ std::string TextInput::DisplayText() const {
 
 void TextInput::Notify() {
     auto actions = onChanged;
-    for (auto& action : actions) action(text);
+    for (auto& action : actions)
+        action(text);
 }
 
 void TextInput::Configure(const ComponentSettings& s) {
@@ -249,7 +276,9 @@ void TextInput::Describe(Value& out) const {
 
 // --- ScrollArea ------------------------------------------------------------------------------
 
-Object* ScrollArea::Content() const { return Obj().FindChild(contentName); }
+Object* ScrollArea::Content() const {
+    return Obj().FindChild(contentName);
+}
 
 Vec2 ScrollArea::ContentSize() const {
     Object* content = Content();
@@ -282,7 +311,9 @@ void ScrollArea::ApplyOffset() {
     content->SetLocalPosition({contentRest.x - offset.x, contentRest.y + offset.y, contentRest.z});
 }
 
-void ScrollArea::Start() { ApplyOffset(); }
+void ScrollArea::Start() {
+    ApplyOffset();
+}
 
 void ScrollArea::Configure(const ComponentSettings& s) {
     vertical = s.Bool("vertical", vertical);
@@ -364,7 +395,8 @@ void Animator::Configure(const ComponentSettings& s) {
         if (const Value* k = item.Find("kind")) st.kind = k->AsString(st.kind);
         if (st.kind != "pulse" && st.kind != "grow" && st.kind != "fade" && st.kind != "shake")
             s.Fail("unknown animation kind " + st.kind);
-        if (const Value* d = item.Find("duration")) st.duration = static_cast<float>(d->AsNumber(st.duration));
+        if (const Value* d = item.Find("duration"))
+            st.duration = static_cast<float>(d->AsNumber(st.duration));
         if (const Value* a = item.Find("amount")) st.amount = static_cast<float>(a->AsNumber(st.amount));
         states.push_back(st);
     }

@@ -1,0 +1,258 @@
+#include "platform/core/PrefsStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/core/Log.h"
+
+// The file is one JSON object; each key keeps its type beside its value, so an int read back is
+// still an int and a float never turns into a string:
+//   {"best_score":{"t":"i","v":120},"music_volume":{"t":"f","v":0.5},"player":{"t":"s","v":"Aki"}}
+
+namespace kf {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
+
+bool ReadEntry(const Json& stored, PrefsStore::Entry& out) {
+    if (!stored.is_object() || stored.size() != 2 || !stored.contains("t") || !stored.contains("v")) {
+        return false;
+    }
+    const Json& type = stored["t"];
+    const Json& value = stored["v"];
+    if (!type.is_string()) return false;
+    const std::string& t = type.get_ref<const std::string&>();
+    if (t == "s") {
+        if (!value.is_string()) return false;
+        out = value.get<std::string>();
+        return true;
+    }
+    if (t == "i") {
+        if (value.is_number_unsigned()) {
+            const auto v = value.get<std::uint64_t>();
+            if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return false;
+            out = static_cast<int>(v);
+            return true;
+        }
+        if (!value.is_number_integer()) return false;
+        const auto v = value.get<std::int64_t>();
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+        out = static_cast<int>(v);
+        return true;
+    }
+    if (t == "f") {
+        if (!value.is_number()) return false;
+        const double v = value.get<double>();
+        if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
+        out = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+Json WriteEntry(const PrefsStore::Entry& entry) {
+    if (const auto* s = std::get_if<std::string>(&entry)) return {{"t", "s"}, {"v", *s}};
+    if (const auto* i = std::get_if<int>(&entry)) return {{"t", "i"}, {"v", *i}};
+    return {{"t", "f"}, {"v", static_cast<double>(std::get<float>(entry))}};
+}
+
+// Creates the missing folders of `folder`, each private to the player.
+bool MakeFolders(const std::filesystem::path& folder) {
+    std::filesystem::path built;
+    for (const auto& part : folder) {
+        built /= part;
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+void SetAside(const std::filesystem::path& file) {
+    const std::string base = file.string() + ".damaged-" + std::to_string(std::time(nullptr));
+    std::string aside = base;
+    std::error_code ec;
+    for (int n = 1;
+         std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found; ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    if (::rename(file.c_str(), aside.c_str()) != 0) {
+        Log::Error("Stored settings damaged and could not be set aside (" + ErrnoText() +
+                   "): " + file.string());
+        return;
+    }
+    Log::Error("Stored settings damaged, set aside: " + file.string());
+}
+
+}  // namespace
+
+PrefsStore::PrefsStore(std::filesystem::path file) : file(std::move(file)) {
+    if (this->file.empty()) return;  // kept in memory only
+    try {
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(this->file, ec);
+        if (status.type() == std::filesystem::file_type::not_found) return;
+
+        std::string text;
+        bool readable = false;
+        if (status.type() == std::filesystem::file_type::regular) {
+            std::ifstream in(this->file, std::ios::binary);
+            std::ostringstream buffer;
+            buffer << in.rdbuf();
+            readable = in.good() || in.eof();
+            text = buffer.str();
+        }
+        const Json stored = readable ? Json::parse(text, nullptr, false) : Json();
+        bool whole = stored.is_object();
+        std::map<std::string, Entry> read;
+        if (whole) {
+            for (const auto& [key, value] : stored.items()) {
+                Entry entry;
+                if (!ReadEntry(value, entry)) {
+                    whole = false;
+                    break;
+                }
+                read.emplace(key, std::move(entry));
+            }
+        }
+        if (!whole) {
+            SetAside(this->file);
+            return;
+        }
+        entries = std::move(read);
+    } catch (const std::exception& e) {
+        entries.clear();
+        Log::Error(std::string("Stored settings could not be read: ") + e.what());
+    }
+}
+
+std::string PrefsStore::GetString(const std::string& key, const std::string& fallback) const {
+    const auto found = entries.find(key);
+    if (found == entries.end()) return fallback;
+    const auto* value = std::get_if<std::string>(&found->second);
+    return value ? *value : fallback;
+}
+
+int PrefsStore::GetInt(const std::string& key, int fallback) const {
+    const auto found = entries.find(key);
+    if (found == entries.end()) return fallback;
+    const auto* value = std::get_if<int>(&found->second);
+    return value ? *value : fallback;
+}
+
+float PrefsStore::GetFloat(const std::string& key, float fallback) const {
+    const auto found = entries.find(key);
+    if (found == entries.end()) return fallback;
+    const auto* value = std::get_if<float>(&found->second);
+    return value ? *value : fallback;
+}
+
+bool PrefsStore::HasKey(const std::string& key) const {
+    return entries.count(key) != 0;
+}
+
+void PrefsStore::SetString(const std::string& key, const std::string& value) {
+    const auto found = entries.find(key);
+    if (found != entries.end() && found->second == Entry(value)) return;
+    entries[key] = value;
+    Save();
+}
+
+void PrefsStore::SetInt(const std::string& key, int value) {
+    const auto found = entries.find(key);
+    if (found != entries.end() && found->second == Entry(value)) return;
+    entries[key] = value;
+    Save();
+}
+
+void PrefsStore::SetFloat(const std::string& key, float value) {
+    // JSON has no spelling for NaN or infinity; writing one would leave a store that cannot be read.
+    if (!std::isfinite(value)) {
+        Log::Error("Stored setting refused, not a finite number: " + key);
+        return;
+    }
+    const auto found = entries.find(key);
+    if (found != entries.end() && found->second == Entry(value)) return;
+    entries[key] = value;
+    Save();
+}
+
+void PrefsStore::DeleteKey(const std::string& key) {
+    if (entries.erase(key) != 0) Save();
+}
+
+void PrefsStore::DeleteAll() {
+    entries.clear();
+    Save();
+}
+
+void PrefsStore::Save() {
+    if (file.empty()) return;
+    try {
+        Json stored = Json::object();
+        for (const auto& [key, entry] : entries)
+            stored[key] = WriteEntry(entry);
+        // Text from outside may hold cut UTF-8; replacing it beats losing the whole write.
+        const std::string text = stored.dump(-1, ' ', false, Json::error_handler_t::replace);
+
+        const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+        if (!MakeFolders(folder)) {
+            Log::Error("Stored settings folder could not be made (" + ErrnoText() + "): " + folder.string());
+            return;
+        }
+        const std::string temp = file.string() + ".tmp";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            Log::Error("Stored settings could not be written (" + ErrnoText() + "): " + temp);
+            return;
+        }
+        // The temp file may be left over from a writer that was killed, with another mode.
+        bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+        const std::string failure = ok ? "" : ErrnoText();
+        ::close(fd);
+        if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+            Log::Error("Stored settings could not be written (" + (ok ? ErrnoText() : failure) +
+                       "): " + file.string());
+            ::unlink(temp.c_str());
+            return;
+        }
+        // The rename itself is only durable once the folder is on disk.
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Stored settings could not be written: ") + e.what());
+    }
+}
+
+}  // namespace kf

@@ -1,0 +1,75 @@
+#include "platform/core/System.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/Log.h"
+
+extern char** environ;
+
+namespace kf {
+namespace {
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+bool IsWebAddress(const std::string& url) {
+    std::size_t rest = 0;
+    if (StartsWithNoCase(url, "http://")) {
+        rest = 7;
+    } else if (StartsWithNoCase(url, "https://")) {
+        rest = 8;
+    } else {
+        return false;
+    }
+    if (url.size() == rest) return false;
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string System::AppVersion() {
+    return KANAFALL_VERSION;
+}
+
+bool System::OpenUrl(const std::string& url) {
+    if (!IsWebAddress(url)) {
+        Log::Error("Refused to open an address that is not a plain http or https address");
+        return false;
+    }
+    const char* custom = std::getenv("KANAFALL_OPEN_URL_COMMAND");
+    std::string program = custom && *custom ? custom : "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    const int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        Log::Error("Could not start " + program + " to open an address: " + std::strerror(error));
+        return false;
+    }
+    // The browser may stay up for as long as it likes; a waiter reaps it so no zombie is left,
+    // without a SIGCHLD handler that would steal other children's exit statuses.
+    std::thread([child] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+}  // namespace kf

@@ -1,0 +1,18 @@
+#pragma once
+// What the game asks of the operating system: its own version, and opening a web address in
+// the player's browser.
+
+#include <string>
+
+namespace kf {
+
+class System {
+  public:
+    static std::string AppVersion();
+    // Opens an http:// or https:// address with xdg-open (or the program named by
+    // KANAFALL_OPEN_URL_COMMAND), passed as one argument and never through a shell. Returns false,
+    // with an error logged, when the address is refused or the program cannot be started.
+    static bool OpenUrl(const std::string& url);
+};
+
+}  // namespace kf

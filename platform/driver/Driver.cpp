@@ -1,0 +1,315 @@
+#include "platform/driver/Driver.h"
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/PrefsStore.h"
+#include "platform/core/Random.h"
+#include "platform/core/ui/Button.h"
+#include "platform/core/ui/Image.h"
+#include "platform/core/ui/Label.h"
+#include "platform/core/ui/Slider.h"
+#include "platform/core/ui/TextInput.h"
+#include "platform/driver/DriverOps.h"
+#include "platform/headless/HeadlessAudio.h"
+
+namespace kf {
+namespace {
+
+constexpr std::int64_t FRAME_TICKS = Clock::TICKS_PER_SECOND / 60;
+constexpr int MAX_STEP_FRAMES = 60 * 60 * 60;  // an hour of game time per request at most
+
+Value Vec(std::initializer_list<float> values) {
+    Value a = Value::MakeArray();
+    for (float v : values)
+        a.Push(v);
+    return a;
+}
+
+const std::string& RequireString(const Value& request, const char* field) {
+    const Value* v = request.Find(field);
+    if (!v || !v->IsString()) throw DriverError(std::string("missing string field '") + field + "'");
+    return v->AsString();
+}
+
+double RequireNumber(const Value& request, const char* field) {
+    const Value* v = request.Find(field);
+    if (!v || !v->IsNumber() || !std::isfinite(v->AsNumber()))
+        throw DriverError(std::string("missing number field '") + field + "'");
+    return v->AsNumber();
+}
+
+const Label* FirstLabel(const Object& o) {
+    return o.GetComponentInChildren<Label>(true);
+}
+
+}  // namespace
+
+Driver::Driver(Engine& engine, HeadlessAudio* audio, DriverHost& host)
+    : engine(engine), audio(audio), host(host) {
+    engine.SetRecordRequests(true);
+}
+
+int Driver::Run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!quit && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << Answer(line) << '\n' << std::flush;
+    }
+    return 0;
+}
+
+std::string Driver::Answer(const std::string& line) {
+    Value answer;
+    std::string error;
+    auto request = Value::Parse(line, &error);
+    try {
+        if (!request || !request->IsObject()) throw DriverError("not a JSON object: " + error);
+        answer = Handle(*request);
+        if (!answer.IsObject()) answer = Value::MakeObject();
+        Value ok = Value::MakeObject();
+        ok.Set("ok", true);
+        for (const auto& [key, value] : answer.Fields())
+            ok.Set(key, value);
+        return ok.Dump();
+    } catch (const std::exception& e) {
+        Value fail = Value::MakeObject();
+        fail.Set("ok", false);
+        fail.Set("error", std::string(e.what()));
+        return fail.Dump();
+    }
+}
+
+int Driver::StepFrames(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        engine.Step(FRAME_TICKS);
+        host.AfterFrame();
+    }
+    return frames;
+}
+
+Object& Driver::Target(const Value& request) {
+    if (const Value* name = request.Find("name")) {
+        if (!name->IsString()) throw DriverError("'name' must be a string");
+        Object* o = engine.Find(name->AsString(), true);
+        if (!o) throw DriverError("no object named '" + name->AsString() + "'");
+        return *o;
+    }
+    if (const Value* tag = request.Find("tag")) {
+        std::string text = RequireString(request, "text");
+        for (Object* o : engine.FindAllWithTag(tag->AsString())) {
+            const Label* label = FirstLabel(*o);
+            if (label && (label->Text() == text || label->PlainText() == text)) return *o;
+        }
+        throw DriverError("no shown object tagged '" + tag->AsString() + "' shows '" + text + "'");
+    }
+    throw DriverError("give 'name', or 'tag' and 'text'");
+}
+
+Value Driver::Describe(const Object& o) {
+    Value d = Value::MakeObject();
+    d.Set("name", o.Name());
+    d.Set("tag", o.Tag());
+    d.Set("active", o.ActiveInHierarchy());
+    d.Set("activeSelf", o.ActiveSelf());
+    Vec3 p = o.Position();
+    d.Set("position", Vec({p.x, p.y, p.z}));
+    const Label* label = FirstLabel(o);
+    d.Set("text", label ? Value(label->Text()) : Value());
+    const Image* image = o.GetComponent<Image>();
+    Color c = image ? image->color : (label ? label->color : Color{});
+    d.Set("color", (image || label) ? Vec({c.r, c.g, c.b, c.a}) : Value());
+    d.Set("sprite", image ? Value(image->Sprite()) : Value());
+    const Button* button = o.GetComponent<Button>();
+    d.Set("interactable", button ? Value(button->interactable) : Value());
+    if (const Slider* slider = o.GetComponent<Slider>()) {
+        d.Set("value", slider->Value01());
+    } else if (const TextInput* input = o.GetComponent<TextInput>()) {
+        d.Set("value", input->password ? input->DisplayText() : input->Text());
+    } else {
+        d.Set("value", Value());
+    }
+    Value components = Value::MakeObject();
+    for (const auto& comp : o.Components()) {
+        std::string type = comp->TypeName();
+        if (type.empty()) continue;
+        Value fields = Value::MakeObject();
+        comp->Describe(fields);
+        components.Set(type, fields);
+    }
+    d.Set("components", components);
+    return d;
+}
+
+Value Driver::Handle(const Value& request) {
+    const std::string& op = RequireString(request, "op");
+    Value out = Value::MakeObject();
+
+    if (op == "seed") {
+        Random::Seed(static_cast<std::uint64_t>(RequireNumber(request, "value")));
+    } else if (op == "load") {
+        const std::string& screen = RequireString(request, "screen");
+        Log::TakeErrors();
+        if (!engine.LoadScreen(screen)) {
+            auto errors = Log::TakeErrors();
+            throw DriverError(errors.empty() ? "screen not loaded" : errors.back());
+        }
+    } else if (op == "screen") {
+        out.Set("screen", engine.ScreenName());
+    } else if (op == "step") {
+        double frames = 0;
+        if (request.Has("frames")) {
+            frames = RequireNumber(request, "frames");
+        } else {
+            frames = std::round(RequireNumber(request, "seconds") * 60.0);
+        }
+        if (frames < 0 || frames > MAX_STEP_FRAMES) throw DriverError("frames out of range");
+        out.Set("frames", StepFrames(static_cast<int>(frames)));
+    } else if (op == "idle") {
+        double timeout = request.Has("timeout") ? RequireNumber(request, "timeout") : 10.0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+        int frames = 0;
+        // At least one frame, so answers that have already arrived are handed over.
+        do {
+            frames += StepFrames(1);
+            if (engine.HttpInFlight() == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (std::chrono::steady_clock::now() < deadline);
+        if (engine.HttpInFlight() > 0) throw DriverError("requests still in flight after the time-out");
+        out.Set("frames", frames);
+    } else if (op == "tap") {
+        Object& target = Target(request);
+        if (!engine.Tap(target)) throw DriverError("'" + target.Name() + "' is hidden");
+    } else if (op == "tap_at") {
+        Vec2 point{static_cast<float>(RequireNumber(request, "x")),
+                   static_cast<float>(RequireNumber(request, "y"))};
+        std::string space = request.Has("space") ? RequireString(request, "space") : "screen";
+        if (space == "world") {
+            point = engine.CanvasToScreen(engine.WorldToCanvas(point));
+        } else if (space != "screen") {
+            throw DriverError("space must be 'screen' or 'world'");
+        }
+        engine.GetInput().QueuePointerDown(point);
+        engine.GetInput().QueuePointerUp(point);
+        out.Set("frames", StepFrames(1));
+    } else if (op == "swipe") {
+        std::string dir = RequireString(request, "dir");
+        float pixels = request.Has("pixels") ? static_cast<float>(RequireNumber(request, "pixels")) : 200.0f;
+        Vec2 delta;
+        if (dir == "left")
+            delta = {-pixels, 0};
+        else if (dir == "right")
+            delta = {pixels, 0};
+        else if (dir == "up")
+            delta = {0, pixels};
+        else if (dir == "down")
+            delta = {0, -pixels};
+        else
+            throw DriverError("dir must be left, right, up or down");
+        Vec2 size = engine.ScreenSize();
+        Vec2 start{size.x * 0.5f, size.y * 0.5f};
+        constexpr int STEPS = 4;
+        auto& input = engine.GetInput();
+        input.QueuePointerDown(start);
+        int frames = StepFrames(1);
+        for (int i = 1; i <= STEPS; ++i) {
+            input.QueuePointerMove(start + delta * (static_cast<float>(i) / STEPS));
+            frames += StepFrames(1);
+        }
+        input.QueuePointerUp(start + delta);
+        frames += StepFrames(1);
+        out.Set("frames", frames);
+    } else if (op == "type") {
+        Object& target = Target(request);
+        auto* field = target.GetComponent<TextInput>();
+        if (!field) throw DriverError("'" + target.Name() + "' is no text input");
+        field->SetText(RequireString(request, "text"));
+    } else if (op == "set") {
+        Object& target = Target(request);
+        auto* slider = target.GetComponent<Slider>();
+        if (!slider) throw DriverError("'" + target.Name() + "' is no slider");
+        slider->SetValue(static_cast<float>(RequireNumber(request, "value")));
+    } else if (op == "inspect") {
+        Value list = Value::MakeArray();
+        if (const Value* name = request.Find("name")) {
+            // Every object the name or path matches, in the search order.
+            std::string path = name->AsString();
+            std::size_t slash = path.find('/');
+            std::string head = path.substr(0, slash);
+            for (const auto& o : engine.Objects()) {
+                if (o->Removing() || o->Name() != head) continue;
+                if (slash == std::string::npos) {
+                    list.Push(Describe(*o));
+                } else if (Object* child = o->FindChild(path.substr(slash + 1))) {
+                    list.Push(Describe(*child));
+                }
+            }
+        } else if (const Value* tag = request.Find("tag")) {
+            for (Object* o : engine.FindAllWithTag(tag->AsString(), true))
+                list.Push(Describe(*o));
+        } else {
+            throw DriverError("give 'name' or 'tag'");
+        }
+        out.Set("objects", list);
+    } else if (op == "prefs") {
+        Value prefs = Value::MakeObject();
+        for (const auto& [key, entry] : engine.Prefs().Entries()) {
+            std::visit([&](const auto& v) { prefs.Set(key, Value(v)); }, entry);
+        }
+        out.Set("prefs", prefs);
+    } else if (op == "log") {
+        out.Set("lines", Value(Log::TakeErrors()));
+    } else if (op == "audio") {
+        Value played = Value::MakeArray();
+        Value music;
+        if (audio) {
+            for (const auto& p : audio->TakePlayed()) {
+                Value item = Value::MakeObject();
+                item.Set("clip", p.clip);
+                item.Set("volume", p.volume);
+                item.Set("player", p.player);
+                played.Push(item);
+            }
+            if (const auto* m = audio->Music()) {
+                music = Value::MakeObject();
+                music.Set("clip", m->clip);
+                music.Set("volume", m->volume);
+                music.Set("playing", m->playing && !m->paused);
+                music.Set("loop", m->loop);
+            }
+        }
+        out.Set("played", played);
+        out.Set("music", music);
+    } else if (op == "requests") {
+        Value list = Value::MakeArray();
+        for (const auto& r : engine.TakeSentRequests()) {
+            Value item = Value::MakeObject();
+            item.Set("method", r.method);
+            item.Set("url", r.url);
+            Value headers = Value::MakeObject();
+            for (const auto& [k, v] : r.headers)
+                headers.Set(k, v);
+            if (!r.contentType.empty()) headers.Set("Content-Type", r.contentType);
+            item.Set("headers", headers);
+            item.Set("body", r.body);
+            list.Push(item);
+        }
+        out.Set("requests", list);
+    } else if (op == "screenshot") {
+        std::string error;
+        if (!host.Screenshot(RequireString(request, "path"), error)) throw DriverError(error);
+    } else if (op == "quit") {
+        quit = true;
+    } else if (const DriverOps::Handler* handler = DriverOps::Find(op)) {
+        return (*handler)(request);
+    } else {
+        throw DriverError("unknown op '" + op + "'");
+    }
+    return out;
+}
+
+}  // namespace kf

@@ -1,0 +1,39 @@
+#pragma once
+// The driver: one JSON request a line on stdin, one JSON answer a line on stdout (docs/driver.md).
+// Frames advance only on `step` and `idle`, by 1/60 s of unscaled time each.
+
+#include <iosfwd>
+#include <string>
+
+#include "platform/core/Value.h"
+#include "platform/driver/DriverHost.h"
+
+namespace kf {
+
+class Engine;
+class HeadlessAudio;
+class Object;
+
+class Driver {
+  public:
+    Driver(Engine& engine, HeadlessAudio* audio, DriverHost& host);
+    // Answers lines until `quit` or the end of input; returns the exit code.
+    int Run(std::istream& in, std::ostream& out);
+    // Answers one request line.
+    std::string Answer(const std::string& line);
+    bool QuitRequested() const { return quit; }
+
+    static Value Describe(const Object& object);
+
+  private:
+    Value Handle(const Value& request);
+    int StepFrames(int frames);
+    Object& Target(const Value& request);
+
+    Engine& engine;
+    HeadlessAudio* audio;
+    DriverHost& host;
+    bool quit = false;
+};
+
+}  // namespace kf

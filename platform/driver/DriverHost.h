@@ -1,0 +1,22 @@
+#pragma once
+// What the driver needs from the front end it runs in: the window draws after each frame and
+// can take screenshots; headless does neither.
+
+#include <string>
+
+namespace kf {
+
+class DriverHost {
+  public:
+    virtual ~DriverHost() = default;
+    // After every frame the driver steps (draw, handle window events).
+    virtual void AfterFrame() {}
+    // Writes a PNG of what the window shows; false with a reason when it cannot.
+    virtual bool Screenshot(const std::string& path, std::string& error) {
+        (void)path;
+        error = "screenshot needs the window (run without --headless)";
+        return false;
+    }
+};
+
+}  // namespace kf

@@ -1,0 +1,222 @@
+// Stored settings: types kept, durable against a writer killed mid-write, damaged stores set aside.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "TempDir.h"
+#include "platform/core/Log.h"
+#include "platform/core/PrefsStore.h"
+
+namespace kf {
+namespace {
+
+using test::TempDir;
+
+class PrefsStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        Log::TakeErrors();
+    }
+    void TearDown() override { Log::SetEcho(true); }
+
+    static std::string ReadText(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static std::vector<std::filesystem::path> SetAsideFiles(const std::filesystem::path& folder) {
+        std::vector<std::filesystem::path> found;
+        for (const auto& item : std::filesystem::directory_iterator(folder)) {
+            if (item.path().filename().string().find(".damaged-") != std::string::npos)
+                found.push_back(item.path());
+        }
+        return found;
+    }
+
+    static unsigned Mode(const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(PrefsStoreTest, ValuesKeepTheirTypeAcrossReopening) {
+    const auto file = dir / "prefs.json";
+    const std::map<std::string, PrefsStore::Entry> written = {
+        {"empty", std::string()},
+        {"name", std::string("タナカ \"Aki\"\n\\")},
+        {"level", 7},
+        {"lowest", INT_MIN},
+        {"highest", INT_MAX},
+        {"volume", 0.1f},
+        {"tiny", 1e-45f},
+        {"huge", -FLT_MAX},
+        {"whole float", 3.0f},
+    };
+    {
+        PrefsStore store(file);
+        for (const auto& [key, value] : written) {
+            std::visit(
+                [&](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, std::string>) store.SetString(key, v);
+                    if constexpr (std::is_same_v<T, int>) store.SetInt(key, v);
+                    if constexpr (std::is_same_v<T, float>) store.SetFloat(key, v);
+                },
+                value);
+        }
+        store.SetString("gone", "soon");
+        store.DeleteKey("gone");
+        store.SetString("retyped", "was text");
+        store.SetInt("retyped", 5);
+    }
+    PrefsStore reopened(file);
+    auto expected = written;
+    expected["retyped"] = 5;
+    EXPECT_EQ(reopened.Entries(), expected);
+    // A value read as another type gives the fallback rather than a conversion.
+    EXPECT_EQ(reopened.GetInt("whole float", -1), -1);
+    EXPECT_EQ(reopened.GetFloat("level", -1.0f), -1.0f);
+    EXPECT_EQ(reopened.GetString("level", "none"), "none");
+    EXPECT_FALSE(reopened.HasKey("gone"));
+    EXPECT_TRUE(Log::TakeErrors().empty());
+
+    reopened.DeleteAll();
+    EXPECT_TRUE(PrefsStore(file).Entries().empty());
+}
+
+TEST_F(PrefsStoreTest, NonFiniteFloatsAreRefusedAndCutTextIsStillStored) {
+    const auto file = dir / "prefs.json";
+    {
+        PrefsStore store(file);
+        store.SetFloat("volume", 0.5f);
+        for (const float bad : {NAN, INFINITY, -INFINITY})
+            store.SetFloat("volume", bad);
+        EXPECT_EQ(store.GetFloat("volume"), 0.5f);
+        EXPECT_EQ(Log::TakeErrors().size(), 3u);
+        store.SetString("name", "\xE3\x81");  // a kana cut after two of its three bytes
+    }
+    PrefsStore reopened(file);
+    EXPECT_EQ(reopened.GetFloat("volume"), 0.5f);
+    EXPECT_TRUE(reopened.HasKey("name"));
+    EXPECT_TRUE(Log::TakeErrors().empty());
+    EXPECT_TRUE(SetAsideFiles(dir.Path()).empty());
+}
+
+TEST_F(PrefsStoreTest, DamagedStoreIsSetAsideLoggedAndTheGameStartsEmpty) {
+    const std::string damaged[] = {
+        "",
+        "{\"level\":{\"t\":\"i\",\"v\":3}",  // cut short
+        std::string("\x00\x01garbage", 9),
+        "[1,2,3]",
+        R"({"level":3})",
+        R"({"level":{"t":"i","v":1.5}})",
+        R"({"level":{"t":"i","v":99999999999}})",
+        R"({"volume":{"t":"f","v":"loud"}})",
+        R"({"volume":{"t":"f","v":1e300}})",
+        R"({"name":{"t":"q","v":"x"}})",
+        R"({"name":{"t":"s","v":"x","extra":1}})",
+    };
+    for (const std::string& content : damaged) {
+        SCOPED_TRACE(content);
+        TempDir folder;
+        const auto file = folder / "prefs.json";
+        std::ofstream(file, std::ios::binary) << content;
+
+        PrefsStore store(file);
+        EXPECT_TRUE(store.Entries().empty());
+        EXPECT_EQ(Log::TakeErrors(),
+                  std::vector<std::string>{"Stored settings damaged, set aside: " + file.string()});
+        EXPECT_FALSE(std::filesystem::exists(file));
+        const auto aside = SetAsideFiles(folder.Path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadText(aside[0]), content);
+
+        // The fresh store works and does not disturb the set-aside copy.
+        store.SetInt("level", 2);
+        EXPECT_EQ(PrefsStore(file).GetInt("level"), 2);
+        EXPECT_EQ(SetAsideFiles(folder.Path()).size(), 1u);
+    }
+}
+
+TEST_F(PrefsStoreTest, FolderInPlaceOfTheStoreIsSetAside) {
+    const auto file = dir / "prefs.json";
+    std::filesystem::create_directory(file);
+    PrefsStore store(file);
+    EXPECT_EQ(Log::TakeErrors(),
+              std::vector<std::string>{"Stored settings damaged, set aside: " + file.string()});
+    store.SetString("name", "Aki");
+    EXPECT_EQ(PrefsStore(file).GetString("name"), "Aki");
+}
+
+// A child writes as fast as it can and is killed at random moments; every time, the store must
+// open whole, with the newest value no older than the last round's and untouched keys kept.
+TEST_F(PrefsStoreTest, WriterKilledMidWriteLeavesTheOldOrTheNewValue) {
+    const auto folder = dir / "kanafall";  // made by the store itself
+    const auto file = folder / "prefs.json";
+    // Large enough that a kill often lands inside the write of one value.
+    const auto payload = [](int n) { return std::to_string(n) + ":" + std::string(48 * 1024, 'a' + n % 26); };
+    { PrefsStore(file).SetString("kept", "untouched"); }
+    EXPECT_EQ(Mode(folder), 0700u);
+
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> delayMicros(0, 6000);
+    int last = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            PrefsStore store(file);
+            const std::string stored = store.GetString("payload", "0:");
+            int n = std::stoi(stored.substr(0, stored.find(':')));
+            if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+            for (;;)
+                store.SetString("payload", payload(++n));
+        }
+        ::close(ready[1]);
+        char signal = 0;
+        EXPECT_EQ(::read(ready[0], &signal, 1), 1);
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(delayMicros(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        PrefsStore store(file);
+        ASSERT_TRUE(Log::TakeErrors().empty());
+        EXPECT_EQ(store.GetString("kept"), "untouched");
+        const std::string stored = store.GetString("payload", "0:");
+        const int n = std::stoi(stored.substr(0, stored.find(':')));
+        if (n > 0) {
+            EXPECT_EQ(stored, payload(n));
+        }
+        EXPECT_GE(n, last);
+        last = n;
+        EXPECT_EQ(Mode(file), 0600u);
+    }
+    EXPECT_GT(last, 0);
+    EXPECT_TRUE(SetAsideFiles(folder).empty());
+}
+
+}  // namespace
+}  // namespace kf
