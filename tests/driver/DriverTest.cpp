@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "../platform/TestScreens.h"
+#include "platform/core/AudioPlayer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/PrefsStore.h"
+#include "platform/core/ui/Button.h"
+#include "platform/core/ui/Label.h"
+#include "platform/driver/Driver.h"
+#include "platform/driver/DriverOps.h"
+#include "platform/headless/HeadlessAudio.h"
+
+namespace kf {
+namespace {
+
+class DriverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        Log::TakeErrors();
+        screens.Write("Menu", R"({"objects": [
+          {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Play", "tag": "Btn", "position": [960, 540], "size": [200, 100],
+             "components": [{"type": "Button"}, {"type": "Label", "text": "Play"}]},
+            {"name": "Off", "tag": "Btn", "position": [100, 100], "size": [200, 100],
+             "components": [{"type": "Button", "interactable": false}, {"type": "Label", "text": "Off"}]},
+            {"name": "Volume", "components": [{"type": "Slider", "value": 0.5}]},
+            {"name": "Email", "components": [{"type": "TextInput"}]}
+          ]},
+          {"name": "Player", "components": [{"type": "AudioPlayer", "role": "effects"}]}
+        ]})");
+    }
+    void TearDown() override { Log::SetEcho(true); }
+
+    Value Ask(Driver& driver, const std::string& line) {
+        auto v = Value::Parse(driver.Answer(line));
+        EXPECT_TRUE(v) << line;
+        return v ? *v : Value();
+    }
+
+    test::TempScreens screens;
+};
+
+TEST_F(DriverTest, AnswersAScriptedSession) {
+    Engine engine({screens.Dir(), {}});
+    auto audio = std::make_unique<HeadlessAudio>();
+    HeadlessAudio* recorder = audio.get();
+    engine.SetAudioBackend(std::move(audio));
+    DriverHost host;
+    Driver driver(engine, recorder, host);
+
+    EXPECT_TRUE(Ask(driver, R"({"op":"load","screen":"Menu"})").Find("ok")->AsBool());
+    EXPECT_EQ(Ask(driver, R"({"op":"screen"})").Find("screen")->AsString(), "Menu");
+    EXPECT_EQ(Ask(driver, R"({"op":"step","seconds":0.5})").Find("frames")->AsInt(), 30);
+
+    int clicks = 0;
+    engine.Find("Canvas/Play")->GetComponent<Button>()->AddListener([&] { ++clicks; });
+    EXPECT_TRUE(Ask(driver, R"({"op":"tap","tag":"Btn","text":"Play"})").Find("ok")->AsBool());
+    EXPECT_EQ(clicks, 1);
+    // A real press and release over the button, through the input queue.
+    EXPECT_EQ(Ask(driver, R"({"op":"tap_at","x":960,"y":540,"space":"screen"})").Find("frames")->AsInt(), 1);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(Ask(driver, R"({"op":"tap","name":"Canvas/Off"})").Find("ok")->AsBool());
+    EXPECT_FALSE(Ask(driver, R"({"op":"tap","name":"Nowhere"})").Find("ok")->AsBool());
+
+    EXPECT_TRUE(Ask(driver, R"({"op":"set","name":"Canvas/Volume","value":0.25})").Find("ok")->AsBool());
+    EXPECT_TRUE(Ask(driver, R"({"op":"type","name":"Canvas/Email","text":"a@b.c"})").Find("ok")->AsBool());
+    Value inspected = Ask(driver, R"({"op":"inspect","tag":"Btn"})");
+    const Value& objects = *inspected.Find("objects");
+    ASSERT_EQ(objects.Size(), 2u);
+    EXPECT_EQ(objects[0].Find("text")->AsString(), "Play");
+    EXPECT_EQ(objects[1].Find("interactable")->AsBool(true), false);
+    EXPECT_EQ(Ask(driver, R"({"op":"inspect","name":"Canvas/Volume"})")
+                  .Find("objects")
+                  ->
+                  operator[](0)
+                  .Find("value")
+                  ->AsNumber(),
+              0.25);
+
+    engine.Find("Player")->GetComponent<AudioPlayer>()->PlayOneShot("Correct1", 0.5f);
+    Value audioAnswer = Ask(driver, R"({"op":"audio"})");
+    ASSERT_EQ(audioAnswer.Find("played")->Size(), 1u);
+    EXPECT_EQ((*audioAnswer.Find("played"))[0].Find("clip")->AsString(), "Correct1");
+    EXPECT_EQ((*audioAnswer.Find("played"))[0].Find("volume")->AsNumber(), 0.5);
+
+    engine.Prefs().SetInt("library_tip", 1);
+    EXPECT_EQ(Ask(driver, R"({"op":"prefs"})").Find("prefs")->Find("library_tip")->AsInt(), 1);
+    Log::Error("something broke");
+    EXPECT_EQ(Ask(driver, R"({"op":"log"})").Find("lines")->Size(), 1u);
+
+    for (const char* bad :
+         {"not json", "[1]", R"({"op":"fly"})", R"({"op":"step"})", R"({"op":"swipe","dir":"north"})",
+          R"({"op":"screenshot","path":"/tmp/x.png"})"}) {
+        Value answer = Ask(driver, bad);
+        EXPECT_FALSE(answer.Find("ok")->AsBool(true)) << bad;
+        EXPECT_TRUE(answer.Find("error")->IsString()) << bad;
+    }
+    EXPECT_TRUE(Ask(driver, R"({"op":"quit"})").Find("ok")->AsBool());
+    EXPECT_TRUE(driver.QuitRequested());
+}
+
+TEST_F(DriverTest, GameOpsAreReachable) {
+    DriverOps::Register("echo_test", [](const Value& request) {
+        if (!request.Has("say")) throw DriverError("say what?");
+        Value out = Value::MakeObject();
+        out.Set("said", *request.Find("say"));
+        return out;
+    });
+    Engine engine({screens.Dir(), {}});
+    DriverHost host;
+    Driver driver(engine, nullptr, host);
+    EXPECT_EQ(Ask(driver, R"({"op":"echo_test","say":"hi"})").Dump(), R"({"ok":true,"said":"hi"})");
+    EXPECT_EQ(Ask(driver, R"({"op":"echo_test"})").Dump(), R"({"ok":false,"error":"say what?"})");
+}
+
+// The real program: nothing but answers on stdout, one per request line, and a clean exit.
+TEST_F(DriverTest, HeadlessProgramSpeaksOnlyTheProtocolOnStdout) {
+    std::string dataDir = (screens.Dir() / "data").string();
+    std::string script = (screens.Dir() / "script.txt").string();
+    std::ofstream(script)
+        << "{\"op\":\"screen\"}\n\nnot json\n{\"op\":\"step\",\"frames\":2}\n{\"op\":\"quit\"}\n"
+        << "{\"op\":\"screen\"}\n";
+    std::string command = std::string(KANAFALL_BINARY) + " --headless --drive --data-dir '" + dataDir +
+                          "' < '" + script + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::istringstream lines(output);
+    std::vector<std::string> answers;
+    for (std::string line; std::getline(lines, line);)
+        answers.push_back(line);
+    ASSERT_EQ(answers.size(), 4u) << output;
+    EXPECT_EQ(answers[0].rfind("{\"ok\":true,\"screen\":", 0), 0u) << answers[0];
+    EXPECT_EQ(answers[1].rfind("{\"ok\":false", 0), 0u);
+    EXPECT_EQ(answers[2], R"({"ok":true,"frames":2})");
+    EXPECT_EQ(answers[3], R"({"ok":true})");
+}
+
+}  // namespace
+}  // namespace kf
