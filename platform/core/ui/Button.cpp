@@ -1,0 +1,33 @@
+#include "platform/core/ui/Button.h"
+
+#include "platform/core/Object.h"
+#include "platform/core/ScreenData.h"
+#include "platform/core/ui/WidgetValues.h"
+
+namespace kf {
+
+bool Button::Click() {
+    if (!interactable || !Enabled() || Obj().Removing() || !Obj().ActiveInHierarchy()) return false;
+    // Copy first: a binding may rewire this button (or remove it) while the others run.
+    auto actions = onClick;
+    Ref<Component> self(this);
+    for (auto& action : actions) {
+        if (!self) break;
+        action();
+    }
+    return true;
+}
+
+void Button::Configure(const ComponentSettings& s) {
+    interactable = s.Bool("interactable", interactable);
+    normalColor = s.ColorValue("normalColor", normalColor);
+    pressedColor = s.ColorValue("pressedColor", pressedColor);
+    disabledColor = s.ColorValue("disabledColor", disabledColor);
+}
+
+void Button::Describe(Value& out) const {
+    out.Set("interactable", interactable);
+    out.Set("listeners", static_cast<int>(onClick.size()));
+}
+
+}  // namespace kf

@@ -1,0 +1,15 @@
+#include "platform/core/ui/Canvas.h"
+
+#include "platform/core/ScreenData.h"
+#include "platform/core/ui/WidgetValues.h"
+
+namespace kf {
+
+void Canvas::Configure(const ComponentSettings& s) {
+    sortOrder = s.Int("sortOrder", sortOrder);
+}
+void Canvas::Describe(Value& out) const {
+    out.Set("sortOrder", sortOrder);
+}
+
+}  // namespace kf
