@@ -1,0 +1,184 @@
+#include "CatalogueStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Statement.h"
+
+namespace kanafall::server {
+
+namespace {
+
+constexpr const char* DECK_COLUMNS =
+    "SELECT d.id, (SELECT count(*) FROM words w JOIN word_groups g ON w.group_id = g.id "
+    "JOIN subdecks s ON g.subdeck_id = s.id WHERE s.deck_id = d.id), d.name, d.native_name, d.author, "
+    "d.type ";
+
+std::vector<CatalogueStore::Deck> ReadDecks(Statement& query) {
+    std::vector<CatalogueStore::Deck> decks;
+    while (query.Step()) {
+        decks.push_back(
+            {query.Int(0), query.Int(1), query.Text(2), query.Text(3), query.Text(4), query.Text(5)});
+    }
+    return decks;
+}
+
+std::vector<CatalogueStore::Word> ReadWords(Statement& query) {
+    std::vector<CatalogueStore::Word> words;
+    while (query.Step())
+        words.push_back({query.Int(0), query.Text(1), query.Text(2), query.Text(3)});
+    return words;
+}
+
+std::optional<int64_t> SingleInt(Database& database, const char* sql, int64_t key) {
+    auto connection = database.Acquire();
+    Statement query(connection.Get(), sql);
+    query.Bind(1, key);
+    if (!query.Step()) return std::nullopt;
+    return query.Int(0);
+}
+
+}  // namespace
+
+std::vector<CatalogueStore::Deck> CatalogueStore::LibraryDecks(int64_t playerId, Page page) {
+    auto connection = database.Acquire();
+    Statement query(connection.Get(),
+                    std::string(DECK_COLUMNS) +
+                        "FROM library l JOIN decks d ON d.id = l.deck_id WHERE l.player_id = ?1 "
+                        "ORDER BY d.id LIMIT ?2 OFFSET ?3");
+    query.Bind(1, playerId).Bind(2, page.size).Bind(3, (page.number - 1) * page.size);
+    return ReadDecks(query);
+}
+
+std::vector<CatalogueStore::Deck> CatalogueStore::CatalogueDecks(const std::vector<std::string>& categories,
+                                                                 std::string_view search, Page page) {
+    auto connection = database.Acquire();
+    Statement query(
+        connection.Get(),
+        std::string(DECK_COLUMNS) +
+            "FROM decks d WHERE (?1 = 0 OR EXISTS (SELECT 1 FROM deck_categories c "
+            "WHERE c.deck_id = d.id AND lower(c.category) IN (SELECT lower(value) FROM json_each(?2)))) "
+            "AND (instr(lower(d.name), lower(?3)) > 0 OR instr(lower(d.native_name), lower(?3)) > 0) "
+            "ORDER BY d.id LIMIT ?4 OFFSET ?5");
+    query.Bind(1, static_cast<int64_t>(categories.size()))
+        .Bind(2, nlohmann::json(categories).dump())
+        .Bind(3, search)
+        .Bind(4, page.size)
+        .Bind(5, (page.number - 1) * page.size);
+    return ReadDecks(query);
+}
+
+bool CatalogueStore::DeckExists(int64_t deckId) {
+    return SingleInt(database, "SELECT 1 FROM decks WHERE id = ?1", deckId).has_value();
+}
+
+bool CatalogueStore::InLibrary(int64_t playerId, int64_t deckId) {
+    auto connection = database.Acquire();
+    Statement query(connection.Get(), "SELECT 1 FROM library WHERE player_id = ?1 AND deck_id = ?2");
+    query.Bind(1, playerId).Bind(2, deckId);
+    return query.Step();
+}
+
+std::optional<int64_t> CatalogueStore::DeckOfSubdeck(int64_t subdeckId) {
+    return SingleInt(database, "SELECT deck_id FROM subdecks WHERE id = ?1", subdeckId);
+}
+
+std::optional<int64_t> CatalogueStore::DeckOfGroup(int64_t groupId) {
+    return SingleInt(
+        database,
+        "SELECT s.deck_id FROM word_groups g JOIN subdecks s ON s.id = g.subdeck_id WHERE g.id = ?1",
+        groupId);
+}
+
+std::vector<CatalogueStore::Subdeck> CatalogueStore::Subdecks(int64_t deckId) {
+    auto connection = database.Acquire();
+    Statement query(connection.Get(),
+                    "SELECT s.id, (SELECT count(*) FROM words w JOIN word_groups g ON w.group_id = g.id "
+                    "WHERE g.subdeck_id = s.id), s.title FROM subdecks s WHERE s.deck_id = ?1 "
+                    "ORDER BY s.position, s.id");
+    query.Bind(1, deckId);
+    std::vector<Subdeck> subdecks;
+    while (query.Step())
+        subdecks.push_back({query.Int(0), query.Int(1), query.Text(2)});
+    return subdecks;
+}
+
+std::vector<CatalogueStore::Group> CatalogueStore::Groups(int64_t subdeckId, int64_t playerId) {
+    auto connection = database.Acquire();
+    Statement query(connection.Get(),
+                    "SELECT g.id, coalesce((SELECT score FROM scores sc WHERE sc.group_id = g.id "
+                    "AND sc.player_id = ?2), 0), (SELECT count(*) FROM words w WHERE w.group_id = g.id) "
+                    "FROM word_groups g WHERE g.subdeck_id = ?1 ORDER BY g.position, g.id");
+    query.Bind(1, subdeckId).Bind(2, playerId);
+    std::vector<Group> groups;
+    while (query.Step())
+        groups.push_back({query.Int(0), query.Int(1), query.Int(2)});
+    return groups;
+}
+
+std::vector<CatalogueStore::Word> CatalogueStore::GroupWords(int64_t groupId) {
+    auto connection = database.Acquire();
+    Statement query(connection.Get(),
+                    "SELECT id, meaning, kana, kanji FROM words WHERE group_id = ?1 ORDER BY position, id");
+    query.Bind(1, groupId);
+    return ReadWords(query);
+}
+
+std::vector<CatalogueStore::Word> CatalogueStore::SubdeckWords(int64_t subdeckId) {
+    auto connection = database.Acquire();
+    Statement query(
+        connection.Get(),
+        "SELECT w.id, w.meaning, w.kana, w.kanji FROM words w JOIN word_groups g ON w.group_id = g.id "
+        "WHERE g.subdeck_id = ?1 ORDER BY g.position, g.id, w.position, w.id");
+    query.Bind(1, subdeckId);
+    return ReadWords(query);
+}
+
+std::vector<CatalogueStore::Word> CatalogueStore::RandomLibraryWords(int64_t playerId, int64_t limit) {
+    auto connection = database.Acquire();
+    Statement query(
+        connection.Get(),
+        "SELECT w.id, w.meaning, w.kana, w.kanji FROM words w JOIN word_groups g ON w.group_id = g.id "
+        "JOIN subdecks s ON g.subdeck_id = s.id JOIN library l ON l.deck_id = s.deck_id "
+        "WHERE l.player_id = ?1 ORDER BY random() LIMIT ?2");
+    query.Bind(1, playerId).Bind(2, limit);
+    return ReadWords(query);
+}
+
+void CatalogueStore::SaveBestScore(int64_t playerId, int64_t groupId, int64_t score) {
+    auto connection = database.Acquire();
+    Statement upsert(connection.Get(),
+                     "INSERT INTO scores(player_id, group_id, score) VALUES(?1, ?2, ?3) "
+                     "ON CONFLICT(player_id, group_id) DO UPDATE SET score = max(score, excluded.score)");
+    upsert.Bind(1, playerId).Bind(2, groupId).Bind(3, score).Run();
+}
+
+std::pair<int64_t, int64_t> CatalogueStore::LibraryCounts(int64_t playerId) {
+    auto connection = database.Acquire();
+    Statement query(connection.Get(),
+                    "SELECT (SELECT count(*) FROM library WHERE player_id = ?1), "
+                    "(SELECT count(*) FROM words w JOIN word_groups g ON w.group_id = g.id "
+                    "JOIN subdecks s ON g.subdeck_id = s.id JOIN library l ON l.deck_id = s.deck_id "
+                    "WHERE l.player_id = ?1)");
+    query.Bind(1, playerId);
+    query.Step();
+    return {query.Int(0), query.Int(1)};
+}
+
+bool CatalogueStore::AddToLibrary(int64_t playerId, int64_t deckId, int64_t now) {
+    if (!DeckExists(deckId)) return false;
+    auto connection = database.Acquire();
+    Statement insert(connection.Get(),
+                     "INSERT OR IGNORE INTO library(player_id, deck_id, added_at) VALUES(?1, ?2, ?3)");
+    insert.Bind(1, playerId).Bind(2, deckId).Bind(3, now).Run();
+    return true;
+}
+
+std::optional<std::vector<unsigned char>> CatalogueStore::Cover(int64_t deckId) {
+    auto connection = database.Acquire();
+    Statement query(connection.Get(), "SELECT cover FROM decks WHERE id = ?1 AND cover IS NOT NULL");
+    query.Bind(1, deckId);
+    if (!query.Step()) return std::nullopt;
+    return query.Blob(0);
+}
+
+}  // namespace kanafall::server

@@ -1,0 +1,166 @@
+#include "Database.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "Statement.h"
+
+namespace kanafall::server {
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 10000;
+constexpr size_t MAX_IDLE_CONNECTIONS = 16;
+
+constexpr const char* SCHEMA = R"SQL(
+CREATE TABLE IF NOT EXISTS players(
+  id INTEGER PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  password_hash TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  reset_requested_at INTEGER);
+CREATE TABLE IF NOT EXISTS login_tokens(
+  token_hash BLOB PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  created_at INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS login_failures(
+  player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS login_failures_player ON login_failures(player_id, at);
+CREATE TABLE IF NOT EXISTS decks(
+  id INTEGER PRIMARY KEY,
+  seed_key TEXT UNIQUE,
+  name TEXT NOT NULL,
+  native_name TEXT NOT NULL DEFAULT '',
+  author TEXT NOT NULL DEFAULT '',
+  type TEXT NOT NULL,
+  starter INTEGER NOT NULL DEFAULT 0,
+  cover BLOB);
+CREATE TABLE IF NOT EXISTS deck_categories(
+  deck_id INTEGER NOT NULL REFERENCES decks(id) ON DELETE CASCADE,
+  category TEXT NOT NULL,
+  PRIMARY KEY(deck_id, category)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS subdecks(
+  id INTEGER PRIMARY KEY,
+  deck_id INTEGER NOT NULL REFERENCES decks(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  title TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS subdecks_deck ON subdecks(deck_id, position);
+CREATE TABLE IF NOT EXISTS word_groups(
+  id INTEGER PRIMARY KEY,
+  subdeck_id INTEGER NOT NULL REFERENCES subdecks(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS word_groups_subdeck ON word_groups(subdeck_id, position);
+CREATE TABLE IF NOT EXISTS words(
+  id INTEGER PRIMARY KEY,
+  group_id INTEGER NOT NULL REFERENCES word_groups(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  meaning TEXT NOT NULL,
+  kana TEXT NOT NULL,
+  kanji TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS words_group ON words(group_id, position);
+CREATE TABLE IF NOT EXISTS library(
+  player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  deck_id INTEGER NOT NULL REFERENCES decks(id) ON DELETE CASCADE,
+  added_at INTEGER NOT NULL,
+  PRIMARY KEY(player_id, deck_id)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS scores(
+  player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  group_id INTEGER NOT NULL REFERENCES word_groups(id) ON DELETE CASCADE,
+  score INTEGER NOT NULL,
+  PRIMARY KEY(player_id, group_id)) WITHOUT ROWID;
+)SQL";
+
+}  // namespace
+
+void Exec(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message != nullptr ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        throw DbError("sqlite: " + text);
+    }
+}
+
+Database::Database(std::filesystem::path file) : file(std::move(file)) {
+    // Create the file ourselves so that it is never readable by others, not even for a moment;
+    // SQLite gives its -wal and -shm files the same mode.
+    int fd = ::open(this->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw DbError("cannot open database file " + this->file.string());
+    ::close(fd);
+    sqlite3* db = Open();
+    try {
+        Exec(db, "PRAGMA journal_mode=WAL");
+        Exec(db, SCHEMA);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    Release(db);
+}
+
+Database::~Database() {
+    for (sqlite3* db : idle)
+        sqlite3_close(db);
+}
+
+sqlite3* Database::Open() const {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string text = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw DbError("sqlite: " + text);
+    }
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    try {
+        Exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    return db;
+}
+
+Database::Connection Database::Acquire() {
+    {
+        std::lock_guard lock(mutex);
+        if (!idle.empty()) {
+            sqlite3* db = idle.back();
+            idle.pop_back();
+            return Connection(*this, db);
+        }
+    }
+    return Connection(*this, Open());
+}
+
+void Database::Release(sqlite3* db) {
+    std::lock_guard lock(mutex);
+    if (idle.size() < MAX_IDLE_CONNECTIONS) {
+        idle.push_back(db);
+    } else {
+        sqlite3_close(db);
+    }
+}
+
+Database::Connection::~Connection() {
+    if (db != nullptr) owner->Release(db);
+}
+
+void Database::InTransaction(const std::function<void(sqlite3*)>& body) {
+    Connection connection = Acquire();
+    sqlite3* db = connection.Get();
+    Exec(db, "BEGIN IMMEDIATE");
+    try {
+        body(db);
+        Exec(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+}  // namespace kanafall::server

@@ -1,0 +1,421 @@
+#include "ServerCli.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AccountRules.h"
+#include "AccountStore.h"
+#include "CatalogueStore.h"
+#include "CoverPainter.h"
+#include "CsvDeckReader.h"
+#include "Database.h"
+#include "DeckImporter.h"
+#include "GameApi.h"
+#include "LocalCertificateAuthority.h"
+#include "Log.h"
+#include "Secrets.h"
+#include "SeedLoader.h"
+
+namespace kanafall::server {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* USAGE = R"(usage: kanafall-server COMMAND [options]
+
+  serve    --data-dir DIR [--host 127.0.0.1] [--port 8443] [--api-token TOKEN]
+           [--public-url URL] [--cert FILE --key FILE] [--insecure-http]
+           [--page-size 50] [--random-words 40] [--max-body BYTES] [--seed-dir DIR]
+  seed     --data-dir DIR [--seed-dir DIR]
+  import   --data-dir DIR --deck NAME --type TYPE --categories A,B
+           [--native-name NAME] [--author NAME] [--starter] FILE.csv
+  add-deck --data-dir DIR --email EMAIL --deck ID
+  passwd   --data-dir DIR --email EMAIL        (new password on stdin)
+  users    --data-dir DIR
+
+--data-dir defaults to $XDG_DATA_HOME/kanafall-server (~/.local/share/kanafall-server).
+)";
+
+constexpr int64_t DEFAULT_MAX_BODY = 1024 * 1024;
+constexpr size_t THREADS = 32;
+
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Flags with a value, switches without one, and the remaining plain words.
+struct Arguments {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> switches;
+    std::vector<std::string> words;
+
+    bool Has(const std::string& name) const { return values.contains(name); }
+    bool Switch(const std::string& name) const {
+        return std::find(switches.begin(), switches.end(), name) != switches.end();
+    }
+    std::string Get(const std::string& name, const std::string& fallback = "") const {
+        auto it = values.find(name);
+        return it == values.end() ? fallback : it->second;
+    }
+    std::string Require(const std::string& name) const {
+        if (!Has(name)) throw UsageError("missing --" + name);
+        return Get(name);
+    }
+    int64_t Number(const std::string& name, int64_t fallback, int64_t min, int64_t max) const {
+        if (!Has(name)) return fallback;
+        std::string text = Get(name);
+        int64_t value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+            throw UsageError("--" + name + " must be a number from " + std::to_string(min) + " to " +
+                             std::to_string(max));
+        }
+        return value;
+    }
+};
+
+Arguments Parse(int argc, char** argv, const std::vector<std::string>& valueFlags,
+                const std::vector<std::string>& switchFlags) {
+    Arguments args;
+    for (int i = 2; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word.rfind("--", 0) != 0) {
+            args.words.push_back(word);
+            continue;
+        }
+        std::string name = word.substr(2);
+        if (std::find(switchFlags.begin(), switchFlags.end(), name) != switchFlags.end()) {
+            args.switches.push_back(name);
+        } else if (std::find(valueFlags.begin(), valueFlags.end(), name) != valueFlags.end()) {
+            if (i + 1 >= argc) throw UsageError(word + " needs a value");
+            args.values[name] = argv[++i];
+        } else {
+            throw UsageError("unknown option " + word);
+        }
+    }
+    return args;
+}
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+fs::path DataDir(const Arguments& args) {
+    fs::path dir;
+    if (args.Has("data-dir")) {
+        dir = args.Get("data-dir");
+    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+        dir = fs::path(xdg) / "kanafall-server";
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        dir = fs::path(home) / ".local" / "share" / "kanafall-server";
+    } else {
+        throw UsageError("missing --data-dir");
+    }
+    if (!fs::exists(dir)) {
+        fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::owner_all);
+    }
+    return dir;
+}
+
+std::unique_ptr<Database> OpenDatabase(const fs::path& dir) {
+    return std::make_unique<Database>(dir / "kanafall.db");
+}
+
+std::string ReadWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The app token from the flag, else the environment, else DIR/api_token (made on first start).
+std::string ApiToken(const Arguments& args, const fs::path& dir) {
+    std::string token;
+    if (args.Has("api-token")) {
+        token = args.Get("api-token");
+    } else if (const char* env = std::getenv("KANAFALL_API_TOKEN"); env != nullptr && *env != '\0') {
+        token = env;
+    } else {
+        fs::path file = dir / "api_token";
+        if (fs::exists(file)) {
+            token = ReadWholeFile(file);
+            while (!token.empty() && (token.back() == '\n' || token.back() == '\r'))
+                token.pop_back();
+        } else {
+            token = Secrets::NewApiToken();
+            int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) throw std::runtime_error("cannot create " + file.string());
+            std::string line = token + "\n";
+            bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+                      ::fsync(fd) == 0;
+            ::close(fd);
+            if (!ok) throw std::runtime_error("cannot write " + file.string());
+            Log::Info("made a new app token in " + file.string());
+        }
+    }
+    if (!Secrets::IsApiTokenForm(token)) {
+        throw UsageError("the app token must be 36 characters: 8-4-4-4-12 lowercase hexadecimal groups");
+    }
+    return token;
+}
+
+// Turns --public-url (with or without a scheme) into the host[:port][/prefix] of cover addresses.
+std::string PublicBase(const std::string& url) {
+    std::string base = url;
+    for (const char* scheme : {"https://", "http://", "//"}) {
+        if (base.rfind(scheme, 0) == 0) {
+            base = base.substr(std::string(scheme).size());
+            break;
+        }
+    }
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    if (base.empty() || base.find_first_of(" \t\r\n?#") != std::string::npos) {
+        throw UsageError("--public-url must look like https://host:port");
+    }
+    return base;
+}
+
+std::string HostForUrl(const std::string& host) {
+    return host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
+}
+
+int Serve(int argc, char** argv) {
+    auto args = Parse(argc, argv,
+                      {"data-dir", "host", "port", "api-token", "public-url", "cert", "key", "page-size",
+                       "random-words", "max-body", "seed-dir"},
+                      {"insecure-http"});
+    fs::path dir = DataDir(args);
+    std::string host = args.Get("host", "127.0.0.1");
+    int port = static_cast<int>(args.Number("port", 8443, 0, 65535));
+    GameApi::Settings settings;
+    settings.api_token = ApiToken(args, dir);
+    settings.pageSize = args.Number("page-size", 50, 1, 1000);
+    settings.randomWords = args.Number("random-words", 40, 1, 10000);
+    int64_t maxBody = args.Number("max-body", DEFAULT_MAX_BODY, 1024, 64 * DEFAULT_MAX_BODY);
+    bool insecure = args.Switch("insecure-http");
+    if (args.Has("cert") != args.Has("key")) throw UsageError("--cert and --key go together");
+
+    auto database = OpenDatabase(dir);
+    if (CatalogueStore(*database).CatalogueDecks({}, "", {1, 1}).empty()) {
+        fs::path seedDir = args.Get("seed-dir", SeedLoader::DefaultDirectory().string());
+        int added = SeedLoader::Load(*database, seedDir);
+        Log::Info("seeded the starter catalogue: " + std::to_string(added) + " decks");
+    }
+
+    std::unique_ptr<httplib::Server> server;
+    if (insecure) {
+        Log::Warn("serving plain HTTP (--insecure-http): only behind a TLS proxy");
+        server = std::make_unique<httplib::Server>();
+    } else {
+        fs::path cert = args.Get("cert");
+        fs::path key = args.Get("key");
+        if (cert.empty()) {
+            fs::path tls = dir / "tls";
+            cert = tls / "server.pem";
+            key = tls / "server.key";
+            if (!fs::exists(cert) || !fs::exists(key)) {
+                LocalCertificateAuthority::Generate(tls);
+                Log::Info("made a local CA and certificate; the game trusts " + (tls / "ca.pem").string());
+            }
+        }
+        auto tlsServer = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+        if (!tlsServer->is_valid()) throw std::runtime_error("cannot load the certificate or key");
+        server = std::move(tlsServer);
+    }
+
+    server->new_task_queue = [] { return new httplib::ThreadPool(THREADS); };
+    server->set_payload_max_length(static_cast<size_t>(maxBody));
+    // Answers are small: without this, Nagle and delayed ACKs add 40 ms to every reply.
+    server->set_tcp_nodelay(true);
+    server->set_keep_alive_timeout(5);
+    server->set_read_timeout(10);
+    server->set_write_timeout(10);
+    server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        Log::Info(req.method + " " + req.path + " " + std::to_string(res.status));
+    });
+
+    int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+    if (bound < 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    std::string address = HostForUrl(host) + ":" + std::to_string(bound);
+    settings.publicBase = args.Has("public-url") ? PublicBase(args.Get("public-url")) : address;
+    GameApi api(*database, settings);
+    api.Register(*server);
+
+    // Signals are taken by one thread with sigwait, which can safely stop the server.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        Log::Info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        server->stop();
+    });
+
+    std::cout << "listening on " << (insecure ? "http" : "https") << "://" << address << std::endl;
+    bool clean = server->listen_after_bind();
+    if (!clean) Log::Error("the server stopped listening unexpectedly");
+    if (server->is_running()) server->stop();
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    Log::Info("stopped");
+    return 0;
+}
+
+int Seed(int argc, char** argv) {
+    auto args = Parse(argc, argv, {"data-dir", "seed-dir"}, {});
+    auto database = OpenDatabase(DataDir(args));
+    int added = SeedLoader::Load(*database, args.Get("seed-dir", SeedLoader::DefaultDirectory().string()));
+    std::cout << "added " << added << " decks" << std::endl;
+    return 0;
+}
+
+int Import(int argc, char** argv) {
+    auto args =
+        Parse(argc, argv, {"data-dir", "deck", "type", "categories", "native-name", "author"}, {"starter"});
+    if (args.words.size() != 1) throw UsageError("import needs exactly one CSV file");
+    DeckImporter::DeckInfo deck;
+    deck.name = args.Require("deck");
+    deck.type = args.Require("type");
+    deck.categories = DeckImporter::SplitCategories(args.Require("categories"));
+    deck.nativeName = args.Get("native-name");
+    deck.author = args.Get("author");
+    deck.starter = args.Switch("starter");
+    if (deck.name.empty() || deck.type.empty()) throw UsageError("--deck and --type cannot be empty");
+    fs::path file = args.words[0];
+    auto result = CsvDeckReader::Read(ReadWholeFile(file));
+    if (!result.errors.empty()) {
+        for (const auto& error : result.errors)
+            std::cerr << file.string() << ": " << error << "\n";
+        std::cerr << "nothing imported\n";
+        return 1;
+    }
+    auto [top, bottom] = CoverPainter::ColoursFor(deck.name);
+    deck.cover = CoverPainter::Paint(top, bottom, deck.name);
+    auto database = OpenDatabase(DataDir(args));
+    int64_t id = DeckImporter::Import(*database, deck, result.rows);
+    std::cout << "imported deck " << id << " with " << result.rows.size() << " words" << std::endl;
+    return 0;
+}
+
+int AddDeck(int argc, char** argv) {
+    auto args = Parse(argc, argv, {"data-dir", "email", "deck"}, {});
+    std::string email = args.Require("email");
+    int64_t deck = args.Number("deck", 0, 1, INT32_MAX);
+    if (!args.Has("deck")) throw UsageError("missing --deck");
+    auto database = OpenDatabase(DataDir(args));
+    auto player = AccountStore(*database).FindByEmail(email);
+    if (!player) {
+        std::cerr << "no player with that e-mail\n";
+        return 1;
+    }
+    if (!CatalogueStore(*database).AddToLibrary(player->id, deck, Now())) {
+        std::cerr << "no deck " << deck << "\n";
+        return 1;
+    }
+    std::cout << "deck " << deck << " is in the library of player " << player->id << std::endl;
+    return 0;
+}
+
+int Passwd(int argc, char** argv) {
+    auto args = Parse(argc, argv, {"data-dir", "email"}, {});
+    std::string email = args.Require("email");
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (!AccountRules::IsAcceptablePassword(password)) {
+        std::cerr << "the password must be " << AccountRules::MIN_PASSWORD_CHARS << " to "
+                  << AccountRules::MAX_PASSWORD_CHARS << " characters\n";
+        return 1;
+    }
+    auto hash = Secrets::HashPassword(password);
+    if (!hash) throw std::runtime_error("password hashing failed");
+    auto database = OpenDatabase(DataDir(args));
+    if (!AccountStore(*database).SetPassword(email, *hash)) {
+        std::cerr << "no player with that e-mail\n";
+        return 1;
+    }
+    std::cout << "password set; the player's logins were ended" << std::endl;
+    return 0;
+}
+
+std::string Date(int64_t seconds) {
+    std::time_t t = seconds;
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+int Users(int argc, char** argv) {
+    auto args = Parse(argc, argv, {"data-dir"}, {});
+    auto database = OpenDatabase(DataDir(args));
+    std::cout << "id\temail\tcreated\tdecks\treset requested\n";
+    for (const auto& p : AccountStore(*database).ListPlayers()) {
+        std::cout << p.id << "\t" << p.email << "\t" << Date(p.created_at) << "\t" << p.decks << "\t"
+                  << (p.reset_requested_at ? Date(*p.reset_requested_at) : "-") << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ServerCli::Run(int argc, char** argv) {
+    if (!Secrets::Init()) {
+        std::cerr << "kanafall-server: libsodium cannot start\n";
+        return 1;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    std::string command = argc >= 2 ? argv[1] : "";
+    try {
+        if (command == "serve") return Serve(argc, argv);
+        if (command == "seed") return Seed(argc, argv);
+        if (command == "import") return Import(argc, argv);
+        if (command == "add-deck") return AddDeck(argc, argv);
+        if (command == "passwd") return Passwd(argc, argv);
+        if (command == "users") return Users(argc, argv);
+        if (command == "--help" || command == "-h" || command == "help") {
+            std::cout << USAGE;
+            return 0;
+        }
+        std::cerr << USAGE;
+        return 2;
+    } catch (const UsageError& e) {
+        std::cerr << "kanafall-server: " << e.what() << "\n" << USAGE;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "kanafall-server: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace kanafall::server

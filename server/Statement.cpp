@@ -1,0 +1,70 @@
+#include "Statement.h"
+
+namespace kanafall::server {
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db(db) {
+    Check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr));
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt);
+}
+
+void Statement::Check(int rc) const {
+    if (rc != SQLITE_OK) throw DbError(std::string("sqlite: ") + sqlite3_errmsg(db));
+}
+
+Statement& Statement::Bind(int index, int64_t value) {
+    Check(sqlite3_bind_int64(stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view text) {
+    Check(sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::BindBlob(int index, const void* data, size_t size) {
+    Check(sqlite3_bind_blob64(stmt, index, data, size, SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+    Check(sqlite3_bind_null(stmt, index));
+    return *this;
+}
+
+bool Statement::Step() {
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw DbError(std::string("sqlite: ") + sqlite3_errmsg(db));
+}
+
+void Statement::Run() {
+    while (Step()) {
+    }
+}
+
+int64_t Statement::Int(int column) const {
+    return sqlite3_column_int64(stmt, column);
+}
+
+std::string Statement::Text(int column) const {
+    const auto* text = sqlite3_column_text(stmt, column);
+    if (text == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+std::vector<unsigned char> Statement::Blob(int column) const {
+    const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+    if (data == nullptr) return {};
+    return std::vector<unsigned char>(data, data + sqlite3_column_bytes(stmt, column));
+}
+
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(stmt, column) == SQLITE_NULL;
+}
+
+}  // namespace kanafall::server

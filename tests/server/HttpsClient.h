@@ -1,0 +1,43 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace kanafall::test {
+
+// A blocking HTTPS client for the tests, checking the server's certificate against `caFile`.
+class HttpsClient {
+  public:
+    struct Answer {
+        CURLcode curl = CURLE_OK;
+        long http = 0;
+        std::string body;
+        std::string contentType;
+        // The body as JSON; null when it is not JSON.
+        nlohmann::json Json() const { return nlohmann::json::parse(body, nullptr, false); }
+    };
+
+    HttpsClient(std::string base, std::string caFile) : base(std::move(base)), caFile(std::move(caFile)) {}
+
+    // `token` goes into Authorization as is; nullptr sends no Authorization header at all.
+    Answer Get(const std::string& path, const char* token) const;
+    Answer PostForm(const std::string& path, const std::map<std::string, std::string>& fields,
+                    const char* token = nullptr) const;
+    // The login request: a JSON body and the app token header.
+    Answer Login(const std::string& email, const std::string& password, const std::string& appHeader) const;
+    Answer Request(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
+                   const std::string* body) const;
+
+    static std::string Escape(const std::string& text);
+    const std::string& Base() const { return base; }
+
+  private:
+    std::string base;
+    std::string caFile;
+};
+
+}  // namespace kanafall::test

@@ -1,0 +1,281 @@
+// The endpoints as the game calls them and reads them.
+#include <set>
+
+#include "ServerFixture.h"
+
+namespace kanafall::test {
+namespace {
+
+using nlohmann::json;
+
+class ServerApiTest : public ServerFixture {
+  protected:
+    json List(const std::string& path, const std::string& token) {
+        auto answer = client->Get(path, token.c_str());
+        EXPECT_EQ(answer.http, 200) << path;
+        auto body = answer.Json();
+        EXPECT_TRUE(body.is_object()) << path << ": " << answer.body;
+        return body;
+    }
+    static bool Succeeded(const json& envelope) {
+        return envelope.contains("auth") && envelope["auth"].value("success", false) &&
+               envelope.contains("data") && envelope["data"].is_array();
+    }
+};
+
+TEST_F(ServerApiTest, AccountCreationLoginAndTokenCheck) {
+    std::string email;
+    std::string created = NewPlayer(&email, "pa\"ss\\word 1");
+    EXPECT_GE(created.size(), 22u);  // at least 128 bits
+
+    auto check = client->Get("/game/check_token.json", created.c_str()).Json();
+    EXPECT_EQ(check.value("success", false), true);
+
+    // The password's quote and backslash travel inside the JSON string and still match.
+    auto login = client->Login(email, "pa\"ss\\word 1", AppHeader());
+    EXPECT_EQ(login.http, 200);
+    auto record = login.Json();
+    ASSERT_EQ(record.value("success", false), true) << login.body;
+    std::string loggedIn = record.value("auth_token", "");
+    EXPECT_FALSE(loggedIn.empty());
+    EXPECT_NE(loggedIn, created) << "every login gets a new token";
+    EXPECT_EQ(client->Get("/game/check_token.json", loggedIn.c_str()).Json().value("success", false), true);
+    EXPECT_EQ(client->Get("/game/check_token.json", created.c_str()).Json().value("success", false), true);
+
+    auto profile = client->Get("/game/profile.json", loggedIn.c_str()).Json();
+    EXPECT_EQ(profile.value("success", false), true);
+    EXPECT_EQ(profile.value("decks", -1), STARTER_DECKS);
+    EXPECT_EQ(profile.value("words", -1), STARTER_WORDS);
+}
+
+TEST_F(ServerApiTest, AccountCreationRefusalsAnswer2010) {
+    std::string taken;
+    NewPlayer(&taken);
+    std::string upperTaken = taken;
+    for (auto& c : upperTaken)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        std::string email, password, why;
+    };
+    for (const auto& c :
+         std::vector<Case>{{taken, "long enough 1", "e-mail taken"},
+                           {upperTaken, "long enough 1", "e-mail taken in other case"},
+                           {"not-an-address", "long enough 1", "no @"},
+                           {"a@b", "long enough 1", "no dotted domain"},
+                           {"a b@c.de", "long enough 1", "space"},
+                           {"", "long enough 1", "empty e-mail"},
+                           {"fresh.short@school.example", "short", "password too short"},
+                           {"fresh.long@school.example", std::string(129, 'x'), "too long"}}) {
+        auto answer = client->PostForm("/game/new_account", {{"email", c.email}, {"password", c.password}});
+        EXPECT_EQ(answer.http, 200) << c.why;
+        auto body = answer.Json();
+        EXPECT_EQ(body.value("success", true), false) << c.why;
+        EXPECT_EQ(body.value("error", ""), "2010") << c.why;
+        EXPECT_FALSE(body.contains("auth_token")) << c.why;
+    }
+}
+
+TEST_F(ServerApiTest, LoginFailures) {
+    std::string email;
+    NewPlayer(&email, "the right one");
+    auto wrongPassword = client->Login(email, "the wrong one", AppHeader()).Json();
+    EXPECT_EQ(wrongPassword.value("success", true), false);
+    EXPECT_EQ(wrongPassword.value("error", ""), "2000");
+    auto unknown = client->Login("nobody@school.example", "the right one", AppHeader()).Json();
+    EXPECT_EQ(unknown.value("error", ""), "2000");
+    EXPECT_FALSE(unknown.contains("auth_token"));
+
+    // Without the app token the login is refused whatever the password; not with 401, which would
+    // send the player to the title screen without a word.
+    for (const std::string& header : {std::string(), std::string(ServerProcess::API_TOKEN),
+                                      std::string("Bearer 00000000-0000-0000-0000-000000000000")}) {
+        auto refused = client->Login(email, "the right one", header).Json();
+        EXPECT_EQ(refused.value("success", true), false) << header;
+        EXPECT_EQ(refused.value("error", ""), "2001") << header;
+        EXPECT_NE(refused.value("status", 0), 401);
+        EXPECT_FALSE(refused.contains("auth_token"));
+    }
+
+    std::string notJson = "email=" + email;
+    auto malformed =
+        client->Request("POST", client->Base() + "/game/login_api_user.json",
+                        {"Content-Type: application/json", "HTTP_AUTHORIZATION: " + AppHeader()}, &notJson);
+    EXPECT_EQ(malformed.http, 400);
+    EXPECT_EQ(malformed.Json().value("success", true), false);
+}
+
+TEST_F(ServerApiTest, PasswordResetRevealsNoAccount) {
+    std::string email;
+    NewPlayer(&email);
+    for (const std::string& address : {email, std::string("nobody.here@school.example")}) {
+        auto body = client->PostForm("/game/forgotten", {{"email", address}}).Json();
+        EXPECT_EQ(body.value("success", false), true) << address;
+        EXPECT_EQ(body.value("error", "x"), "") << address;
+    }
+    auto bad = client->PostForm("/game/forgotten", {{"email", "no at sign"}}).Json();
+    EXPECT_EQ(bad.value("success", true), false);
+    EXPECT_EQ(bad.value("error", ""), "2020");
+}
+
+TEST_F(ServerApiTest, LibraryToWordsAsTheGameWalksIt) {
+    std::string token = NewPlayer();
+    auto decks = List("/game/userdecks.json?page=1", token);
+    ASSERT_TRUE(Succeeded(decks)) << decks.dump();
+    ASSERT_EQ(decks["data"].size(), static_cast<size_t>(STARTER_DECKS));
+    std::set<std::string> types;
+    for (const auto& deck : decks["data"]) {
+        for (const char* member :
+             {"id", "count", "name", "nativeName", "author", "type", "cover_url", "isSubdeck"}) {
+            EXPECT_TRUE(deck.contains(member)) << member;
+        }
+        types.insert(deck.value("type", ""));
+        EXPECT_GT(deck.value("count", 0), 0);
+        std::string cover = deck.value("cover_url", "");
+        EXPECT_EQ(cover.rfind("//127.0.0.1:" + std::to_string(server->Port()) + "/", 0), 0u) << cover;
+    }
+    EXPECT_TRUE(types.contains("Basics") && types.contains("Music") && types.contains("Books"));
+
+    // The game fetches "https:" + cover_url with no token.
+    auto cover = client->Request("GET", "https:" + decks["data"][0].value("cover_url", ""), {}, nullptr);
+    EXPECT_EQ(cover.http, 200);
+    EXPECT_EQ(cover.contentType, "image/png");
+    EXPECT_EQ(cover.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+
+    int deckId = decks["data"][0].value("id", 0);
+    int deckCount = decks["data"][0].value("count", 0);
+    auto subdecks = List("/game/userdecks/" + std::to_string(deckId) + ".json?page=1", token);
+    ASSERT_TRUE(Succeeded(subdecks));
+    ASSERT_GE(subdecks["data"].size(), 2u);
+    int subdeckTotal = 0;
+    for (const auto& s : subdecks["data"]) {
+        EXPECT_FALSE(s.value("title", "").empty());
+        subdeckTotal += s.value("word_count", 0);
+    }
+    EXPECT_EQ(subdeckTotal, deckCount);
+
+    int subdeckId = subdecks["data"][0].value("id", 0);
+    auto groups = List("/game/subdecks/" + std::to_string(subdeckId) + "/groups.json", token);
+    ASSERT_TRUE(Succeeded(groups));
+    ASSERT_GE(groups["data"].size(), 2u);
+    int groupTotal = 0;
+    for (const auto& g : groups["data"]) {
+        EXPECT_EQ(g.value("score", -1), 0);
+        EXPECT_EQ(g.value("word_count", 0), 10);
+        groupTotal += g.value("word_count", 0);
+    }
+    EXPECT_EQ(groupTotal, subdecks["data"][0].value("word_count", 0));
+
+    int groupId = groups["data"][0].value("id", 0);
+    auto words = List("/game/groups/" + std::to_string(groupId) + "/words.json", token);
+    ASSERT_TRUE(Succeeded(words));
+    ASSERT_EQ(words["data"].size(), 10u);
+    for (const auto& w : words["data"]) {
+        for (const char* member : {"id", "meaning", "kana", "kanji"}) {
+            EXPECT_FALSE(w.value(member, json()).is_null()) << member;
+        }
+        EXPECT_FALSE(w.value("kana", "").empty());
+        EXPECT_FALSE(w.value("kanji", "").empty());
+    }
+
+    auto subdeckWords = List("/game/subdecks/" + std::to_string(subdeckId) + "/words.json", token);
+    ASSERT_TRUE(Succeeded(subdeckWords));
+    EXPECT_EQ(static_cast<int>(subdeckWords["data"].size()), groupTotal);
+    EXPECT_EQ(subdeckWords["data"][0], words["data"][0]) << "a subdeck's words start with its first group";
+}
+
+TEST_F(ServerApiTest, RandomWordsComeFromTheLibraryOnly) {
+    std::string token = NewPlayer();
+    std::set<int> libraryWords;
+    auto decks = List("/game/userdecks.json?page=1", token);
+    for (const auto& deck : decks["data"]) {
+        auto subdecks = List("/game/userdecks/" + std::to_string(deck.value("id", 0)) + ".json", token);
+        for (const auto& s : subdecks["data"]) {
+            auto words = List("/game/subdecks/" + std::to_string(s.value("id", 0)) + "/words.json", token);
+            for (const auto& w : words["data"])
+                libraryWords.insert(w.value("id", 0));
+        }
+    }
+    ASSERT_EQ(libraryWords.size(), static_cast<size_t>(STARTER_WORDS));
+    auto words = List("/game/words.json", token);
+    ASSERT_TRUE(Succeeded(words));
+    EXPECT_EQ(words["data"].size(), 40u);
+    std::set<int> seen;
+    for (const auto& w : words["data"]) {
+        EXPECT_TRUE(libraryWords.contains(w.value("id", 0)));
+        seen.insert(w.value("id", 0));
+    }
+    EXPECT_EQ(seen.size(), 40u) << "no word twice";
+}
+
+TEST_F(ServerApiTest, CatalogueFiltersAndSearch) {
+    std::string token = NewPlayer();
+    auto names = [&](const std::string& query) {
+        auto body = List("/game/decks.json?" + query + "&page=1", token);
+        EXPECT_TRUE(Succeeded(body)) << query;
+        std::set<std::string> result;
+        for (const auto& d : body["data"])
+            result.insert(d.value("name", ""));
+        return result;
+    };
+    EXPECT_EQ(names("categories=").size(), static_cast<size_t>(CATALOGUE_DECKS));
+    EXPECT_EQ(names("categories=Music"), (std::set<std::string>{"Song Words", "On Stage"}));
+    EXPECT_EQ(names("categories=" + HttpsClient::Escape("music,Books")),
+              (std::set<std::string>{"Song Words", "On Stage", "Story Time"}));
+    EXPECT_EQ(names("categories=&search=SONG"), (std::set<std::string>{"Song Words"}));
+    EXPECT_EQ(names("categories=&search=" + HttpsClient::Escape("ステージ")),
+              (std::set<std::string>{"On Stage"}));
+    EXPECT_EQ(names("categories=Books&search=song"), (std::set<std::string>{}));
+    EXPECT_EQ(names("categories=&search=").size(), static_cast<size_t>(CATALOGUE_DECKS));
+
+    // Search text is data: wildcards and SQL match literally (nothing), and the tables survive.
+    for (const std::string& hostile : {std::string("%"), std::string("_"), std::string("' OR '1'='1"),
+                                       std::string("\"); DROP TABLE decks; --"),
+                                       std::string("a&categories=Music#x"), std::string(1000, '%')}) {
+        EXPECT_TRUE(names("categories=&search=" + HttpsClient::Escape(hostile)).empty()) << hostile;
+    }
+    EXPECT_EQ(names("categories=").size(), static_cast<size_t>(CATALOGUE_DECKS));
+
+    // A catalogue deck outside the library: its subdecks show, but the library views refuse it.
+    auto onStage =
+        List("/game/decks.json?categories=&search=" + HttpsClient::Escape("On Stage"), token)["data"];
+    ASSERT_EQ(onStage.size(), 1u);
+    std::string id = std::to_string(onStage[0].value("id", 0));
+    auto shop = List("/game/decks/" + id + ".json", token);
+    ASSERT_TRUE(Succeeded(shop));
+    ASSERT_FALSE(shop["data"].empty());
+    auto notOwned = List("/game/userdecks/" + id + ".json?page=1", token);
+    EXPECT_EQ(notOwned["auth"].value("success", true), false);
+    EXPECT_EQ(notOwned["auth"].value("status", 0), 404);
+    std::string subdeck = std::to_string(shop["data"][0].value("id", 0));
+    EXPECT_EQ(List("/game/subdecks/" + subdeck + "/groups.json", token)["auth"].value("status", 0), 404);
+    EXPECT_EQ(List("/game/subdecks/" + subdeck + "/words.json", token)["auth"].value("status", 0), 404);
+    EXPECT_EQ(List("/game/decks/99999.json", token)["auth"].value("status", 0), 404);
+    EXPECT_EQ(List("/game/groups/99999999999/words.json", token)["auth"].value("status", 0), 404);
+}
+
+TEST_F(ServerApiTest, SettingsShapeListsAndCoverAddresses) {
+    ServerProcess small(MakeTempDir());
+    ASSERT_TRUE(small.Start(
+        {"--page-size", "2", "--random-words", "5", "--public-url", "https://games.school.example:9443/"}))
+        << small.Log();
+    HttpsClient smallClient = ClientFor(small);
+    auto account = smallClient.PostForm("/game/new_account",
+                                        {{"email", "pages@school.example"}, {"password", "long enough"}});
+    std::string token = account.Json().value("auth_token", "");
+    auto page1 = smallClient.Get("/game/userdecks.json?page=1", token.c_str()).Json();
+    auto page2 = smallClient.Get("/game/userdecks.json?page=2", token.c_str()).Json();
+    EXPECT_EQ(page1["data"].size(), 2u);
+    EXPECT_EQ(page2["data"].size(), 2u);
+    EXPECT_NE(page1["data"][0]["id"], page2["data"][0]["id"]);
+    EXPECT_EQ(
+        page1["data"][0].value("cover_url", ""),
+        "//games.school.example:9443/covers/" + std::to_string(page1["data"][0].value("id", 0)) + ".png");
+    EXPECT_EQ(smallClient.Get("/game/decks.json?categories=&page=1", token.c_str()).Json()["data"].size(),
+              2u);
+    EXPECT_EQ(smallClient.Get("/game/words.json", token.c_str()).Json()["data"].size(), 5u);
+    small.Stop();
+    std::filesystem::remove_all(small.DataDir());
+}
+
+}  // namespace
+}  // namespace kanafall::test
