@@ -5,13 +5,14 @@ namespace kf {
 HeadlessAudio::PlayerState& HeadlessAudio::StateOf(const AudioPlayerInfo& player) {
     auto& state = players[player.id];
     state.info = player;
-    if (player.role == "music") lastMusic = player.id;
     return state;
 }
 
 void HeadlessAudio::Play(const AudioPlayerInfo& player, const std::string& clip, float volume, bool loop,
                          double /*delaySeconds*/) {
     auto& s = StateOf(player);
+    // The music player is the one that last started music, not one that merely stopped.
+    if (player.role == "music") lastMusic = player.id;
     s.clip = clip;
     s.volume = volume;
     s.loop = loop;
