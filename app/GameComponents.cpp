@@ -1,7 +1,67 @@
 #include "app/GameComponents.h"
 
+#include "audio/MusicManager.h"
+#include "audio/SFXManager.h"
+#include "ingame/ButtonControls.h"
+#include "ingame/CameraShake.h"
+#include "ingame/DictionaryBack.h"
+#include "ingame/DictionaryButton.h"
+#include "ingame/KanjiHighlight.h"
+#include "ingame/KanjiPanel.h"
+#include "ingame/OverlayController.h"
+#include "ingame/SettingsBack.h"
+#include "ingame/SettingsButton.h"
+#include "ingame/Word.h"
+#include "ingame/WordSpawner.h"
 #include "platform/core/ComponentRegistry.h"
+#include "playfield/AI.h"
+#include "playfield/Block.h"
+#include "playfield/BlockAnimations.h"
+#include "playfield/BlockController.h"
+#include "playfield/BlockPanel.h"
+#include "playfield/IceBlock.h"
+#include "playfield/LightningBlock.h"
+#include "playfield/Spawner.h"
+#include "playfield/SpawnerTimer.h"
+#include "playfield/SwipeManager.h"
+#include "playfield/WindBlock.h"
+#include "playfield/WordAPI.h"
+#include "state/ManagerLoader.h"
+#include "state/ResponseDetails.h"
 
 void RegisterGameComponents() {
     // Each subsystem adds its components here as it lands.
+
+    // Sound and cross-screen state: the objects that live for the whole run.
+    kf::ComponentRegistry::Register<MusicManager>("MusicManager");
+    kf::ComponentRegistry::Register<SFXManager>("SFXManager");
+    kf::ComponentRegistry::Register<ResponseDetails>("ResponseDetails");
+    kf::ComponentRegistry::Register<ManagerLoader>("ManagerLoader");
+
+    // Word bank and controls
+    kf::ComponentRegistry::Register<WordSpawner>("WordSpawner");
+    kf::ComponentRegistry::Register<Word>("Word");
+    kf::ComponentRegistry::Register<KanjiPanel>("KanjiPanel");
+    kf::ComponentRegistry::Register<KanjiHighlight>("KanjiHighlight");
+    kf::ComponentRegistry::Register<ButtonControls>("ButtonControls");
+    kf::ComponentRegistry::Register<OverlayController>("OverlayController");
+    kf::ComponentRegistry::Register<DictionaryButton>("DictionaryButton");
+    kf::ComponentRegistry::Register<SettingsButton>("SettingsButton");
+    kf::ComponentRegistry::Register<DictionaryBack>("DictionaryBack");
+    kf::ComponentRegistry::Register<SettingsBack>("SettingsBack");
+
+    // Play field
+    kf::ComponentRegistry::Register<WordAPI>("WordAPI");
+    kf::ComponentRegistry::Register<AI>("AI");
+    kf::ComponentRegistry::Register<Spawner>("Spawner");
+    kf::ComponentRegistry::Register<SpawnerTimer>("SpawnerTimer");
+    kf::ComponentRegistry::Register<BlockPanel>("BlockPanel");
+    kf::ComponentRegistry::Register<SwipeManager>("SwipeManager");
+    kf::ComponentRegistry::Register<Block>("Block");
+    kf::ComponentRegistry::Register<IceBlock>("IceBlock");
+    kf::ComponentRegistry::Register<LightningBlock>("LightningBlock");
+    kf::ComponentRegistry::Register<WindBlock>("WindBlock");
+    kf::ComponentRegistry::Register<BlockAnimations>("BlockAnimations");
+    kf::ComponentRegistry::Register<BlockController>("BlockController");
+    kf::ComponentRegistry::Register<CameraShake>("CameraShake");
 }

@@ -26,5 +26,7 @@ run_suite() {
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+# The soak bot plays fewer games under the sanitizers, which run it many times slower.
+export KANAFALL_SOAK_GAMES=24
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKANAFALL_SANITIZE=ON -DKANAFALL_BUILD_BENCH=OFF

@@ -1,0 +1,117 @@
+#include "audio/SFXManager.h"
+
+#include <array>
+#include <utility>
+
+#include "platform/core/Engine.h"
+#include "platform/core/ScreenData.h"
+#include "state/PlayerPrefsManager.h"
+
+namespace {
+// Loudness by exact clip name; every other effect plays at OTHER_VOLUME.
+constexpr std::array<std::pair<std::string_view, float>, 11> LOUDNESS{{
+    {"Correct1", SFXManager::CORRECT_VOLUME},
+    {"Correct2", SFXManager::CORRECT_VOLUME},
+    {"Incorrect", SFXManager::INCORRECT_VOLUME},
+    {"GameOver", SFXManager::GAME_OVER_VOLUME},
+    {"ModeSelect", SFXManager::MODE_SELECT_VOLUME},
+    {"Snow", SFXManager::SNOW_VOLUME},
+    {"Electric", SFXManager::LIGHTNING_VOLUME},
+    {"Wind", SFXManager::WIND_VOLUME},
+    {"ButtonClick", SFXManager::BUTTON_VOLUME},
+    {"2xMultiplier", SFXManager::MULTIPLIER_VOLUME},
+    {"3xMultiplier", SFXManager::MULTIPLIER_VOLUME},
+}};
+}  // namespace
+
+void SFXManager::Created() {
+    kf::Engine& engine = Obj().GetEngine();
+    if (engine.FindComponents<SFXManager>(true).size() > 1) {
+        duplicate = true;
+        SetEnabled(false);
+        engine.Destroy(&Obj());
+        return;
+    }
+    Obj().SetSurvivesLoads(true);
+    item = this;
+    // Effects asked for before the first frame already play at the chosen volume.
+    defaultVolume = PlayerPrefsManager::GetMasterSFXVolume();
+    FetchPlayer();
+}
+
+void SFXManager::Start() {
+    if (duplicate) return;
+    item = this;
+    FetchPlayer();
+    if (kf::AudioPlayer* player = SFX.Get()) {
+        player->SetVolume(PlayerPrefsManager::GetMasterSFXVolume());
+        defaultVolume = player->Volume();
+    }
+}
+
+void SFXManager::Configure(const kf::ComponentSettings& settings) {
+    correctSound = settings.String("correctSound", correctSound);
+    incorrectSound = settings.String("incorrectSound", incorrectSound);
+    gameOverSound = settings.String("gameOverSound", gameOverSound);
+    modeSelectSound = settings.String("modeSelectSound", modeSelectSound);
+    snowSound = settings.String("snowSound", snowSound);
+    lightningSound = settings.String("lightningSound", lightningSound);
+    windSound = settings.String("windSound", windSound);
+    btnClick = settings.String("btnClick", btnClick);
+    multiplier2x = settings.String("multiplier2x", multiplier2x);
+    multiplier3x = settings.String("multiplier3x", multiplier3x);
+}
+
+void SFXManager::Describe(kf::Value& out) const {
+    out.Set("defaultVolume", defaultVolume);
+    out.Set("correctSound", correctSound);
+    out.Set("incorrectSound", incorrectSound);
+    out.Set("gameOverSound", gameOverSound);
+    out.Set("modeSelectSound", modeSelectSound);
+    out.Set("snowSound", snowSound);
+    out.Set("lightningSound", lightningSound);
+    out.Set("windSound", windSound);
+    out.Set("btnClick", btnClick);
+    out.Set("multiplier2x", multiplier2x);
+    out.Set("multiplier3x", multiplier3x);
+}
+
+void SFXManager::PlaySound(const std::string& clip) {
+    SFXManager* manager = item.Get();
+    if (!manager) return;
+    if (!manager->SFX) manager->FetchPlayer();
+    kf::AudioPlayer* player = manager->SFX.Get();
+    if (!player) return;
+    player->clip = clip;
+    player->SetVolume(manager->defaultVolume * GetSFXVolume(clip));
+    player->Play();
+}
+
+void SFXManager::PlayClick() {
+    if (SFXManager* manager = item.Get()) PlaySound(manager->btnClick);
+}
+
+void SFXManager::ChangeSFXVolume(float volume) {
+    kf::AudioPlayer* player = SFX.Get();
+    if (!player) return;
+    player->SetVolume(volume);
+    defaultVolume = player->Volume();
+}
+
+float SFXManager::GetSFXVolume(std::string_view soundName) {
+    for (const auto& [name, factor] : LOUDNESS)
+        if (name == soundName) return factor;
+    return OTHER_VOLUME;
+}
+
+void SFXManager::FetchPlayer() {
+    kf::AudioPlayer* found = nullptr;
+    for (kf::AudioPlayer* player : Obj().GetComponents<kf::AudioPlayer>()) {
+        if (player->Role() == "effects") {
+            found = player;
+            break;
+        }
+        if (!found) found = player;
+    }
+    SFX = found;
+}

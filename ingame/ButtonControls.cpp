@@ -1,0 +1,143 @@
+#include "ingame/ButtonControls.h"
+
+#include "audio/MusicManager.h"
+#include "audio/SFXManager.h"
+#include "ingame/OverlayController.h"
+#include "ingame/WordSpawner.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ui/Button.h"
+#include "playfield/AI.h"
+#include "playfield/Block.h"
+#include "playfield/BlockPanel.h"
+#include "playfield/Spawner.h"
+
+kf::Ref<ButtonControls> ButtonControls::btnControls;
+
+namespace {
+
+std::function<void()> Call(ButtonControls* controls, void (ButtonControls::*method)()) {
+    kf::Ref<ButtonControls> ref(controls);
+    return [ref, method] {
+        if (ButtonControls* c = ref.Get()) (c->*method)();
+    };
+}
+
+void Bind(const kf::Ref<kf::Object>& object, std::function<void()> action) {
+    if (kf::Object* o = object.Get())
+        if (auto* button = o->GetComponent<kf::Button>()) button->AddListener(std::move(action));
+}
+
+void Show(const kf::Ref<kf::Object>& object, bool visible) {
+    if (kf::Object* o = object.Get()) o->SetActive(visible);
+}
+
+kf::AudioPlayer* Music() {
+    MusicManager* manager = MusicManager::item.Get();
+    return manager ? manager->music.Get() : nullptr;
+}
+
+void SetSwipes(bool enabled) {
+    if (BlockPanel* panel = BlockPanel::item.Get()) {
+        panel->spawnEnabled = enabled;
+        panel->clearEnabled = enabled;
+    }
+}
+
+}  // namespace
+
+void ButtonControls::Created() {
+    btnControls = this;
+}
+
+void ButtonControls::Start() {
+    kf::Engine& engine = Obj().GetEngine();
+    playButton = engine.Find("Play Button", true);
+    pauseButton = engine.Find("Pause Button", true);
+    menuOverlay = engine.Find("MenuOverlay", true);
+    blocks = engine.Find("Blocks", true);
+    overlayController = OverlayController::item;
+    Bind(pauseButton, Call(this, &ButtonControls::PauseGame));
+    Bind(playButton, Call(this, &ButtonControls::UnpauseGame));
+    Bind(engine.Find("Clear Button", true), Call(this, &ButtonControls::ClearSelectionButton));
+    Show(playButton, false);
+}
+
+void ButtonControls::PauseGame() {
+    kf::Time::SetTimeScale(0.0f);
+    AI* ai = AI::ai.Get();
+    if (ai && ai->challengeMode) {
+        if (Spawner* spawner = Spawner::spawner.Get()) spawner->updateSpawnSeconds = false;
+        StopRoutines();
+    }
+    SetSwipes(false);
+    if (kf::AudioPlayer* music = Music()) music->Pause();
+    Show(pauseButton, false);
+    Show(playButton, true);
+    Show(blocks, false);
+    ShowPauseOverlay();
+}
+
+void ButtonControls::ShowPauseOverlay() {
+    Show(menuOverlay, true);
+    if (OverlayController* overlays = overlayController.Get()) overlays->CreatePauseOverlay();
+    if (AI* ai = AI::ai.Get()) ai->TouchableBlocks(false);
+}
+
+void ButtonControls::CloseMenus() {
+    SFXManager::PlayClick();
+    OverlayController* overlays = overlayController.Get();
+    if (overlays) overlays->RemoveSettingsOverlay();
+    Show(menuOverlay, false);
+    Show(blocks, true);
+    if (overlays) overlays->RemovePauseOverlay();
+}
+
+void ButtonControls::UnpauseGame() {
+    CloseMenus();
+    Show(pauseButton, true);
+    Show(playButton, false);
+    Show(menuOverlay, false);
+    AI* ai = AI::ai.Get();
+    if (ai) ai->TouchableBlocks(true);
+    if (kf::AudioPlayer* music = Music()) music->UnPause();
+    kf::Time::SetTimeScale(1.0f);
+    SetSwipes(true);
+    // The ice freeze keeps the row clock off until it ends; the ice block is not in play yet.
+    if (ai && ai->challengeMode)
+        if (Spawner* spawner = Spawner::spawner.Get()) spawner->updateSpawnSeconds = true;
+}
+
+void ButtonControls::RemovePlayPause() {
+    Show(menuOverlay, true);
+    Show(playButton, false);
+    Show(pauseButton, false);
+}
+
+void ButtonControls::ShowDictionary() {
+    if (OverlayController* overlays = overlayController.Get()) overlays->CreateDictionaryOverlay();
+}
+
+void ButtonControls::ShowSettings() {
+    if (OverlayController* overlays = overlayController.Get()) overlays->CreateSettingsOverlay();
+}
+
+void ButtonControls::ClearSelectionButton() {
+    ClearSelection();
+}
+
+void ButtonControls::ClearSelection() {
+    if (kf::Engine::HasCurrent())
+        for (Block* block : kf::Engine::Current().FindComponents<Block>(true)) {
+            if (!block->blockSelected) continue;
+            block->blockSelected = false;
+            block->SetTint({1.0f, 1.0f, 1.0f, 1.0f});
+        }
+    WordSpawner::currentGuess.clear();
+}
+
+void ButtonControls::Describe(kf::Value& out) const {
+    out.Set("playButton", playButton ? playButton->ActiveSelf() : false);
+    out.Set("pauseButton", pauseButton ? pauseButton->ActiveSelf() : false);
+    out.Set("menuOverlay", menuOverlay ? menuOverlay->ActiveSelf() : false);
+}

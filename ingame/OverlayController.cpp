@@ -1,0 +1,119 @@
+#include "ingame/OverlayController.h"
+
+#include "audio/SFXManager.h"
+#include "ingame/DictionaryBack.h"
+#include "ingame/DictionaryButton.h"
+#include "ingame/SettingsBack.h"
+#include "ingame/SettingsButton.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ui/Button.h"
+
+kf::Ref<OverlayController> OverlayController::item;
+
+namespace {
+
+// Binds the button on the object that carries the mark T (or on one of its children) to `action`.
+template <class T>
+void WireMarked(kf::Object& overlay, std::function<void()> action) {
+    auto* mark = overlay.GetComponentInChildren<T>(true);
+    if (!mark) return;
+    if (auto* button = mark->Obj().template GetComponentInChildren<kf::Button>(true))
+        button->AddListener(std::move(action));
+}
+
+// An action that does nothing once the controller is gone.
+std::function<void()> Call(OverlayController* controller, void (OverlayController::*method)()) {
+    kf::Ref<OverlayController> ref(controller);
+    return [ref, method] {
+        if (OverlayController* c = ref.Get()) (c->*method)();
+    };
+}
+
+}  // namespace
+
+void OverlayController::Configure(const kf::ComponentSettings& s) {
+    pauseOverlay = s.OptionalTemplate("pauseOverlay");
+    settingsOverlay = s.OptionalTemplate("settingsOverlay");
+    dictionaryOverlay = s.OptionalTemplate("dictionaryOverlay");
+    exitPopup = s.OptionalTemplate("exitPopup");
+    gameOverOverlay = s.OptionalTemplate("gameOverOverlay");
+}
+
+void OverlayController::Created() {
+    // Registered at once as well, so controls made in the same frame find it.
+    item = this;
+}
+
+void OverlayController::Start() {
+    item = this;
+    overlays = Obj().GetEngine().Find("Overlays", true);
+}
+
+kf::Object* OverlayController::CreateOverlay(const kf::TemplateRef& templ) {
+    if (!templ) return nullptr;
+    if (!overlays) overlays = Obj().GetEngine().Find("Overlays", true);
+    return &Obj().GetEngine().Instantiate(templ, overlays.Get());
+}
+
+void OverlayController::CreatePauseOverlay() {
+    SFXManager::PlayClick();
+    RemoveSettingsOverlay();
+    RemoveDictionaryOverlay();
+    kf::Object* overlay = CreateOverlay(pauseOverlay);
+    pause = overlay;
+    if (!overlay) return;
+    WireMarked<DictionaryButton>(*overlay, Call(this, &OverlayController::CreateDictionaryOverlay));
+    WireMarked<SettingsButton>(*overlay, Call(this, &OverlayController::CreateSettingsOverlay));
+    if (kf::Object* library = overlay->FindChild("Library Button"))
+        if (auto* button = library->GetComponentInChildren<kf::Button>(true))
+            button->AddListener(Call(this, &OverlayController::CreateExitPopup));
+}
+
+void OverlayController::RemovePauseOverlay() {
+    if (kf::Object* overlay = pause.Get()) kf::Destroy(overlay);
+    pause.Reset();
+}
+
+void OverlayController::CreateSettingsOverlay() {
+    // Without its template the pause overlay stays, so the player is never left with nothing.
+    if (!settingsOverlay) return;
+    SFXManager::PlayClick();
+    RemovePauseOverlay();
+    kf::Object* overlay = CreateOverlay(settingsOverlay);
+    settings = overlay;
+    if (overlay) WireMarked<SettingsBack>(*overlay, Call(this, &OverlayController::CreatePauseOverlay));
+}
+
+void OverlayController::RemoveSettingsOverlay() {
+    if (kf::Object* overlay = settings.Get()) kf::Destroy(overlay);
+    settings.Reset();
+}
+
+void OverlayController::CreateDictionaryOverlay() {
+    if (!dictionaryOverlay) return;
+    SFXManager::PlayClick();
+    RemovePauseOverlay();
+    kf::Object* overlay = CreateOverlay(dictionaryOverlay);
+    dictionary = overlay;
+    if (overlay) WireMarked<DictionaryBack>(*overlay, Call(this, &OverlayController::CreatePauseOverlay));
+}
+
+void OverlayController::RemoveDictionaryOverlay() {
+    if (kf::Object* overlay = dictionary.Get()) kf::Destroy(overlay);
+    dictionary.Reset();
+}
+
+void OverlayController::CreateExitPopup() {
+    SFXManager::PlayClick();
+    CreateOverlay(exitPopup);
+}
+
+void OverlayController::CreateGameOverOverlay() {
+    CreateOverlay(gameOverOverlay);
+}
+
+void OverlayController::Describe(kf::Value& out) const {
+    out.Set("pause", static_cast<bool>(pause));
+    out.Set("settings", static_cast<bool>(settings));
+    out.Set("dictionary", static_cast<bool>(dictionary));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Creates and removes the overlays that open over the game: pause, settings, dictionary, the
+// exit question and the game-over overlay, each inside the "Overlays" container.
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/ScreenData.h"
+
+namespace kf {
+class Object;
+}
+
+class OverlayController : public kf::Component {
+  public:
+    static kf::Ref<OverlayController> item;
+
+    kf::TemplateRef pauseOverlay;
+    kf::TemplateRef settingsOverlay;
+    kf::TemplateRef dictionaryOverlay;
+    kf::TemplateRef exitPopup;
+    kf::TemplateRef gameOverOverlay;
+
+    kf::Ref<kf::Object> overlays;
+    kf::Ref<kf::Object> pause;
+    kf::Ref<kf::Object> settings;
+    kf::Ref<kf::Object> dictionary;
+
+    void Configure(const kf::ComponentSettings& settings) override;
+    void Created() override;
+    void Start() override;
+    void Describe(kf::Value& out) const override;
+
+    void CreatePauseOverlay();
+    void RemovePauseOverlay();
+    void CreateSettingsOverlay();
+    void RemoveSettingsOverlay();
+    void CreateDictionaryOverlay();
+    void RemoveDictionaryOverlay();
+    void CreateExitPopup();
+    void CreateGameOverOverlay();
+
+  private:
+    kf::Object* CreateOverlay(const kf::TemplateRef& templ);
+};

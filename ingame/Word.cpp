@@ -1,0 +1,44 @@
+#include "ingame/Word.h"
+
+#include "ingame/WordSpawner.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Object.h"
+
+void Word::Update() {
+    WordSpawner* bank = WordSpawner::item.Get();
+    float target = bank ? bank->SlotAbove(previousYPos) : previousYPos;
+    // Checked before the move, so a rising word overshoots by at most one frame and is put back.
+    if (Obj().Position().y >= target) {
+        speed = 0.0f;
+        SnapWordToPosition();
+    }
+    kf::Vec3 position = Obj().Position();
+    position.y += speed * kf::Time::DeltaTime();
+    Obj().SetPosition(position);
+}
+
+void Word::SnapWordToPosition() {
+    WordSpawner* bank = WordSpawner::item.Get();
+    float target = bank ? bank->SlotAbove(previousYPos) : previousYPos;
+    Obj().SetPosition({WordSpawner::INITIAL_WORD_POS_X, target, 0.0f});
+}
+
+float Word::RestingSlot() const {
+    WordSpawner* bank = WordSpawner::item.Get();
+    if (!bank) return Obj().Position().y;
+    float slot = speed > 0.0f ? bank->SlotAbove(previousYPos) : bank->NearestSlot(Obj().Position().y);
+    return risePending ? bank->SlotAbove(slot) : slot;
+}
+
+void Word::Describe(kf::Value& out) const {
+    out.Set("meaning", meaning);
+    out.Set("kana", kana);
+    out.Set("kanji", kanji);
+    out.Set("id", id);
+    out.Set("kanaArray", kf::Value(kanaArray));
+    out.Set("kanaCounts", kf::Value(kanaCounts));
+    out.Set("highlighted", highlighted);
+    out.Set("speed", speed);
+    out.Set("previousYPos", previousYPos);
+    out.Set("risePending", risePending);
+}

@@ -1,0 +1,237 @@
+#include "ingame/WordSpawner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ingame/KanjiHighlight.h"
+#include "ingame/KanjiPanel.h"
+#include "ingame/Word.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/ui/Animator.h"
+#include "platform/core/ui/Label.h"
+#include "playfield/AI.h"
+#include "playfield/IListExtensions.h"
+
+kf::Ref<WordSpawner> WordSpawner::item;
+std::vector<std::string> WordSpawner::currentGuess;
+
+namespace {
+
+// Slot heights top to bottom. Slot 11 only exists as the slot above which nothing ever rests:
+// words are placed in slots 1 to 10.
+constexpr float SLOT_HEIGHTS[] = {6.275f, 5.870f, 5.465f, 5.060f, 4.655f, 4.250f,
+                                  3.845f, 3.440f, 3.035f, 2.630f, 2.225f};
+
+}  // namespace
+
+void WordSpawner::Configure(const kf::ComponentSettings& settings) {
+    wordTemplate = settings.Template("wordTemplate");
+}
+
+void WordSpawner::BuildSlotTable() {
+    wordYSnapPos.clear();
+    for (std::size_t i = 0; i < std::size(SLOT_HEIGHTS); ++i)
+        wordYSnapPos.emplace_back(SLOT_HEIGHTS[i], SLOT_HEIGHTS[i == 0 ? 0 : i - 1]);
+}
+
+void WordSpawner::Created() {
+    item = this;
+    if (AI* ai = AI::ai.Get()) ai->wordSpawner = this;
+    BuildSlotTable();
+    auto& engine = Obj().GetEngine();
+    wordBank = engine.Find("Word Bank", true);
+    kanjiTexts.clear();
+    if (auto* panel = engine.FindComponent<KanjiPanel>(true))
+        for (kf::Label* label : panel->Obj().GetComponentsInChildren<kf::Label>(true))
+            kanjiTexts.emplace_back(label);
+    if (auto* highlight = engine.FindComponent<KanjiHighlight>(true))
+        kanjiGrowth = highlight->Obj().GetComponent<kf::Animator>();
+}
+
+void WordSpawner::Start() {
+    AI* ai = AI::ai.Get();
+    wordDetails = ai ? ai->GetWordDetails() : std::vector<WordDetail>{};
+    SpawnInitialWords();
+    if (ai) ai->SetNextKana();
+    // The words just placed are in the bank already; the queue starts with the next one. A short
+    // list places fewer than ten, and only those are dropped.
+    std::size_t placed = std::min<std::size_t>(BANK_SIZE, wordDetails.size());
+    for (std::size_t i = 0; i < placed && !nextWordIds.empty(); ++i)
+        nextWordIds.pop_front();
+    UpdatekanjiTimer();
+    StartRepeating(1.0, 1.0, [this] { UpdatekanjiTimer(); });
+}
+
+void WordSpawner::Update() {
+    if (kanjiTimer > 0 || kanjiTexts.empty()) return;
+    kf::Label* first = kanjiTexts.front().Get();
+    if (first && first->Obj().ActiveSelf()) HideKanji();
+}
+
+void WordSpawner::SpawnInitialWords() {
+    IListExtensions::Shuffle(wordDetails);
+    for (std::size_t i = 0; i < wordDetails.size(); ++i) {
+        Word* word = CreateWord(wordDetails[i], true);
+        if (!word) continue;
+        if (i < static_cast<std::size_t>(BANK_SIZE))
+            PlaceWordInScene(wordYSnapPos[i].first, *word);
+        else
+            kf::Destroy(&word->Obj());
+    }
+}
+
+Word* WordSpawner::CreateWord(const WordDetail& detail, bool gameStart) {
+    if (!wordTemplate) return nullptr;
+    kf::Object& object = Obj().GetEngine().Instantiate(wordTemplate, wordBank.Get());
+    // Not shown until it is placed in a slot.
+    object.SetActive(false);
+    if (auto* label = object.GetComponentInChildren<kf::Label>(true)) label->SetText(detail.meaning);
+    Word* word = object.GetComponent<Word>();
+    if (!word) word = &object.AddComponent<Word>();
+    word->kanaArray = AI::KanaToArray(detail.kana);
+    word->meaning = detail.meaning;
+    word->kana = detail.kana;
+    word->kanji = detail.kanji;
+    word->id = detail.id;
+    if (AI* ai = AI::ai.Get()) ai->GetCharactersFromKana(*word);
+    if (gameStart) wordsList.push_back(static_cast<const WordRecord&>(*word));
+    return word;
+}
+
+void WordSpawner::PlaceWordInScene(float initialYPos, Word& word) {
+    word.previousYPos = initialYPos;
+    word.Obj().SetPosition({INITIAL_WORD_POS_X, initialYPos, 0.0f});
+    word.Obj().SetActive(true);
+}
+
+void WordSpawner::RemoveFoundWord(Word& foundWord) {
+    // The gap is where the word rests or was about to rest: a word taken while the bank closes
+    // up leaves its gap in the slot it was moving to, so a later move fills that one.
+    float yPos = foundWord.RestingSlot();
+    kf::Destroy(&foundWord.Obj());
+    MoveWords(yPos);
+    currentGuess.clear();
+}
+
+void WordSpawner::MoveWords(float yPos) {
+    // One replacement at a time: a second removal waits until the first new word is in.
+    if (!newWordAdded) {
+        int ticket = nextGapTicket++;
+        waitingGaps[ticket] = yPos;
+        StartRoutine(WaitToMoveWords(ticket));
+        return;
+    }
+    newWordAdded = false;
+    for (auto& [ticket, gap] : waitingGaps)
+        if (gap < yPos) gap = SlotAbove(gap);
+    std::vector<kf::Ref<Word>> movingWords;
+    if (AI* ai = AI::ai.Get())
+        for (Word* word : ai->GetWordsInPlay())
+            if (word->RestingSlot() < yPos) movingWords.emplace_back(word);
+    for (const kf::Ref<Word>& word : movingWords)
+        word->risePending = true;
+    int count = static_cast<int>(movingWords.size());
+    StartRoutine(MoveWord(std::move(movingWords)));
+    StartRoutine(WaitToAddWord(count));
+}
+
+kf::Routine WordSpawner::WaitToMoveWords(int ticket) {
+    do {
+        co_await kf::Wait(0.2);
+    } while (!newWordAdded);
+    auto gap = waitingGaps.find(ticket);
+    if (gap == waitingGaps.end()) co_return;
+    float yPos = gap->second;
+    waitingGaps.erase(gap);
+    MoveWords(yPos);
+}
+
+kf::Routine WordSpawner::MoveWord(std::vector<kf::Ref<Word>> movingWords) {
+    for (const kf::Ref<Word>& ref : movingWords) {
+        co_await kf::Wait(0.1);
+        // A word struck or spelled while it waited its turn is gone.
+        if (Word* word = ref.Get()) {
+            // A word still rising from an earlier move goes on from the slot it is heading to.
+            word->risePending = false;
+            word->previousYPos = word->RestingSlot();
+            word->speed = Word::RISE_SPEED;
+        }
+    }
+}
+
+kf::Routine WordSpawner::WaitToAddWord(int wordCount) {
+    co_await kf::Wait(wordCount * 0.15);
+    AddNewWord();
+}
+
+void WordSpawner::AddNewWord() {
+    if (nextWordIds.size() <= 1) {
+        IListExtensions::Shuffle(wordsList);
+        if (AI* ai = AI::ai.Get()) ai->SetNextKana();
+    }
+    if (nextWordIds.empty()) return;
+    std::int32_t id = nextWordIds.front();
+    auto detail = std::find_if(wordDetails.begin(), wordDetails.end(),
+                               [id](const WordDetail& d) { return d.id == id; });
+    if (detail == wordDetails.end()) {
+        kf::Log::Error("Word with ID " + std::to_string(id) + " not found in playable words");
+        return;
+    }
+    Word* word = CreateWord(*detail, false);
+    if (!word) return;
+    PlaceWordInScene(NEW_WORD_Y, *word);
+    nextWordIds.pop_front();
+    newWordAdded = true;
+}
+
+void WordSpawner::CollectWordIds() {
+    for (const WordRecord& record : wordsList)
+        nextWordIds.push_back(record.id);
+    IListExtensions::Shuffle(wordsList);
+}
+
+void WordSpawner::ShowKanji(const Word& correctlySpelledWord) {
+    for (const kf::Ref<kf::Label>& ref : kanjiTexts)
+        if (kf::Label* label = ref.Get()) label->SetText(correctlySpelledWord.kanji);
+    if (!kanjiTexts.empty())
+        if (kf::Label* first = kanjiTexts.front().Get()) first->Obj().SetActive(true);
+    if (kf::Animator* growth = kanjiGrowth.Get()) growth->Play("Kanji Growth");
+    kanjiTimer += KANJI_SHOW_SECONDS;
+}
+
+void WordSpawner::UpdatekanjiTimer() {
+    if (kanjiTimer > 0) --kanjiTimer;
+}
+
+void WordSpawner::HideKanji() {
+    if (kanjiTexts.empty()) return;
+    if (kf::Label* first = kanjiTexts.front().Get()) first->Obj().SetActive(false);
+}
+
+float WordSpawner::NearestSlot(float yPos) const {
+    float best = SLOT_HEIGHTS[0];
+    for (float slot : SLOT_HEIGHTS)
+        if (std::fabs(slot - yPos) < std::fabs(best - yPos)) best = slot;
+    return best;
+}
+
+float WordSpawner::SlotAbove(float yPos) const {
+    float key = NearestSlot(yPos);
+    for (const auto& [slot, above] : wordYSnapPos)
+        if (slot == key) return above;
+    return key;
+}
+
+void WordSpawner::Describe(kf::Value& out) const {
+    kf::Value list = kf::Value::MakeArray();
+    for (const WordRecord& record : wordsList)
+        list.Push(record.id);
+    out.Set("wordsList", list);
+    out.Set("nextWordIds", kf::Value(std::vector<std::int32_t>(nextWordIds.begin(), nextWordIds.end())));
+    out.Set("newWordAdded", newWordAdded);
+    out.Set("kanjiTimer", kanjiTimer);
+    out.Set("currentGuess", kf::Value(currentGuess));
+    out.Set("wordDetailCount", static_cast<int>(wordDetails.size()));
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The word bank: ten words shown by meaning, the queue of words that enter next, the rise of
+// the words below a removed one, and the kanji shown after a word is found.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ingame/WordRecord.h"
+#include "net/WordDetail.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/core/ScreenData.h"
+
+namespace kf {
+class Animator;
+class Label;
+class Object;
+}  // namespace kf
+
+class Word;
+
+class WordSpawner : public kf::Component {
+  public:
+    static constexpr float INITIAL_WORD_POS_X = -0.75f;
+    static constexpr int BANK_SIZE = 10;
+    static constexpr float SLOT_SPACING = 0.405f;
+    static constexpr float TOP_SLOT_Y = 6.275f;
+    static constexpr float NEW_WORD_Y = 2.630f;  // slot 10, where every new word enters
+    static constexpr int KANJI_SHOW_SECONDS = 3;
+
+    static kf::Ref<WordSpawner> item;
+    // The kana of the selected blocks, in the order they were tapped.
+    static std::vector<std::string> currentGuess;
+
+    std::vector<WordRecord> wordsList;
+    std::vector<WordDetail> wordDetails;
+    std::deque<std::int32_t> nextWordIds;
+    bool newWordAdded = true;
+    // Slot heights top to bottom, each with the height of the slot above it (slot 1 maps to itself).
+    std::vector<std::pair<float, float>> wordYSnapPos;
+    kf::Ref<kf::Object> wordBank;
+    std::vector<kf::Ref<kf::Label>> kanjiTexts;
+    kf::Ref<kf::Animator> kanjiGrowth;
+    int kanjiTimer = 0;
+    kf::TemplateRef wordTemplate;
+
+    void Configure(const kf::ComponentSettings& settings) override;
+    void Created() override;
+    void Start() override;
+    void Update() override;
+    void Describe(kf::Value& out) const override;
+
+    void RemoveFoundWord(Word& foundWord);
+    void MoveWords(float yPos);
+    void AddNewWord();
+    void CollectWordIds();
+    void ShowKanji(const Word& correctlySpelledWord);
+
+    void SpawnInitialWords();
+    Word* CreateWord(const WordDetail& detail, bool gameStart);
+    void PlaceWordInScene(float initialYPos, Word& word);
+    void UpdatekanjiTimer();
+    void HideKanji();
+
+    // The height of the slot above the slot at `yPos` (the nearest slot of the table).
+    float SlotAbove(float yPos) const;
+    // The nearest height of the table to `yPos`.
+    float NearestSlot(float yPos) const;
+
+  private:
+    // Gaps of removals still waiting for their turn, by ticket. Each move that runs first shifts
+    // the waiting gaps below it up one slot, as the words around them rise.
+    std::map<int, float> waitingGaps;
+    int nextGapTicket = 0;
+
+    kf::Routine WaitToMoveWords(int ticket);
+    kf::Routine MoveWord(std::vector<kf::Ref<Word>> movingWords);
+    kf::Routine WaitToAddWord(int wordCount);
+    void BuildSlotTable();
+};

@@ -1,0 +1,115 @@
+#pragma once
+// The game-state controller of one game: mode, score, multiplier chains, levels, the game clock,
+// game over, and the kana bookkeeping (the supply for new blocks and the tally of the field).
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+
+namespace kf {
+class Animator;
+class Label;
+class Object;
+}  // namespace kf
+
+struct WordDetail;
+struct WordRecord;
+class Word;
+class WordSpawner;
+class Block;
+
+class AI : public kf::Component {
+  public:
+    static constexpr int NEXT_LEVEL_SCORE_REQ = 200;
+    static constexpr int MAX_SCORE = 9999999;
+    static constexpr int MAX_LEVEL = 10;
+    static constexpr float CHAIN_SECONDS = 3.0f;
+    static constexpr float LEVEL_SPAWN_STEP = 0.5f;
+    static constexpr double STOP_TIME_DELAY = 0.3;
+    // Kana that join the kana before them: small kana and the long-vowel mark.
+    static constexpr std::string_view SMALL_KANA = "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶー";
+    static constexpr int WORDS_PER_BATCH = 4;
+    // A refill comes when a new block finds this many units or fewer left.
+    static constexpr std::size_t REFILL_AT = 7;
+
+    static kf::Ref<AI> ai;
+
+    kf::Ref<WordSpawner> wordSpawner;
+    std::vector<kf::Ref<Block>> blocksInScene;
+    std::map<std::string, int> kanaInScene;
+    std::deque<std::string> nextKana;
+    float spawnEverySeconds = 20.0f;
+    float secondsSinceLastSpawn = 0.0f;
+    kf::Ref<kf::Object> blockPanel;
+    kf::Ref<kf::Object> scoreValue;
+    kf::Ref<kf::Object> timeValue;
+    kf::Ref<kf::Object> levelValue;
+    kf::Color defaultColor{1.0f, 1.0f, 1.0f, 0.2f};
+    kf::Color highlightColor{253 / 255.0f, 253 / 255.0f, 253 / 255.0f, 185 / 255.0f};
+    bool challengeMode = false;
+    int score = 0;
+    int level = 1;
+    int multiplier = 1;
+    int wordCount = 0;
+    int nextlevelLimit = NEXT_LEVEL_SCORE_REQ;
+    // Seconds of game time played; derived from timerTicks, which counts exactly.
+    float timer = 0.0f;
+    float timeSinceLastWord = 0.0f;
+    bool firstWord = true;
+    bool gameOver = false;
+    kf::Ref<kf::Animator> multiplierAnimator;
+
+    void Configure(const kf::ComponentSettings& settings) override;
+    void Created() override;
+    void Start() override;
+    void Update() override;
+    void Describe(kf::Value& out) const override;
+
+    // --- Score, levels, clock -------------------------------------------------------------
+    void UpdateScore(int blockCount);
+    void SetMultiplier();
+    void ShowMultiplier();
+    void UpdateLevel();
+    void CalculateTime();
+    void DecreaseBlockSpawnDelay();
+    std::int64_t TimerTicks() const { return timerTicks; }
+    // "7" below a minute, "1:00", "62:05" from a minute on.
+    static std::string FormatClock(std::int64_t ticks);
+
+    // --- Game over ------------------------------------------------------------------------
+    void GameOver();
+    void StopGameProcesses();
+    kf::Routine StopTime();
+    void TouchableBlocks(bool blockTouchable);
+
+    // --- Queries --------------------------------------------------------------------------
+    // The bank items now shown, in search order.
+    std::vector<Word*> GetWordsInPlay() const;
+    // The blocks now on the field, in search order; also kept in blocksInScene.
+    std::vector<Block*> GetBlocksInScene();
+    static std::vector<WordDetail> GetWordDetails();
+
+    // --- Kana -----------------------------------------------------------------------------
+    static std::vector<std::string> KanaToArray(std::string_view word);
+    static void GetCharactersFromKana(WordRecord& item);
+    void SetNextKana();
+    void HighlightWordsInScene();
+    bool FindKanaInScene(const WordRecord& item) const;
+    static bool IsSmallKana(std::string_view character);
+
+    static constexpr kf::Color HIGHLIGHT_TEXT_COLOR{26 / 255.0f, 75 / 255.0f, 90 / 255.0f, 1.0f};
+    static constexpr kf::Color DEFAULT_TEXT_COLOR{210 / 255.0f, 210 / 255.0f, 210 / 255.0f, 1.0f};
+
+  private:
+    void ShowLabel(const kf::Ref<kf::Object>& label, const std::string& text);
+    std::int64_t timerTicks = 0;
+    std::int64_t sinceLastWordTicks = 0;
+};

@@ -1,0 +1,141 @@
+#include "playfield/Block.h"
+
+#include <cmath>
+
+#include "audio/SFXManager.h"
+#include "ingame/ButtonControls.h"
+#include "ingame/CameraShake.h"
+#include "ingame/Word.h"
+#include "platform/core/AudioPlayer.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/core/ui/Image.h"
+#include "platform/core/ui/Label.h"
+#include "playfield/BlockAnimations.h"
+#include "playfield/BlockController.h"
+
+kf::Ref<Block> Block::block;
+
+void Block::Configure(const kf::ComponentSettings& s) {
+    speed = s.Float("speed", speed);
+    elemental = s.Bool("elemental", elemental);
+    selectedBlockColor = s.ColorValue("selectedBlockColor", selectedBlockColor);
+    blockSound = s.String("blockSound", blockSound);
+    collapse.plain = s.OptionalTemplate("collapseTemplate");
+    collapse.wind = s.OptionalTemplate("windCollapseTemplate");
+    collapse.lightning = s.OptionalTemplate("lightningCollapseTemplate");
+    collapse.ice = s.OptionalTemplate("iceCollapseTemplate");
+}
+
+void Block::Created() {
+    // Taken at once as well: a block spawned this frame can be tapped before its first frame.
+    TakeServices();
+}
+
+void Block::Start() {
+    TakeServices();
+}
+
+void Block::TakeServices() {
+    block = this;
+    if (!blockAnimations) blockAnimations = BlockAnimations::item;
+    if (!controller) controller = BlockController::item;
+    if (!blockSFX) blockSFX = Obj().GetComponent<kf::AudioPlayer>();
+    if (collapse.plain) sharedCollapse.plain = collapse.plain;
+    if (collapse.wind) sharedCollapse.wind = collapse.wind;
+    if (collapse.lightning) sharedCollapse.lightning = collapse.lightning;
+    if (collapse.ice) sharedCollapse.ice = collapse.ice;
+}
+
+void Block::Update() {
+    if (speed == 0.0f) return;
+    kf::Vec3 p = Obj().LocalPosition();
+    p.y -= speed * kf::Time::DeltaTime();
+    Obj().SetLocalPosition(p);
+}
+
+void Block::OnTriggerEnter(kf::Object& other) {
+    (void)other;
+    speed = 0.0f;
+    BlockAnimations* animations = blockAnimations.Get();
+    if (!animations) animations = BlockAnimations::item.Get();
+    if (animations) animations->SnapBlockToGrid(*this);
+}
+
+void Block::OnTap() {
+    Tapped();
+}
+
+void Block::Tapped() {
+    if (!touchable) return;
+    double now = kf::Time::Now();
+    if (now - lastClickTime < TIME_ALLOWED_BETWEEN_CLICKS) {
+        HandleDoubleClick();
+    } else if (!blockSelected) {
+        BlockAnimations* animations = blockAnimations.Get();
+        if (!animations) animations = BlockAnimations::item.Get();
+        if (animations) animations->SelectBlock(*this);
+    }
+    lastClickTime = now;
+}
+
+void Block::HandleDoubleClick() {
+    BlockController* entry = controller.Get();
+    if (!entry) entry = BlockController::item.Get();
+    Word* word = entry ? entry->GetCorrectlySpelledWord() : nullptr;
+    if (word) {
+        entry->HandleCorrectEntry(*word);
+        return;
+    }
+    if (auto* shake = kf::Engine::Current().FindComponent<CameraShake>(true))
+        shake->shakeDuration = CameraShake::WRONG_ENTRY_SHAKE;
+    ButtonControls::ClearSelection();
+    if (auto* sfx = SFXManager::item.Get()) SFXManager::PlaySound(sfx->incorrectSound);
+}
+
+void Block::PlayBlockSound() {
+    kf::AudioPlayer* player = blockSFX.Get();
+    if (!player) return;
+    float shared = 1.0f;
+    if (auto* sfx = SFXManager::item.Get()) {
+        if (auto* effects = sfx->SFX.Get())
+            shared = effects->Volume();
+        else
+            shared = sfx->defaultVolume;
+    }
+    player->SetVolume(BLOCK_VOLUME * shared);
+    player->PlayOneShot(blockSound);
+}
+
+std::string Block::Text() const {
+    if (auto* label = Obj().GetComponentInChildren<kf::Label>(true)) return label->Text();
+    return {};
+}
+
+void Block::SetText(const std::string& unit) {
+    if (auto* label = Obj().GetComponentInChildren<kf::Label>(true)) label->SetText(unit);
+}
+
+void Block::SetTint(kf::Color color) {
+    if (auto* image = Obj().GetComponent<kf::Image>()) image->color = color;
+}
+
+kf::Color Block::Tint() const {
+    if (auto* image = Obj().GetComponent<kf::Image>()) return image->color;
+    return {};
+}
+
+void Block::DescribeBlock(kf::Value& out) const {
+    out.Set("speed", speed);
+    out.Set("blockSelected", blockSelected);
+    out.Set("touchable", touchable);
+    out.Set("frozen", frozen);
+    out.Set("elemental", elemental);
+    out.Set("text", Text());
+    out.Set("lastClickTime", std::isfinite(lastClickTime) ? kf::Value(lastClickTime) : kf::Value());
+}
+
+void Block::Describe(kf::Value& out) const {
+    DescribeBlock(out);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// A block of the play field: it falls at its own speed, stops on its first contact and snaps to
+// the grid. The kana block carries one kana unit in a child label; the elemental blocks derive
+// from it and replace only the tap.
+
+#include <limits>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/core/ScreenData.h"
+
+namespace kf {
+class AudioPlayer;
+class Image;
+class Label;
+}  // namespace kf
+
+class BlockController;
+class BlockAnimations;
+
+class Block : public kf::Component {
+  public:
+    static constexpr float DEFAULT_SPEED = 4.0f;
+    static constexpr float SPEED_REDUCTION_AMOUNT = 0.5f;
+    static constexpr float TIME_ALLOWED_BETWEEN_CLICKS = 0.5f;
+    static constexpr float BLOCK_VOLUME = 0.6f;
+
+    // The collapse effects every block shares; kept apart from any one block so they stay usable
+    // after the block that brought them is gone.
+    struct CollapseTemplates {
+        kf::TemplateRef plain;
+        kf::TemplateRef wind;
+        kf::TemplateRef lightning;
+        kf::TemplateRef ice;
+    };
+
+    // The most recently started block.
+    static kf::Ref<Block> block;
+    static const CollapseTemplates& SharedCollapse() { return sharedCollapse; }
+
+    bool blockSelected = false;
+    bool elemental = false;
+    bool frozen = false;
+    bool touchable = true;
+    float speed = DEFAULT_SPEED;
+    kf::Color selectedBlockColor{188 / 255.0f, 188 / 255.0f, 188 / 255.0f, 1.0f};
+    kf::Ref<BlockController> controller;
+    kf::Ref<BlockAnimations> blockAnimations;
+    CollapseTemplates collapse;
+    kf::Ref<kf::AudioPlayer> blockSFX;
+    std::string blockSound = "BlockLand";
+    // Scaled-clock time of the previous tap; "never" until the first one, so the first tap of
+    // a fresh game can never read as a double tap.
+    double lastClickTime = -std::numeric_limits<double>::infinity();
+
+    void Configure(const kf::ComponentSettings& settings) override;
+    void Created() override;
+    void Start() override;
+    void Update() override;
+    void OnTriggerEnter(kf::Object& other) override;
+    void OnTap() override;
+    bool ReceivesTaps() const override { return true; }
+    void Describe(kf::Value& out) const override;
+
+    // The block's kana unit ("" for elemental blocks).
+    std::string Text() const;
+    void SetText(const std::string& unit);
+    void SetTint(kf::Color color);
+    kf::Color Tint() const;
+
+    void PlayBlockSound();
+    void HandleDoubleClick();
+
+  protected:
+    // The kana block's reaction to a tap; the elemental blocks replace it.
+    virtual void Tapped();
+    void DescribeBlock(kf::Value& out) const;
+
+  private:
+    void TakeServices();
+    static inline CollapseTemplates sharedCollapse;
+};

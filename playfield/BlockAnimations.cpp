@@ -1,0 +1,210 @@
+#include "playfield/BlockAnimations.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/SFXManager.h"
+#include "ingame/Word.h"
+#include "ingame/WordSpawner.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "playfield/AI.h"
+#include "playfield/Block.h"
+#include "playfield/BlockController.h"
+#include "playfield/BlockPanel.h"
+#include "playfield/Spawner.h"
+
+kf::Ref<BlockAnimations> BlockAnimations::item;
+
+void BlockAnimations::Configure(const kf::ComponentSettings& s) {
+    BLOCK_DEFAULT = s.String("BLOCK_DEFAULT", BLOCK_DEFAULT);
+    BLOCK_WIND = s.String("BLOCK_WIND", BLOCK_WIND);
+    BLOCK_SNOW = s.String("BLOCK_SNOW", BLOCK_SNOW);
+    BLOCK_LIGHTNING = s.String("BLOCK_LIGHTNING", BLOCK_LIGHTNING);
+}
+
+void BlockAnimations::Created() {
+    item = this;
+    if (!blockController) blockController = Obj().GetComponent<BlockController>();
+}
+
+void BlockAnimations::Start() {
+    if (!blockController) blockController = BlockController::item;
+}
+
+void BlockAnimations::Update() {
+    if (iceStarted) iceTimer += kf::Time::DeltaTime();
+}
+
+// --- Landing and compaction ----------------------------------------------------------------------
+
+float BlockAnimations::RoundHalfEven(float value) {
+    float down = std::floor(value);
+    float rest = value - down;
+    if (rest < 0.5f) return down;
+    if (rest > 0.5f) return down + 1.0f;
+    return std::fmod(down, 2.0f) == 0.0f ? down : down + 1.0f;
+}
+
+void BlockAnimations::SnapBlockToGrid(Block& b) {
+    kf::Vec3 p = b.Obj().Position();
+    float x = RoundHalfEven(p.x);
+    float y = RoundHalfEven(p.y);
+    b.Obj().SetPosition({x, y, p.z});
+    if (!soundDisabled) StartRoutine(HandleSound(kf::Ref<Block>(&b)));
+    AI* game = AI::ai.Get();
+    if (game && !game->challengeMode) {
+        Spawner* spawner = Spawner::spawner.Get();
+        if (static_cast<int>(y) >= TOP_ROW || (spawner && !spawner->TopRowEmpty())) {
+            if (spawner) spawner->StopStudySpawns();
+        } else if (auto* panel = BlockPanel::item.Get()) {
+            panel->spawnEnabled = true;
+        }
+    } else if (game) {
+        CheckGameOver(y);
+    }
+}
+
+kf::Routine BlockAnimations::HandleSound(kf::Ref<Block> b) {
+    if (Block* landed = b.Get()) landed->PlayBlockSound();
+    soundDisabled = true;
+    co_await kf::Wait(SOUND_LOCKOUT);
+    soundDisabled = false;
+}
+
+void BlockAnimations::CheckGameOver(float yPos) {
+    if (yPos > TOP_ROW)
+        if (AI* game = AI::ai.Get()) game->GameOver();
+}
+
+std::vector<GridPos> BlockAnimations::GetBlockPositions(const std::vector<Block*>& blocks) {
+    std::vector<GridPos> out;
+    out.reserve(blocks.size());
+    for (const Block* b : blocks) {
+        kf::Vec3 p = b->Obj().Position();
+        out.push_back({static_cast<int>(p.x), static_cast<int>(p.y)});
+    }
+    return out;
+}
+
+std::vector<Block*> BlockAnimations::GetBlocksInLane(GridPos pos) const {
+    std::vector<Block*> lane;
+    AI* game = AI::ai.Get();
+    if (!game) return lane;
+    for (Block* b : game->GetBlocksInScene())
+        if (static_cast<int>(b->Obj().Position().x) == pos.x && b->speed <= 0.0f) lane.push_back(b);
+    std::stable_sort(lane.begin(), lane.end(), [](const Block* a, const Block* c) {
+        return a->Obj().Position().y < c->Obj().Position().y;
+    });
+    return lane;
+}
+
+void BlockAnimations::MoveBlocks(const std::vector<GridPos>& positions) {
+    for (const GridPos& p : positions)
+        MoveBlocksInLane(p);
+}
+
+void BlockAnimations::MoveBlocksInLane(GridPos pos) {
+    // The lowest block falls fastest, so the lane drifts apart and lands in its old order.
+    float s = Block::DEFAULT_SPEED;
+    for (Block* b : GetBlocksInLane(pos)) {
+        if (b->Obj().Position().y <= static_cast<float>(pos.y)) continue;
+        b->speed = s;
+        s -= Block::SPEED_REDUCTION_AMOUNT;
+    }
+}
+
+kf::Routine BlockAnimations::DelayBlockMovement(std::vector<GridPos> positions, float delay) {
+    co_await kf::Wait(delay);
+    MoveBlocks(positions);
+}
+
+// --- Selection and removal -----------------------------------------------------------------------
+
+void BlockAnimations::SelectBlock(Block& b) {
+    if (b.blockSelected) return;
+    b.SetTint(b.selectedBlockColor);
+    BlockController* entry = blockController.Get();
+    if (!entry) entry = BlockController::item.Get();
+    if (entry) entry->AddToGuess(b);
+    b.blockSelected = true;
+}
+
+std::vector<Block*> BlockAnimations::GetSelectedBlocks() const {
+    std::vector<Block*> out;
+    for (kf::Object* o : kf::Engine::Current().FindAllWithTag("Block", true))
+        if (Block* b = o->GetComponent<Block>(); b && b->blockSelected) out.push_back(b);
+    return out;
+}
+
+void BlockAnimations::RemoveAndMove(const std::vector<Block*>& blocks,
+                                    const kf::TemplateRef& collapseTemplate, Word* word) {
+    // Positions first: the blocks are gone by the time the lanes close up.
+    std::vector<GridPos> positions = GetBlockPositions(blocks);
+    int count = static_cast<int>(blocks.size());
+    RemoveBlocks(blocks, collapseTemplate);
+    if (word)
+        if (auto* bank = WordSpawner::item.Get()) bank->RemoveFoundWord(*word);
+    bool plain = collapseTemplate && collapseTemplate->Root().tag == "defaultCollapse";
+    StartRoutine(DelayBlockMovement(
+        std::move(positions), static_cast<float>(plain ? DEFAULT_COLLAPSE_DELAY : OTHER_COLLAPSE_DELAY)));
+    AI* game = AI::ai.Get();
+    if (collapseTemplate && collapseTemplate->Name() == "blockCollapse") {
+        if (game && game->challengeMode) {
+            game->UpdateScore(count);
+        } else if (auto* sfx = SFXManager::item.Get()) {
+            SFXManager::PlaySound(sfx->correctSound);
+        }
+    }
+    if (game) game->HighlightWordsInScene();
+}
+
+void BlockAnimations::RemoveBlocks(const std::vector<Block*>& blocks,
+                                   const kf::TemplateRef& collapseTemplate) {
+    // Held weakly: a block may already be on its way out when its turn comes.
+    std::vector<kf::Ref<Block>> refs(blocks.begin(), blocks.end());
+    for (auto& ref : refs) {
+        Block* b = ref.Get();
+        if (!b || b->Obj().Removing()) continue;
+        if (!b->elemental) UpdateKanaCounts(*b);
+        DestroyBlock(*b, collapseTemplate);
+    }
+}
+
+void BlockAnimations::DestroyBlock(Block& b, kf::TemplateRef collapseTemplate) {
+    if (b.frozen) collapseTemplate = b.collapse.ice ? b.collapse.ice : Block::SharedCollapse().ice;
+    if (collapseTemplate) {
+        kf::Object& effect = kf::Engine::Current().Instantiate(collapseTemplate, b.Obj().Position(), nullptr);
+        StartRoutine(StopCollapseAnimation(kf::Ref<kf::Object>(&effect)));
+    }
+    kf::Destroy(&b.Obj());
+}
+
+kf::Routine BlockAnimations::StopCollapseAnimation(kf::Ref<kf::Object> effect) {
+    co_await kf::Wait(COLLAPSE_SECONDS);
+    if (kf::Object* e = effect.Get()) kf::Destroy(e);
+}
+
+void BlockAnimations::UpdateKanaCounts(const Block& b) {
+    AI* game = AI::ai.Get();
+    if (!game) return;
+    std::string unit = b.Text();
+    auto it = game->kanaInScene.find(unit);
+    if (it == game->kanaInScene.end()) {
+        kf::Log::Error("Selected kana not in Scene");
+        return;
+    }
+    if (it->second > 1)
+        it->second -= 1;
+    else
+        game->kanaInScene.erase(it);
+}
+
+void BlockAnimations::Describe(kf::Value& out) const {
+    out.Set("soundDisabled", soundDisabled);
+    out.Set("iceStarted", iceStarted);
+    out.Set("iceTimer", iceTimer);
+    out.Set("ICE_DELAY", ICE_DELAY);
+}

@@ -1,0 +1,57 @@
+#include "playfield/BlockController.h"
+
+#include "ingame/Word.h"
+#include "ingame/WordSpawner.h"
+#include "platform/core/Object.h"
+#include "playfield/AI.h"
+#include "playfield/Block.h"
+#include "playfield/BlockAnimations.h"
+
+kf::Ref<BlockController> BlockController::item;
+
+void BlockController::Created() {
+    item = this;
+    if (!blockAnimations) blockAnimations = Obj().GetComponent<BlockAnimations>();
+}
+
+void BlockController::Start() {
+    item = this;
+    if (!blockAnimations) blockAnimations = BlockAnimations::item;
+}
+
+void BlockController::AddToGuess(const Block& b) {
+    guessChain = &WordSpawner::currentGuess;
+    guessChain->push_back(b.Text());
+    convertedGuess = ConvertGuessToString();
+}
+
+std::string BlockController::ConvertGuessToString() const {
+    std::string joined;
+    if (guessChain)
+        for (const std::string& unit : *guessChain)
+            joined += unit;
+    return joined;
+}
+
+Word* BlockController::GetCorrectlySpelledWord() const {
+    AI* game = AI::ai.Get();
+    if (!game) return nullptr;
+    for (Word* w : game->GetWordsInPlay())
+        if (w->kana == convertedGuess) return w;
+    return nullptr;
+}
+
+void BlockController::HandleCorrectEntry(Word& w) {
+    if (auto* bank = WordSpawner::item.Get()) bank->ShowKanji(w);
+    BlockAnimations* animations = blockAnimations.Get();
+    if (!animations) animations = BlockAnimations::item.Get();
+    if (!animations) return;
+    kf::TemplateRef plain = Block::block ? Block::block->collapse.plain : nullptr;
+    if (!plain) plain = Block::SharedCollapse().plain;
+    animations->RemoveAndMove(animations->GetSelectedBlocks(), plain, &w);
+}
+
+void BlockController::Describe(kf::Value& out) const {
+    out.Set("guessChain", guessChain ? kf::Value(*guessChain) : kf::Value::MakeArray());
+    out.Set("convertedGuess", convertedGuess);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Word entry: the guess built from the selected blocks and what a correct word sets off.
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+class Block;
+class BlockAnimations;
+class Word;
+
+class BlockController : public kf::Component {
+  public:
+    static kf::Ref<BlockController> item;
+
+    kf::Ref<BlockAnimations> blockAnimations;
+    // The current guess of the word bank (a list that lives for the whole run).
+    std::vector<std::string>* guessChain = nullptr;
+    std::string convertedGuess;
+
+    void Created() override;
+    void Start() override;
+    void Describe(kf::Value& out) const override;
+
+    void AddToGuess(const Block& b);
+    std::string ConvertGuessToString() const;
+    Word* GetCorrectlySpelledWord() const;
+    void HandleCorrectEntry(Word& w);
+};

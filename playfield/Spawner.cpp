@@ -1,0 +1,150 @@
+#include "playfield/Spawner.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/core/Random.h"
+#include "playfield/AI.h"
+#include "playfield/Block.h"
+#include "playfield/BlockPanel.h"
+
+kf::Ref<Spawner> Spawner::spawner;
+
+void Spawner::Configure(const kf::ComponentSettings& s) {
+    blockTemplate = s.OptionalTemplate("blockTemplate");
+    laneTemplate = s.OptionalTemplate("laneTemplate");
+    elementalBlocks[0] = s.OptionalTemplate("iceBlockTemplate");
+    elementalBlocks[1] = s.OptionalTemplate("lightningBlockTemplate");
+    elementalBlocks[2] = s.OptionalTemplate("windBlockTemplate");
+    laneCount = s.Int("laneCount", laneCount);
+}
+
+void Spawner::Created() {
+    spawner = this;
+}
+
+void Spawner::Start() {
+    kf::Engine& engine = kf::Engine::Current();
+    blockParent = engine.Find("Blocks", true);
+    if (!blockParent) blockParent = &engine.CreateObject("Blocks");
+    if (laneTemplate) {
+        for (int i = 1; i <= laneCount; ++i) {
+            kf::Object& lane = engine.Instantiate(laneTemplate, &Obj());
+            lane.SetPosition({static_cast<float>(i), SPAWN_Y, 0.0f});
+        }
+    }
+    lanes.clear();
+    for (kf::Object* o : engine.FindAllWithTag("SpawnerLane"))
+        lanes.emplace_back(o);
+    studyPopup = engine.Find("StudyPopUp", true);
+    AI* game = AI::ai.Get();
+    if (game && game->challengeMode) {
+        if (kf::Object* popup = studyPopup.Get()) kf::Destroy(popup);
+        SpawnNewBlocks();
+    }
+}
+
+void Spawner::Update() {
+    AI* game = AI::ai.Get();
+    if (!game || !game->challengeMode) return;
+    if (updateSpawnSeconds) {
+        // Whole ticks, so a 20 s interval is exactly 1200 frames of 1/60 s.
+        spawnTicks += kf::Time::GetClock().ScaledDelta();
+        game->secondsSinceLastSpawn = static_cast<float>(kf::Clock::TicksToSeconds(spawnTicks));
+    }
+    if (game->spawnEverySeconds <= game->secondsSinceLastSpawn) SpawnNewBlocks();
+    if (!lastRow.empty() && CheckForMovement())
+        if (auto* panel = BlockPanel::item.Get()) panel->ActivatePanel(true);
+}
+
+void Spawner::SpawnNewBlocks() {
+    if (kf::Object* popup = studyPopup.Get(); popup && !popup->Removing()) kf::Destroy(popup);
+    updateSpawnSeconds = true;
+    if (auto* panel = BlockPanel::item.Get()) panel->ActivatePanel(false);
+    AI* game = AI::ai.Get();
+    bool challenge = game && game->challengeMode;
+
+    int elementalLane = 0;
+    if (challenge) {
+        float r = kf::Random::Range(0.0f, ELEMENTAL_CHANCE_MAX);
+        if (r <= elementalSpawnProbability) {
+            elementalSpawnProbability = 0.0f;
+            elementalLane = kf::Random::Range(1, laneCount + 1);
+        } else if (elementalSpawnProbability < ELEMENTAL_CHANCE_MAX) {
+            elementalSpawnProbability += ELEMENTAL_CHANCE_STEP;
+        }
+    }
+
+    // Blocks already gone can never hold up a row again.
+    std::erase_if(lastRow, [](const kf::Ref<Block>& b) { return !b; });
+    kf::Engine& engine = kf::Engine::Current();
+    for (const auto& laneRef : lanes) {
+        kf::Object* lane = laneRef.Get();
+        if (!lane || !blockTemplate) continue;
+        int x = static_cast<int>(lane->Position().x);
+        kf::TemplateRef templ = blockTemplate;
+        bool kana = true;
+        if (x == elementalLane) {
+            if (const auto& chosen = elementalBlocks[kf::Random::Range(0, 3)]) {
+                templ = chosen;
+                kana = false;
+            }
+        }
+        kf::Object& o = engine.Instantiate(templ, blockParent.Get());
+        o.SetPosition({static_cast<float>(x), SPAWN_Y, 0.0f});
+        Block* b = o.GetComponent<Block>();
+        if (!b) continue;
+        if (kana && !b->elemental) SetBlockText(*b);
+        lastRow.emplace_back(b);
+    }
+    if (game) {
+        game->HighlightWordsInScene();
+        game->secondsSinceLastSpawn = 0.0f;
+    }
+    spawnTicks = 0;
+}
+
+void Spawner::StopStudySpawns() {
+    if (auto* panel = BlockPanel::item.Get()) {
+        panel->spawnEnabled = false;
+        panel->clearEnabled = true;
+    }
+}
+
+bool Spawner::TopRowEmpty() const {
+    // Blocks that stopped in mid-air can rest above row 6; a new row would land on them, so they
+    // close the gate as a block in row 6 does.
+    for (const auto& ref : lastRow)
+        if (const Block* b = ref.Get(); b && static_cast<int>(b->Obj().Position().y) >= TOP_ROW) return false;
+    return true;
+}
+
+bool Spawner::CheckForMovement() {
+    for (const auto& ref : lastRow)
+        if (const Block* b = ref.Get(); b && b->speed > 0.0f) return false;
+    lastRow.clear();
+    return true;
+}
+
+void Spawner::SetBlockText(Block& b) {
+    AI* game = AI::ai.Get();
+    if (!game) return;
+    if (game->nextKana.size() <= AI::REFILL_AT) game->SetNextKana();
+    // With no words at all there is nothing to carry; the block stays blank and uncounted.
+    if (game->nextKana.empty()) return;
+    std::string unit = std::move(game->nextKana.front());
+    game->nextKana.pop_front();
+    b.SetText(unit);
+    game->kanaInScene[unit] += 1;
+}
+
+void Spawner::Describe(kf::Value& out) const {
+    out.Set("updateSpawnSeconds", updateSpawnSeconds);
+    out.Set("laneCount", laneCount);
+    out.Set("elementalSpawnProbability", elementalSpawnProbability);
+    int alive = 0;
+    for (const auto& ref : lastRow)
+        alive += ref ? 1 : 0;
+    out.Set("lastRow", alive);
+    out.Set("lanes", static_cast<int>(lanes.size()));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Starts a game once its words have arrived: creates the play-field objects in a fixed order.
+
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/ScreenData.h"
+
+namespace kf {
+class Object;
+}
+
+class WordAPI : public kf::Component {
+  public:
+    static kf::Ref<WordAPI> wordAPI;
+    // The whole body of the words answer of the chosen group, subdeck or random selection.
+    static std::string wordsJSON;
+
+    kf::TemplateRef controlsTemplate;
+    kf::TemplateRef aiTemplate;
+    kf::TemplateRef wordBankTemplate;
+    kf::TemplateRef blockSpawnerTemplate;
+    kf::Ref<kf::Object> modeSelect;
+    // True for challenge, false for study.
+    bool gameMode = false;
+
+    void Configure(const kf::ComponentSettings& settings) override;
+    void Created() override;
+    void Start() override;
+    void Describe(kf::Value& out) const override;
+
+    void LoadGameComponents();
+};

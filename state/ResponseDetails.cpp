@@ -1,0 +1,57 @@
+#include "state/ResponseDetails.h"
+
+#include "platform/core/Engine.h"
+#include "state/PlayerPrefsManager.h"
+
+void ResponseDetails::Created() {
+    SetUpSingleton();
+}
+
+void ResponseDetails::SetUpSingleton() {
+    kf::Engine& engine = Obj().GetEngine();
+    if (engine.FindComponents<ResponseDetails>(true).size() > 1) {
+        // A later screen's copy: the run already has its object.
+        engine.Destroy(&Obj());
+        return;
+    }
+    Obj().SetSurvivesLoads(true);
+    kf::Ref<ResponseDetails> self = this;
+    engine.AddScreenLoadedListener([self](const std::string& screen) {
+        if (ResponseDetails* details = self.Get()) details->HandleTips(screen);
+    });
+}
+
+void ResponseDetails::HandleTips(const std::string& screen) {
+    kf::Object* tip = kf::Find("TutorialTip");
+    if (screen == "3-Main Menu") {
+        if (PlayerPrefsManager::GetLibraryTip() == 1)
+            kf::Destroy(tip);
+        else
+            PlayerPrefsManager::SetLibraryTip(1);
+    } else if (screen == "4-Library") {
+        if (PlayerPrefsManager::GetDeckTip() == 1)
+            kf::Destroy(tip);
+        else
+            PlayerPrefsManager::SetDeckTip(1);
+    }
+}
+
+void ResponseDetails::Describe(kf::Value& out) const {
+    out.Set("decksJSON", decksJSON);
+    out.Set("subdecksJSON", subdecksJSON);
+    out.Set("groupsJSON", groupsJSON);
+    out.Set("searchQuery", searchQuery ? kf::Value(*searchQuery) : kf::Value(nullptr));
+    out.Set("categoryQuery", categoryQuery);
+    out.Set("selectedDeckName", selectedDeckName);
+    out.Set("selectedDeckAuthor", selectedDeckAuthor);
+    out.Set("selectedDeckUrl", selectedDeckUrl);
+    out.Set("selectedDeckID", selectedDeckID);
+    out.Set("selectedSubdeckID", selectedSubdeckID);
+    out.Set("selectedGroupID", selectedGroupID);
+    out.Set("decks", decks);
+    out.Set("words", words);
+    out.Set("streak", streak);
+    out.Set("groupScore", groupScore);
+    out.Set("groupSelected", groupSelected);
+    out.Set("randomPlay", randomPlay);
+}

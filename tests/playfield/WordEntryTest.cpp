@@ -1,0 +1,203 @@
+// Selecting blocks, the double tap, and what a correct or a wrong word does to the field.
+#include <string>
+#include <vector>
+
+#include "ingame/CameraShake.h"
+#include "platform/core/ui/Image.h"
+#include "playfield/BlockController.h"
+#include "playfield/IceBlock.h"
+#include "tests/playfield/PlayfieldFixture.h"
+
+using playfield_test::Game;
+
+namespace {
+
+const kf::Color WHITE{1, 1, 1, 1};
+
+class Entry : public Game {
+  protected:
+    // A game whose first row has landed, and a word of the bank the field can spell.
+    void Ready(bool challenge) {
+        StartGame(challenge);
+        Frames(1);
+        if (!challenge) Swipe({0, -300});
+        Settle();
+        for (Word* w : ai->GetWordsInPlay())
+            if (w->highlighted && !word) word = w;
+        ASSERT_NE(word, nullptr);
+        kana = word->kana;
+        std::vector<Block*> used;
+        for (const std::string& unit : word->kanaArray) {
+            Block* b = BlockWithText(unit, used);
+            ASSERT_NE(b, nullptr) << unit;
+            used.push_back(b);
+        }
+        spelled = used;
+        Played();
+    }
+    void Spell() {
+        for (Block* b : spelled) {
+            Tap(b);
+            Frames(1);
+        }
+        Tap(spelled.back());
+    }
+    Word* word = nullptr;
+    std::string kana;
+    std::vector<Block*> spelled;
+};
+
+std::vector<std::string> WithoutLandings(std::vector<std::string> clips) {
+    std::erase(clips, "BlockLand");
+    return clips;
+}
+
+}  // namespace
+
+TEST_F(Entry, CorrectWordLeavesTheFieldAndScores) {
+    Ready(true);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<kf::Ref<Block>> gone(spelled.begin(), spelled.end());
+    auto positions = BlockAnimations::GetBlockPositions(spelled);
+    Spell();
+    EXPECT_EQ(WordSpawner::currentGuess, std::vector<std::string>{});
+    EXPECT_EQ(ai->score, static_cast<int>(spelled.size()) * 4);
+    EXPECT_EQ(WithoutLandings(Played()), std::vector<std::string>{"Correct1"});
+    EXPECT_EQ(engine->FindAllWithTag("Word").size(), 9u) << "the word left the bank";
+    EXPECT_EQ(engine->Find("blockCollapse(Clone)")->Position().x, static_cast<float>(positions.back().x));
+    Frames(1);
+    for (auto& b : gone)
+        EXPECT_FALSE(b) << "its blocks are gone";
+    EXPECT_EQ(Blocks().size(), 8u - spelled.size());
+    EXPECT_EQ(ai->kanaInScene, FieldTally());
+    for (Word* w : ai->GetWordsInPlay())
+        EXPECT_EQ(w->highlighted, ai->FindKanaInScene(*w));
+    // The collapse effects go after 1.5 s.
+    Seconds(1.5);
+    EXPECT_EQ(engine->Find("blockCollapse(Clone)"), nullptr);
+}
+
+TEST_F(Entry, BlocksAboveAGapFallShortlyAfterACorrectWord) {
+    Ready(true);
+    ASSERT_FALSE(HasFatalFailure());
+    // A block resting on the last spelled block.
+    auto top = spelled.back()->Obj().Position();
+    auto& o = engine->Instantiate(Spawner::spawner->blockTemplate, engine->Find("Blocks"));
+    o.SetPosition({top.x, top.y + 1, 0});
+    Block* above = o.GetComponent<Block>();
+    above->speed = 0;
+    Spawner::spawner->SetBlockText(*above);
+    Frames(2);
+    Spell();
+    Frames(2);
+    EXPECT_EQ(above->speed, 0.0f) << "waits 0.05 s for the blocks to go";
+    Frames(1);
+    EXPECT_EQ(above->speed, Block::DEFAULT_SPEED);
+    Settle();
+    EXPECT_EQ(above->Obj().Position().y, top.y);
+}
+
+TEST_F(Entry, WrongWordShakesAndClearsTheSelection) {
+    Ready(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(spelled.size(), 2u);
+    std::string reversed = spelled[1]->Text() + spelled[0]->Text();
+    ASSERT_EQ(WordWithKana(reversed), nullptr);
+    Tap(spelled[1]);
+    Frames(1);
+    EXPECT_TRUE(spelled[1]->blockSelected);
+    EXPECT_EQ(spelled[1]->Tint(), spelled[1]->selectedBlockColor);
+    Tap(spelled[0]);
+    Frames(1);
+    EXPECT_EQ(BlockController::item->convertedGuess, reversed) << "the order of the taps counts";
+    Tap(spelled[0]);
+    EXPECT_EQ(engine->FindComponent<CameraShake>()->shakeDuration, 0.25f);
+    EXPECT_TRUE(WordSpawner::currentGuess.empty());
+    for (Block* b : Blocks()) {
+        EXPECT_FALSE(b->blockSelected);
+        EXPECT_EQ(b->Tint(), WHITE);
+    }
+    EXPECT_EQ(WithoutLandings(Played()), std::vector<std::string>{"Incorrect"});
+    EXPECT_EQ(ai->score, 0);
+    Frames(1);
+    EXPECT_EQ(Blocks().size(), 8u);
+}
+
+TEST_F(Entry, OnlyAQuickSecondTapOnTheSameBlockSubmits) {
+    Ready(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(spelled.size(), 2u);
+    // Two taps on one block 0.5 s apart: selected once, nothing submitted.
+    Tap(spelled[0]);
+    Frames(30);
+    Tap(spelled[0]);
+    EXPECT_EQ(WordSpawner::currentGuess.size(), 1u);
+    EXPECT_TRUE(WithoutLandings(Played()).empty());
+    Frames(30);
+    // A once, B twice within 0.5 s: the guess A + B goes in.
+    Tap(spelled[1]);
+    Frames(29);
+    Tap(spelled[1]);
+    EXPECT_EQ(ai->score, 8);
+    EXPECT_EQ(WithoutLandings(Played()), std::vector<std::string>{"Correct1"});
+}
+
+TEST_F(Entry, StudyWordPlaysTheSoundAndScoresNothing) {
+    Ready(false);
+    ASSERT_FALSE(HasFatalFailure());
+    Spell();
+    EXPECT_EQ(ai->score, 0);
+    EXPECT_EQ(WithoutLandings(Played()), std::vector<std::string>{"Correct1"});
+    EXPECT_EQ(engine->FindAllWithTag("Word").size(), 9u);
+}
+
+TEST_F(Entry, FrozenBlocksCollapseAsIce) {
+    Ready(true);
+    ASSERT_FALSE(HasFatalFailure());
+    spelled[0]->frozen = true;
+    Spell();
+    EXPECT_EQ(engine->FindAllWithTag("defaultCollapse").size(), spelled.size() - 1);
+    EXPECT_NE(engine->Find("iceCollapse(Clone)"), nullptr);
+}
+
+TEST_F(Entry, OtherRemovalsNeitherScoreNorWaitAsLong) {
+    Ready(true);
+    ASSERT_FALSE(HasFatalFailure());
+    auto top = spelled[0]->Obj().Position();
+    auto& o = engine->Instantiate(Spawner::spawner->blockTemplate, engine->Find("Blocks"));
+    o.SetPosition({top.x, top.y + 1, 0});
+    Block* above = o.GetComponent<Block>();
+    above->speed = 0;
+    Spawner::spawner->SetBlockText(*above);
+    Frames(2);
+    BlockAnimations::item->RemoveAndMove({spelled[0]}, Block::SharedCollapse().wind, nullptr);
+    EXPECT_EQ(ai->score, 0);
+    EXPECT_TRUE(WithoutLandings(Played()).empty());
+    Frames(23);
+    EXPECT_EQ(above->speed, 0.0f);
+    Frames(1);
+    EXPECT_EQ(above->speed, Block::DEFAULT_SPEED) << "0.4 s for the other effects";
+}
+
+TEST_F(Game, UntouchableAndElementalBlocksIgnoreTaps) {
+    StartGame(true);
+    Settle();
+    Block* b = Blocks().front();
+    b->touchable = false;
+    Tap(b);
+    EXPECT_FALSE(b->blockSelected);
+    {
+        kf::Value d;
+        b->Describe(d);
+        EXPECT_TRUE(d.Find("lastClickTime")->IsNull()) << "an ignored tap leaves no mark";
+    }
+    auto& ice = engine->Instantiate(Spawner::spawner->elementalBlocks[0], engine->Find("Blocks"));
+    ice.SetPosition({3, 2, 0});
+    Tap(ice.GetComponent<Block>());
+    Frames(1);
+    Tap(ice.GetComponent<Block>());
+    EXPECT_FALSE(ice.GetComponent<Block>()->blockSelected);
+    EXPECT_TRUE(ice.GetComponent<Block>()->elemental);
+    EXPECT_TRUE(WordSpawner::currentGuess.empty());
+    EXPECT_TRUE(WithoutLandings(Played()).empty());
+}

@@ -1,0 +1,284 @@
+#pragma once
+// A player for headless games: it spells highlighted words by tapping their blocks and tapping
+// the last one again, makes wrong guesses, clears by swiping left and calls rows by swiping down,
+// and checks the field's invariants after every frame. Shared by the soak test and the benchmark.
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ingame/Word.h"
+#include "ingame/WordSpawner.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/driver/DriverOps.h"
+#include "playfield/AI.h"
+#include "playfield/Block.h"
+#include "playfield/BlockPanel.h"
+
+namespace kf::test {
+
+struct BotOptions {
+    bool challenge = true;
+    std::uint64_t seed = 1;
+    // The game is left after this much frame time even without a game over.
+    double maxSeconds = 120.0;
+    double wrongGuessChance = 0.15;
+    double swipeDownChance = 0.05;
+    double swipeLeftChance = 0.05;
+    int thinkFrames = 30;
+    int framesBetweenTaps = 6;
+};
+
+// Starts a game through the driver's op, as a test tool would.
+inline void StartGameOp(const std::string& mode, const std::string& wordsBody) {
+    const DriverOps::Handler* op = DriverOps::Find("start_game");
+    if (!op) throw DriverError("start_game is not registered");
+    Value request = Value::MakeObject();
+    request.Set("op", "start_game");
+    request.Set("mode", mode);
+    request.Set("words", wordsBody);
+    (*op)(request);
+}
+
+class SoakBot {
+  public:
+    static constexpr std::int64_t FRAME_TICKS = Clock::TICKS_PER_SECOND / 60;
+
+    SoakBot(Engine& engine, BotOptions options) : engine(engine), options(options), rng(options.seed) {}
+
+    // Plays the running game to its end (game over, or the time limit), checking every frame.
+    void Play() {
+        AI* ai = AI::ai.Get();
+        if (!ai) {
+            failures.push_back("no game is running");
+            return;
+        }
+        lastScore = ai->score;
+        const long maxFrames = static_cast<long>(options.maxSeconds * 60.0);
+        int framesAfterOver = 0;
+        nextDecision = options.thinkFrames;
+        while (frames < maxFrames && failures.size() < 5) {
+            RunDueActions();
+            engine.Step(FRAME_TICKS);
+            ++frames;
+            Check();
+            ai = AI::ai.Get();
+            if (!ai) {
+                failures.push_back("the game-state controller went away");
+                return;
+            }
+            if (ai->gameOver) {
+                gameOver = true;
+                if (++framesAfterOver > 40) break;
+                continue;
+            }
+            if (plan.empty() && frames >= nextDecision) Decide(*ai);
+        }
+    }
+
+    std::vector<std::string> failures;
+    int wordsSpelled = 0;
+    int wrongGuesses = 0;
+    int swipes = 0;
+    long frames = 0;
+    bool gameOver = false;
+
+  private:
+    struct Action {
+        enum class Kind { Tap, Submit, Down, Move, Up } kind;
+        long frame;
+        Ref<Object> target;
+        Vec2 point;
+    };
+
+    double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); }
+    std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); }
+
+    void Fail(const std::string& what) {
+        failures.push_back("frame " + std::to_string(frames) + ": " + what);
+    }
+
+    std::vector<Block*> KanaBlocks() const {
+        std::vector<Block*> out;
+        for (Block* b : engine.FindComponents<Block>(true))
+            if (!b->elemental) out.push_back(b);
+        return out;
+    }
+
+    static int SelectedCount(const std::vector<Block*>& blocks) {
+        int n = 0;
+        for (Block* b : blocks)
+            n += b->blockSelected ? 1 : 0;
+        return n;
+    }
+
+    void RunDueActions() {
+        while (!plan.empty() && plan.front().frame <= frames) {
+            Action action = plan.front();
+            plan.pop_front();
+            InputState& input = engine.GetInput();
+            switch (action.kind) {
+                case Action::Kind::Down:
+                    input.QueuePointerDown(action.point);
+                    break;
+                case Action::Kind::Move:
+                    input.QueuePointerMove(action.point);
+                    break;
+                case Action::Kind::Up:
+                    input.QueuePointerUp(action.point);
+                    break;
+                case Action::Kind::Tap:
+                case Action::Kind::Submit: {
+                    Object* target = action.target.Get();
+                    if (!target || !target->ActiveInHierarchy()) {
+                        // The block went (or the field was hidden): give up this word.
+                        plan.clear();
+                        return;
+                    }
+                    if (action.kind == Action::Kind::Submit)
+                        Submit(*target);
+                    else
+                        engine.Tap(*target);
+                    break;
+                }
+            }
+        }
+    }
+
+    void Submit(Object& target) {
+        AI* ai = AI::ai.Get();
+        int before = ai ? ai->score : 0;
+        int selected = SelectedCount(KanaBlocks());
+        std::size_t wordsBefore = engine.FindAllWithTag("Word").size();
+        engine.Tap(target);
+        if (!ai) return;
+        if (ai->score != before) {
+            long long expected = static_cast<long long>(before) + 4LL * selected * ai->multiplier;
+            if (expected > AI::MAX_SCORE) expected = AI::MAX_SCORE;
+            if (ai->score != expected)
+                Fail("score went from " + std::to_string(before) + " to " + std::to_string(ai->score) +
+                     " for " + std::to_string(selected) + " blocks at x" + std::to_string(ai->multiplier));
+        }
+        if (engine.FindAllWithTag("Word").size() < wordsBefore)
+            ++wordsSpelled;
+        else
+            ++wrongGuesses;
+        lastScore = ai->score;
+    }
+
+    void Check() {
+        AI* ai = AI::ai.Get();
+        if (!ai) return;
+        std::map<std::string, int> tally;
+        std::set<std::pair<int, int>> cells;
+        for (Block* b : engine.FindComponents<Block>(true)) {
+            if (!b->elemental) ++tally[b->Text()];
+            if (b->speed != 0.0f) continue;
+            Vec3 p = b->Obj().Position();
+            if (std::fabs(p.x - std::round(p.x)) > 1e-4f || std::fabs(p.y - std::round(p.y)) > 1e-4f)
+                Fail("a resting block is off the grid at (" + std::to_string(p.x) + ", " +
+                     std::to_string(p.y) + ")");
+            auto cell =
+                std::make_pair(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+            if (!cells.insert(cell).second)
+                Fail("two resting blocks share (" + std::to_string(cell.first) + ", " +
+                     std::to_string(cell.second) + ")");
+        }
+        if (tally != ai->kanaInScene) Fail("the kana tally differs from the blocks on the field");
+        std::set<float> restingWords;
+        for (Word* w : ai->GetWordsInPlay())
+            if (w->speed == 0.0f && !restingWords.insert(w->Obj().Position().y).second)
+                Fail("two bank words rest at " + std::to_string(w->Obj().Position().y));
+        std::size_t shown = engine.FindAllWithTag("Word").size();
+        if (shown > static_cast<std::size_t>(WordSpawner::BANK_SIZE))
+            Fail("the bank shows " + std::to_string(shown) + " words");
+        if (ai->score != lastScore) Fail("the score changed without a word");
+        if (ai->score > AI::MAX_SCORE) Fail("the score passed its cap");
+        for (const std::string& line : Log::TakeErrors())
+            Fail("error line: " + line);
+    }
+
+    void PlanSwipe(Vec2 from, Vec2 to) {
+        long f = frames;
+        plan.push_back({Action::Kind::Down, f, {}, from});
+        plan.push_back({Action::Kind::Move, f + 1, {}, to});
+        plan.push_back({Action::Kind::Up, f + 2, {}, to});
+        ++swipes;
+    }
+
+    // Taps the blocks in order and the last one again within the double-tap window.
+    void PlanWord(const std::vector<Block*>& blocks) {
+        long f = frames;
+        for (Block* b : blocks) {
+            plan.push_back({Action::Kind::Tap, f, Ref<Object>(&b->Obj()), {}});
+            f += options.framesBetweenTaps;
+        }
+        plan.push_back({Action::Kind::Submit, f, Ref<Object>(&blocks.back()->Obj()), {}});
+    }
+
+    void Decide(AI& ai) {
+        nextDecision = frames + options.thinkFrames;
+        // Drags start over empty canvas, so the press itself taps nothing.
+        const Vec2 swipeDownFrom{100.0f, 1000.0f}, swipeDownTo{100.0f, 780.0f};
+        const Vec2 swipeLeftFrom{400.0f, 1040.0f}, swipeLeftTo{150.0f, 1040.0f};
+        std::vector<Block*> blocks;
+        for (Block* b : KanaBlocks())
+            if (b->touchable && !b->blockSelected && b->Obj().ActiveInHierarchy()) blocks.push_back(b);
+        std::vector<Word*> playable;
+        for (Word* w : ai.GetWordsInPlay())
+            if (w->highlighted) playable.push_back(w);
+        BlockPanel* panel = BlockPanel::item.Get();
+        bool canSpawn = panel && panel->spawnEnabled;
+        double r = Uniform();
+
+        if (canSpawn && (r < options.swipeDownChance || (!ai.challengeMode && playable.empty()))) {
+            PlanSwipe(swipeDownFrom, swipeDownTo);
+            return;
+        }
+        if (!blocks.empty() && r < options.swipeDownChance + options.swipeLeftChance) {
+            plan.push_back({Action::Kind::Tap, frames, Ref<Object>(&blocks[Pick(blocks.size())]->Obj()), {}});
+            PlanSwipe(swipeLeftFrom, swipeLeftTo);
+            plan.back().frame += 2;
+            return;
+        }
+        if (blocks.size() >= 2 && (playable.empty() || Uniform() < options.wrongGuessChance)) {
+            std::size_t a = Pick(blocks.size()), b = Pick(blocks.size());
+            if (a == b) b = (a + 1) % blocks.size();
+            PlanWord({blocks[a], blocks[b]});
+            return;
+        }
+        if (playable.empty()) return;
+        Word* word = playable[Pick(playable.size())];
+        std::vector<Block*> chosen;
+        std::set<Block*> used;
+        for (const std::string& unit : word->kanaArray) {
+            Block* found = nullptr;
+            for (Block* b : blocks)
+                if (!used.count(b) && b->Text() == unit) {
+                    found = b;
+                    break;
+                }
+            if (!found) return;  // highlighting is from the last pass; try again later
+            used.insert(found);
+            chosen.push_back(found);
+        }
+        if (!chosen.empty()) PlanWord(chosen);
+    }
+
+    Engine& engine;
+    BotOptions options;
+    std::mt19937_64 rng;
+    std::deque<Action> plan;
+    long nextDecision = 0;
+    int lastScore = 0;
+};
+
+}  // namespace kf::test
