@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
 #include "platform/core/ScreenData.h"
+#include "state/PersistentObject.h"
 #include "state/PlayerPrefsManager.h"
 
 namespace {
@@ -26,19 +27,16 @@ float FadeStep(float fadeTime) {
 }  // namespace
 
 void MusicManager::Created() {
-    kf::Engine& engine = Obj().GetEngine();
-    if (engine.FindComponents<MusicManager>(true).size() > 1) {
+    if (!KeepFirstCopy(*this)) {
         // The run already has its music: this copy takes no part, so the track goes on.
         duplicate = true;
         SetEnabled(false);
-        engine.Destroy(&Obj());
         return;
     }
-    Obj().SetSurvivesLoads(true);
     item = this;
     FetchPlayer();
     kf::Ref<MusicManager> self = this;
-    engine.AddScreenLoadedListener([self](const std::string& screen) {
+    Obj().GetEngine().AddScreenLoadedListener([self](const std::string& screen) {
         if (MusicManager* manager = self.Get()) manager->OnScreenLoaded(screen);
     });
 }

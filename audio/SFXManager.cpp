@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/ScreenData.h"
+#include "state/PersistentObject.h"
 #include "state/PlayerPrefsManager.h"
 
 namespace {
@@ -25,14 +26,11 @@ constexpr std::array<std::pair<std::string_view, float>, 11> LOUDNESS{{
 }  // namespace
 
 void SFXManager::Created() {
-    kf::Engine& engine = Obj().GetEngine();
-    if (engine.FindComponents<SFXManager>(true).size() > 1) {
+    if (!KeepFirstCopy(*this)) {
         duplicate = true;
         SetEnabled(false);
-        engine.Destroy(&Obj());
         return;
     }
-    Obj().SetSurvivesLoads(true);
     item = this;
     // Effects asked for before the first frame already play at the chosen volume.
     defaultVolume = PlayerPrefsManager::GetMasterSFXVolume();

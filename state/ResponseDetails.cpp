@@ -1,6 +1,7 @@
 #include "state/ResponseDetails.h"
 
 #include "platform/core/Engine.h"
+#include "state/PersistentObject.h"
 #include "state/PlayerPrefsManager.h"
 
 void ResponseDetails::Created() {
@@ -8,15 +9,10 @@ void ResponseDetails::Created() {
 }
 
 void ResponseDetails::SetUpSingleton() {
-    kf::Engine& engine = Obj().GetEngine();
-    if (engine.FindComponents<ResponseDetails>(true).size() > 1) {
-        // A later screen's copy: the run already has its object.
-        engine.Destroy(&Obj());
-        return;
-    }
-    Obj().SetSurvivesLoads(true);
+    // A later screen's copy goes: the run already has its object.
+    if (!KeepFirstCopy(*this)) return;
     kf::Ref<ResponseDetails> self = this;
-    engine.AddScreenLoadedListener([self](const std::string& screen) {
+    Obj().GetEngine().AddScreenLoadedListener([self](const std::string& screen) {
         if (ResponseDetails* details = self.Get()) details->HandleTips(screen);
     });
 }
