@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SearchText.h"
 #include "Statement.h"
 
 namespace kanafall::server {
@@ -57,11 +58,11 @@ std::vector<CatalogueStore::Deck> CatalogueStore::CatalogueDecks(const std::vect
         std::string(DECK_COLUMNS) +
             "FROM decks d WHERE (?1 = 0 OR EXISTS (SELECT 1 FROM deck_categories c "
             "WHERE c.deck_id = d.id AND lower(c.category) IN (SELECT lower(value) FROM json_each(?2)))) "
-            "AND (instr(lower(d.name), lower(?3)) > 0 OR instr(lower(d.native_name), lower(?3)) > 0) "
+            "AND (instr(search_fold(d.name), ?3) > 0 OR instr(search_fold(d.native_name), ?3) > 0) "
             "ORDER BY d.id LIMIT ?4 OFFSET ?5");
     query.Bind(1, static_cast<int64_t>(categories.size()))
         .Bind(2, nlohmann::json(categories).dump())
-        .Bind(3, search)
+        .Bind(3, SearchText::Fold(SearchText::Trim(search)))
         .Bind(4, page.size)
         .Bind(5, (page.number - 1) * page.size);
     return ReadDecks(query);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "SearchText.h"
 #include "Statement.h"
 
 namespace kanafall::server {
@@ -85,6 +86,22 @@ void Exec(sqlite3* db, const char* sql) {
     }
 }
 
+namespace {
+
+// search_fold(text): the catalogue search's comparison form of a name (see SearchText).
+void SearchFold(sqlite3_context* context, int, sqlite3_value** args) {
+    const auto* text = sqlite3_value_text(args[0]);
+    if (text == nullptr) {
+        sqlite3_result_null(context);
+        return;
+    }
+    std::string folded = SearchText::Fold(std::string_view(
+        reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(args[0]))));
+    sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
 Database::Database(std::filesystem::path file) : file(std::move(file)) {
     // Create the file ourselves so that it is never readable by others, not even for a moment;
     // SQLite gives its -wal and -shm files the same mode.
@@ -118,6 +135,10 @@ sqlite3* Database::Open() const {
     sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
     try {
         Exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+        if (sqlite3_create_function_v2(db, "search_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                       SearchFold, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw DbError("sqlite: cannot add search_fold");
+        }
     } catch (...) {
         sqlite3_close(db);
         throw;

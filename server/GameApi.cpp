@@ -84,6 +84,26 @@ std::string Param(const httplib::Request& req, const char* name) {
     return req.has_param(name) ? req.get_param_value(name) : std::string();
 }
 
+// A field of a form body (account creation, reset, score). The game sends URL-encoded forms;
+// multipart forms and URL-encoded bodies without a Content-Type are read the same way, since
+// HTTP libraries differ in what they call a form. httplib has already capped the body.
+std::string FormField(const httplib::Request& req, const char* name) {
+    if (req.has_param(name)) return req.get_param_value(name);
+    if (req.is_multipart_form_data()) return req.has_file(name) ? req.get_file_value(name).content : "";
+    if (req.has_header("Content-Type") || req.body.empty()) return "";
+    httplib::Params fields;
+    httplib::detail::parse_query_text(req.body, fields);
+    auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+}
+
+// Phone keyboards add a space after a completed address; it is never part of one.
+std::string Email(std::string text) {
+    size_t first = text.find_first_not_of(" \t\r\n");
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
 }  // namespace
 
 GameApi::GameApi(Database& database, Settings settings)
@@ -151,8 +171,13 @@ void GameApi::CheckToken(const httplib::Request& req, httplib::Response& res) {
 }
 
 void GameApi::Login(const httplib::Request& req, httplib::Response& res) {
+    // The app token comes in "HTTP_AUTHORIZATION". Proxies and some HTTP stacks drop header names
+    // with an underscore, so "Authorization" carrying the same value is taken as well; both are
+    // always compared, in constant time.
     std::string expected = "Bearer " + settings.api_token;
-    if (!Secrets::ConstantTimeEquals(req.get_header_value("HTTP_AUTHORIZATION"), expected)) {
+    bool named = Secrets::ConstantTimeEquals(req.get_header_value("HTTP_AUTHORIZATION"), expected);
+    bool plain = Secrets::ConstantTimeEquals(req.get_header_value("Authorization"), expected);
+    if (!(named || plain)) {
         Log::Warn("login refused: missing or wrong app token");
         Send(res, Outcome(false, 403, APP_TOKEN_REFUSED));
         return;
@@ -166,7 +191,7 @@ void GameApi::Login(const httplib::Request& req, httplib::Response& res) {
         auto it = body.find(name);
         return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
-    std::string email = text("email");
+    std::string email = Email(text("email"));
     std::string password = text("password");
     auto credentials = email.empty() ? std::nullopt : accounts.FindByEmail(email);
     if (!credentials) {
@@ -195,8 +220,8 @@ void GameApi::Login(const httplib::Request& req, httplib::Response& res) {
 }
 
 void GameApi::NewAccount(const httplib::Request& req, httplib::Response& res) {
-    std::string email = Param(req, "email");
-    std::string password = Param(req, "password");
+    std::string email = Email(FormField(req, "email"));
+    std::string password = FormField(req, "password");
     if (!AccountRules::IsValidEmail(email) || !AccountRules::IsAcceptablePassword(password)) {
         Send(res, Outcome(false, 200, ACCOUNT_REFUSED));
         return;
@@ -216,7 +241,7 @@ void GameApi::NewAccount(const httplib::Request& req, httplib::Response& res) {
 }
 
 void GameApi::Forgotten(const httplib::Request& req, httplib::Response& res) {
-    std::string email = Param(req, "email");
+    std::string email = Email(FormField(req, "email"));
     if (!AccountRules::IsValidEmail(email)) {
         Send(res, Outcome(false, 200, RESET_REFUSED));
         return;
@@ -331,7 +356,7 @@ void GameApi::SubdeckWords(const httplib::Request& req, httplib::Response& res) 
 void GameApi::UpdateScore(const httplib::Request& req, httplib::Response& res) {
     auto player = Player(req);
     if (!player) return Send(res, Outcome(false, 401, NOT_LOGGED_IN));
-    std::string text = Param(req, "score");
+    std::string text = FormField(req, "score");
     int32_t score = -1;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), score);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || score < 0) {

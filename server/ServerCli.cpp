@@ -213,14 +213,21 @@ int Serve(int argc, char** argv) {
     fs::path dir = DataDir(args);
     std::string host = args.Get("host", "127.0.0.1");
     int port = static_cast<int>(args.Number("port", 8443, 0, 65535));
+    bool insecure = args.Switch("insecure-http");
+    if (args.Has("cert") != args.Has("key")) throw UsageError("--cert and --key go together");
+    // Cover addresses must name the server as the game reaches it: a wildcard address names no
+    // host, and behind a TLS proxy the game reaches the proxy, not us.
+    bool wildcard = host == "0.0.0.0" || host == "::" || host == "[::]" || host.empty();
+    if ((wildcard || insecure) && !args.Has("public-url")) {
+        throw UsageError(std::string(wildcard ? "--host " + host : "--insecure-http") +
+                         " needs --public-url (the address the game reaches this server at)");
+    }
+
     GameApi::Settings settings;
     settings.api_token = ApiToken(args, dir);
     settings.pageSize = args.Number("page-size", 50, 1, 1000);
     settings.randomWords = args.Number("random-words", 40, 1, 10000);
     int64_t maxBody = args.Number("max-body", DEFAULT_MAX_BODY, 1024, 64 * DEFAULT_MAX_BODY);
-    bool insecure = args.Switch("insecure-http");
-    if (args.Has("cert") != args.Has("key")) throw UsageError("--cert and --key go together");
-
     auto database = OpenDatabase(dir);
     if (CatalogueStore(*database).CatalogueDecks({}, "", {1, 1}).empty()) {
         fs::path seedDir = args.Get("seed-dir", SeedLoader::DefaultDirectory().string());

@@ -22,8 +22,8 @@ std::string HttpsClient::Escape(const std::string& text) {
 }
 
 HttpsClient::Answer HttpsClient::Request(const std::string& method, const std::string& url,
-                                         const std::vector<std::string>& headers,
-                                         const std::string* body) const {
+                                         const std::vector<std::string>& headers, const std::string* body,
+                                         const std::map<std::string, std::string>* multipart) const {
     Answer answer;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     CURL* c = curl.get();
@@ -39,7 +39,16 @@ HttpsClient::Answer HttpsClient::Request(const std::string& method, const std::s
     for (const auto& h : headers)
         list = curl_slist_append(list, h.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
-    if (method == "POST") {
+    std::unique_ptr<curl_mime, decltype(&curl_mime_free)> form(nullptr, curl_mime_free);
+    if (multipart != nullptr) {
+        form.reset(curl_mime_init(c));
+        for (const auto& [name, value] : *multipart) {
+            curl_mimepart* part = curl_mime_addpart(form.get());
+            curl_mime_name(part, name.c_str());
+            curl_mime_data(part, value.data(), value.size());
+        }
+        curl_easy_setopt(c, CURLOPT_MIMEPOST, form.get());
+    } else if (method == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, body != nullptr ? body->data() : "");
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -73,6 +82,14 @@ HttpsClient::Answer HttpsClient::PostForm(const std::string& path,
     std::vector<std::string> headers = {"Content-Type: application/x-www-form-urlencoded"};
     if (token != nullptr) headers.push_back(std::string("Authorization: ") + token);
     return Request("POST", base + path, headers, &body);
+}
+
+HttpsClient::Answer HttpsClient::PostMultipart(const std::string& path,
+                                               const std::map<std::string, std::string>& fields,
+                                               const char* token) const {
+    std::vector<std::string> headers;
+    if (token != nullptr) headers.push_back(std::string("Authorization: ") + token);
+    return Request("POST", base + path, headers, nullptr, &fields);
 }
 
 HttpsClient::Answer HttpsClient::Login(const std::string& email, const std::string& password,

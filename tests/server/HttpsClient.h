@@ -27,10 +27,14 @@ class HttpsClient {
     Answer Get(const std::string& path, const char* token) const;
     Answer PostForm(const std::string& path, const std::map<std::string, std::string>& fields,
                     const char* token = nullptr) const;
+    // The same fields as multipart/form-data, the other thing HTTP libraries call a form.
+    Answer PostMultipart(const std::string& path, const std::map<std::string, std::string>& fields,
+                         const char* token = nullptr) const;
     // The login request: a JSON body and the app token header.
     Answer Login(const std::string& email, const std::string& password, const std::string& appHeader) const;
     Answer Request(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
-                   const std::string* body) const;
+                   const std::string* body,
+                   const std::map<std::string, std::string>* multipart = nullptr) const;
 
     static std::string Escape(const std::string& text);
     const std::string& Base() const { return base; }

@@ -1,4 +1,7 @@
 // The endpoints as the game calls them and reads them.
+#include <unistd.h>
+
+#include <map>
 #include <set>
 
 #include "ServerFixture.h"
@@ -102,6 +105,89 @@ TEST_F(ServerApiTest, LoginFailures) {
                         {"Content-Type: application/json", "HTTP_AUTHORIZATION: " + AppHeader()}, &notJson);
     EXPECT_EQ(malformed.http, 400);
     EXPECT_EQ(malformed.Json().value("success", true), false);
+}
+
+TEST_F(ServerApiTest, LoginTakesTheAppTokenUnderEitherHeaderName) {
+    std::string email;
+    NewPlayer(&email, "the right one");
+    std::string body = json{{"email", email}, {"password", "the right one"}}.dump();
+    std::string app = AppHeader();
+    struct Case {
+        std::vector<std::string> headers;
+        bool accepted;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{"HTTP_AUTHORIZATION: " + app}, true},
+             {{"http_authorization: " + app}, true},
+             // proxies and some HTTP stacks drop header names with an underscore
+             {{"Authorization: " + app}, true},
+             {{"Authorization: " + std::string(ServerProcess::API_TOKEN)}, false},
+             {{"Authorization: Bearer 00000000-0000-0000-0000-000000000000"}, false},
+         }) {
+        std::vector<std::string> headers = c.headers;
+        headers.push_back("Content-Type: application/json");
+        auto answer = client->Request("POST", client->Base() + "/game/login_api_user.json", headers, &body);
+        auto record = answer.Json();
+        EXPECT_EQ(record.value("success", !c.accepted), c.accepted) << c.headers[0] << ": " << answer.body;
+        EXPECT_EQ(record.value("error", "x"), c.accepted ? "" : "2001") << c.headers[0];
+        EXPECT_EQ(record.contains("auth_token"), c.accepted) << c.headers[0];
+    }
+}
+
+TEST_F(ServerApiTest, FormBodiesAreReadHoweverTheyAreEncoded) {
+    // Forms as HTTP libraries send them: %20 or "+" for a space, multipart, or URL-encoded with no
+    // Content-Type at all. The password keeps its space and its plus sign; the address loses the
+    // space a phone keyboard leaves after it.
+    enum class Encoding { Percent, Plus, Multipart, NoContentType };
+    auto post = [](Encoding how, const std::string& path, const std::map<std::string, std::string>& fields,
+                   const char* token = nullptr) {
+        if (how == Encoding::Percent) return client->PostForm(path, fields, token);
+        if (how == Encoding::Multipart) return client->PostMultipart(path, fields, token);
+        std::string body;
+        for (const auto& [name, value] : fields) {
+            std::string escaped = HttpsClient::Escape(value);
+            for (size_t at; (at = escaped.find("%20")) != std::string::npos;)
+                escaped.replace(at, 3, "+");
+            body += (body.empty() ? "" : "&") + name + "=" + escaped;
+        }
+        std::vector<std::string> headers = {
+            how == Encoding::Plus ? "Content-Type: application/x-www-form-urlencoded" : "Content-Type:"};
+        if (token != nullptr) headers.push_back(std::string("Authorization: ") + token);
+        return client->Request("POST", client->Base() + path, headers, &body);
+    };
+    int n = 0;
+    for (Encoding how : {Encoding::Percent, Encoding::Plus, Encoding::Multipart, Encoding::NoContentType}) {
+        std::string what = "encoding " + std::to_string(n);
+        std::string email =
+            "form" + std::to_string(n++) + "." + std::to_string(::getpid()) + "@school.example";
+        const std::string password = "two words + more";
+        auto created =
+            post(how, "/game/new_account", {{"email", email + " "}, {"password", password}}).Json();
+        ASSERT_EQ(created.value("success", false), true) << what << ": " << created.dump();
+        std::string token = created.value("auth_token", "");
+
+        auto login = client->Login(email, password, AppHeader()).Json();
+        EXPECT_EQ(login.value("success", false), true) << what << ": " << login.dump();
+        EXPECT_EQ(client->Login(" " + email + "\t", password, AppHeader()).Json().value("success", false),
+                  true)
+            << what;
+
+        auto reset = post(how, "/game/forgotten", {{"email", email}}).Json();
+        EXPECT_EQ(reset.value("success", false), true) << what;
+        EXPECT_EQ(reset.value("error", "x"), "") << what;
+
+        auto decks = List("/game/userdecks.json?page=1", token);
+        auto subdecks =
+            List("/game/userdecks/" + std::to_string(decks["data"][0].value("id", 0)) + ".json", token);
+        std::string groupsPath =
+            "/game/subdecks/" + std::to_string(subdecks["data"][0].value("id", 0)) + "/groups.json";
+        int group = List(groupsPath, token)["data"][0].value("id", 0);
+        auto saved = post(how, "/game/groups/" + std::to_string(group) + "/update_score", {{"score", "250"}},
+                          token.c_str())
+                         .Json();
+        EXPECT_EQ(saved.value("success", false), true) << what << ": " << saved.dump();
+        EXPECT_EQ(List(groupsPath, token)["data"][0].value("score", 0), 250) << what;
+    }
 }
 
 TEST_F(ServerApiTest, PasswordResetRevealsNoAccount) {
@@ -226,6 +312,17 @@ TEST_F(ServerApiTest, CatalogueFiltersAndSearch) {
               (std::set<std::string>{"On Stage"}));
     EXPECT_EQ(names("categories=Books&search=song"), (std::set<std::string>{}));
     EXPECT_EQ(names("categories=&search=").size(), static_cast<size_t>(CATALOGUE_DECKS));
+
+    // What phones and Japanese input methods send: capitals beyond ASCII, full-width letters, and
+    // spaces (ASCII or ideographic) left around the word.
+    for (const std::string& typed :
+         {std::string("CAFÉ"), std::string("ｃａｆé"), std::string("ＫＡＴＡＫＡＮＡ"),
+          std::string(" katakana café\u3000"), std::string("\u3000カフェ ")}) {
+        EXPECT_EQ(names("categories=&search=" + HttpsClient::Escape(typed)),
+                  (std::set<std::string>{"Katakana Café"}))
+            << typed;
+    }
+    EXPECT_EQ(names("categories=&search=+song+"), (std::set<std::string>{"Song Words"})) << "'+' is a space";
 
     // Search text is data: wildcards and SQL match literally (nothing), and the tables survive.
     for (const std::string& hostile : {std::string("%"), std::string("_"), std::string("' OR '1'='1"),

@@ -182,6 +182,12 @@ TEST_F(ServerSecurityTest, OversizedBodyIsRefusedAndNothingStored) {
         client->Request("POST", client->Base() + "/game/login_api_user.json",
                         {"Content-Type: application/json", "HTTP_AUTHORIZATION: " + AppHeader()}, &login);
     EXPECT_EQ(loginAnswer.http, 413);
+    // Multipart and untyped forms are not under httplib's own form cap, only under ours.
+    auto multipart = client->PostMultipart(
+        "/game/new_account", {{"email", email}, {"password", std::string(2 * 1024 * 1024, 'a')}});
+    EXPECT_EQ(multipart.http, 413);
+    auto untyped = client->Request("POST", client->Base() + "/game/new_account", {"Content-Type:"}, &body);
+    EXPECT_EQ(untyped.http, 413);
     // Nothing was stored: the address is still free.
     auto created =
         client->PostForm("/game/new_account", {{"email", email}, {"password", "long enough"}}).Json();
@@ -250,6 +256,18 @@ class ServerLifecycleTest : public ServerFixture {
     static void SetUpTestSuite() {}
     void SetUp() override {}
 };
+
+TEST_F(ServerLifecycleTest, RefusesToStartWhenCoverAddressesWouldNameNoReachableHost) {
+    // On a wildcard address or behind a TLS proxy, "https:" + cover_url would not reach us.
+    for (const std::vector<std::string>& flags : std::vector<std::vector<std::string>>{
+             {"--host", "0.0.0.0"}, {"--host", "::"}, {"--insecure-http"}}) {
+        ServerProcess refused(MakeTempDir());
+        EXPECT_FALSE(refused.Start(flags)) << flags[0];
+        EXPECT_EQ(refused.Stop(), 2) << flags[0];
+        EXPECT_NE(refused.Log().find("needs --public-url"), std::string::npos) << refused.Log();
+        std::filesystem::remove_all(refused.DataDir());
+    }
+}
 
 TEST_F(ServerLifecycleTest, RestartKeepsAccountsAndScoresAndMakesAnAppToken) {
     auto dir = ServerFixture::MakeTempDir();

@@ -1,0 +1,116 @@
+#include "SearchText.h"
+
+#include <cstdint>
+
+namespace kanafall::server {
+
+namespace {
+
+// Decodes one well-formed UTF-8 sequence at `at`; 0 bytes taken when it is not one.
+size_t Decode(std::string_view text, size_t at, uint32_t& cp) {
+    auto c = static_cast<unsigned char>(text[at]);
+    size_t extra = 0;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1Fu;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0Fu;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07u;
+    } else {
+        return 0;
+    }
+    if (at + extra >= text.size()) return 0;
+    for (size_t k = 1; k <= extra; ++k) {
+        auto d = static_cast<unsigned char>(text[at + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (d & 0x3Fu);
+    }
+    bool overlong = (extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
+    if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+    return extra + 1;
+}
+
+void Encode(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+uint32_t FoldOne(uint32_t cp) {
+    if (cp >= 0xFF01 && cp <= 0xFF5E) cp -= 0xFEE0;  // full-width ASCII forms
+    if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
+    // Latin Extended-A pairs capitals with the next code point, apart from the few that pair the
+    // other way round (U+0139..U+0148, U+0179..U+017E) and the dotless/dotted i and long s.
+    if (cp >= 0x100 && cp <= 0x137 && cp != 0x130 && cp % 2 == 0) return cp + 1;
+    if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return cp % 2 == 1 ? cp + 1 : cp;
+    if (cp >= 0x14A && cp <= 0x177 && cp % 2 == 0) return cp + 1;
+    if (cp == 0x178) return 0xFF;
+    if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 0x20;  // Greek
+    if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                 // Cyrillic
+    if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
+    return cp;
+}
+
+bool IsSpace(uint32_t cp) {
+    return cp == ' ' || cp == '\t' || cp == '\r' || cp == '\n' || cp == 0xA0 || cp == 0x3000;
+}
+
+}  // namespace
+
+std::string SearchText::Fold(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        size_t taken = Decode(text, i, cp);
+        if (taken == 0) {
+            out += text[i++];
+            continue;
+        }
+        Encode(FoldOne(cp), out);
+        i += taken;
+    }
+    return out;
+}
+
+std::string SearchText::Trim(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    uint32_t cp = 0;
+    while (begin < end) {
+        size_t taken = Decode(text, begin, cp);
+        if (taken == 0 || !IsSpace(cp)) break;
+        begin += taken;
+    }
+    // Walk back to the start of the last character each time.
+    while (end > begin) {
+        size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+        size_t taken = Decode(text, start, cp);
+        if (taken != end - start || !IsSpace(cp)) break;
+        end = start;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace kanafall::server
