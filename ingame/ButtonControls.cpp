@@ -9,6 +9,7 @@
 #include "platform/core/ui/Button.h"
 #include "playfield/AI.h"
 #include "playfield/Block.h"
+#include "playfield/BlockAnimations.h"
 #include "playfield/BlockPanel.h"
 #include "playfield/Spawner.h"
 
@@ -103,8 +104,10 @@ void ButtonControls::UnpauseGame() {
     if (kf::AudioPlayer* music = Music()) music->UnPause();
     kf::Time::SetTimeScale(1.0f);
     SetSwipes(true);
-    // The ice freeze keeps the row clock off until it ends; the ice block is not in play yet.
-    if (ai && ai->challengeMode)
+    // A freeze keeps the row clock off: its thaw switches the clock back on.
+    BlockAnimations* field = BlockAnimations::item.Get();
+    bool iceStarted = field && field->iceStarted;
+    if (ai && ai->challengeMode && !iceStarted)
         if (Spawner* spawner = Spawner::spawner.Get()) spawner->updateSpawnSeconds = true;
 }
 

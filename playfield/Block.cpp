@@ -1,7 +1,5 @@
 #include "playfield/Block.h"
 
-#include <cmath>
-
 #include "audio/SFXManager.h"
 #include "ingame/ButtonControls.h"
 #include "ingame/CameraShake.h"
@@ -133,7 +131,7 @@ void Block::DescribeBlock(kf::Value& out) const {
     out.Set("frozen", frozen);
     out.Set("elemental", elemental);
     out.Set("text", Text());
-    out.Set("lastClickTime", std::isfinite(lastClickTime) ? kf::Value(lastClickTime) : kf::Value());
+    out.Set("lastClickTime", lastClickTime);
 }
 
 void Block::Describe(kf::Value& out) const {

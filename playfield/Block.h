@@ -3,7 +3,6 @@
 // the grid. The kana block carries one kana unit in a child label; the elemental blocks derive
 // from it and replace only the tap.
 
-#include <limits>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -51,9 +50,8 @@ class Block : public kf::Component {
     CollapseTemplates collapse;
     kf::Ref<kf::AudioPlayer> blockSFX;
     std::string blockSound = "BlockLand";
-    // Scaled-clock time of the previous tap; "never" until the first one, so the first tap of
-    // a fresh game can never read as a double tap.
-    double lastClickTime = -std::numeric_limits<double>::infinity();
+    // Scaled-clock time of the previous tap.
+    double lastClickTime = 0.0;
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;

@@ -112,18 +112,27 @@ void Spawner::StopStudySpawns() {
 }
 
 bool Spawner::TopRowEmpty() const {
-    // Blocks that stopped in mid-air can rest above row 6; a new row would land on them, so they
-    // close the gate as a block in row 6 does.
-    for (const auto& ref : lastRow)
-        if (const Block* b = ref.Get(); b && static_cast<int>(b->Obj().Position().y) >= TOP_ROW) return false;
+    // Blocks that met in mid-air can rest above row 6, and a row called in while blocks are still
+    // up there would meet them in mid-air too: anything in row 6 or above holds the gate shut.
+    for (const auto& ref : lastRow) {
+        const Block* b = Live(ref);
+        if (b && static_cast<int>(b->Obj().Position().y) >= TOP_ROW) return false;
+    }
     return true;
 }
 
 bool Spawner::CheckForMovement() {
     for (const auto& ref : lastRow)
-        if (const Block* b = ref.Get(); b && b->speed > 0.0f) return false;
+        if (const Block* b = Live(ref); b && b->speed > 0.0f) return false;
     lastRow.clear();
     return true;
+}
+
+const Block* Spawner::Live(const kf::Ref<Block>& ref) {
+    // A block taken off the field this frame is gone for the game already, though its handle
+    // reads null only once the frame ends.
+    const Block* b = ref.Get();
+    return b && !b->Obj().Removing() ? b : nullptr;
 }
 
 void Spawner::SetBlockText(Block& b) {

@@ -49,5 +49,6 @@ class Spawner : public kf::Component {
     void SetBlockText(Block& b);
 
   private:
+    static const Block* Live(const kf::Ref<Block>& ref);
     std::int64_t spawnTicks = 0;
 };

@@ -5,6 +5,7 @@
 #include "ingame/ButtonControls.h"
 #include "ingame/OverlayController.h"
 #include "playfield/Block.h"
+#include "playfield/BlockAnimations.h"
 #include "playfield/Spawner.h"
 #include "tests/ingame/GameFixture.h"
 
@@ -73,6 +74,30 @@ TEST_F(Controls, PauseStopsTheGameAndPlayResumesIt) {
         EXPECT_EQ(Spawner::spawner->updateSpawnSeconds, challenge ? true : spawnClock);
         for (Block* b : local.FindComponents<Block>(true))
             EXPECT_TRUE(b->touchable);
+    }
+}
+
+TEST_F(Controls, ResumingDuringAFreezeLeavesTheRowClockToTheThaw) {
+    struct Case {
+        bool challenge;
+        bool frozen;
+        bool clockAfterResume;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.challenge ? "challenge" : "study") << (c.frozen ? " frozen" : ""));
+        kf::Engine local;
+        local.SetAudioBackend(std::make_unique<kf::HeadlessAudio>());
+        kf::test::StartGameOp(c.challenge ? "challenge" : "study",
+                              kf::test::WordsBody(kf::test::SampleWords(12)));
+        local.Step(FRAME_TICKS);
+        ASSERT_TRUE(local.Tap(*local.Find("Pause Button")));
+        // A freeze switches the row clock off as it starts.
+        BlockAnimations::item->iceStarted = c.frozen;
+        Spawner::spawner->updateSpawnSeconds = false;
+        ASSERT_TRUE(local.Tap(*local.Find("Play Button")));
+        EXPECT_EQ(Spawner::spawner->updateSpawnSeconds, c.clockAfterResume);
+        EXPECT_EQ(kf::Time::TimeScale(), 1.0f);
     }
 }
 

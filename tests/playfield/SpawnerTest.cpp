@@ -90,6 +90,53 @@ TEST_F(Game, StudyBlockRestingAboveRowSixClosesTheGate) {
     EXPECT_EQ(Blocks().size(), 8u) << "no row may land on the block in row 7";
 }
 
+// Row 6 holds up the next study row whether its block rests there or falls through it; above it
+// only a resting block does (blocks that met in mid-air); a block taken off the field, even in
+// this very frame, never does.
+TEST_F(Game, StudyTopRowIsRowSixAndEverythingAboveIt) {
+    StartGame(false);
+    Frames(1);
+    Spawner* spawner = Spawner::spawner.Get();
+    struct Case {
+        float y;
+        float speed;
+        bool removed;
+        bool empty;
+    };
+    const std::vector<Case> cases = {
+        {5.9f, 4.0f, false, true},  {6.0f, 0.0f, false, false}, {6.9f, 4.0f, false, false},
+        {7.0f, 0.0f, false, false}, {8.0f, 0.0f, false, false}, {7.5f, 4.0f, false, false},
+        {8.0f, 4.0f, false, false}, {6.0f, 0.0f, true, true},
+    };
+    for (const Case& c : cases) {
+        auto& o = engine->Instantiate(spawner->blockTemplate, engine->Find("Blocks"));
+        o.SetPosition({3, c.y, 0});
+        o.GetComponent<Block>()->speed = c.speed;
+        spawner->lastRow = {o.GetComponent<Block>()};
+        if (c.removed) kf::Destroy(&o);
+        EXPECT_EQ(spawner->TopRowEmpty(), c.empty)
+            << "y " << c.y << ", speed " << c.speed << ", removed " << c.removed;
+        kf::Destroy(&o);
+        Frames(1);
+    }
+
+    // A landing low on the field while a new row is still high up keeps the gate shut: a row
+    // called in now would meet the falling one in mid-air.
+    spawner->lastRow.clear();
+    Swipe({0, -300});
+    Settle();
+    ASSERT_TRUE(BlockPanel::item->spawnEnabled);
+    Block* low = Blocks().front();
+    spawner->SpawnNewBlocks();
+    Frames(7);
+    ASSERT_GT(Blocks().back()->Obj().Position().y, 7.0f);
+    ASSERT_FALSE(BlockPanel::item->spawnEnabled);
+    BlockAnimations::item->SnapBlockToGrid(*low);
+    EXPECT_FALSE(BlockPanel::item->spawnEnabled);
+    Settle();
+    EXPECT_TRUE(BlockPanel::item->spawnEnabled);
+}
+
 TEST_F(Game, RowClockAndEarlySwipes) {
     StartGame(true);
     ai->spawnEverySeconds = 2.0f;
@@ -174,7 +221,8 @@ TEST_F(Game, RemovedRowBlocksNeverHoldUpTheNextRow) {
     Frames(2);
     for (Block* b : Blocks())
         kf::Destroy(&b->Obj());
-    Frames(2);
+    // Gone for the row clock in the frame they leave, before their handles read null.
+    Frames(1);
     EXPECT_TRUE(Spawner::spawner->lastRow.empty());
     EXPECT_TRUE(BlockPanel::item->spawnEnabled);
     EXPECT_TRUE(Spawner::spawner->TopRowEmpty());

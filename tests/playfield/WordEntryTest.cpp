@@ -1,4 +1,5 @@
 // Selecting blocks, the double tap, and what a correct or a wrong word does to the field.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,34 @@ TEST_F(Entry, WrongWordShakesAndClearsTheSelection) {
     EXPECT_EQ(Blocks().size(), 8u);
 }
 
+// The camera shakes near its rest position while game time runs, then goes back exactly.
+TEST_F(Game, ShakeStaysNearTheRestAndRunsDownInGameTime) {
+    StartGame(true);
+    Frames(1);
+    kf::Object* cam = engine->Find("Main Camera");
+    auto* shake = cam->GetComponent<CameraShake>();
+    const kf::Vec3 rest = cam->LocalPosition();
+    EXPECT_EQ(shake->originalPos, rest);
+    shake->shakeAmount = 1.0f;
+    shake->shakeDuration = CameraShake::WRONG_ENTRY_SHAKE;
+    kf::Time::SetTimeScale(0.0f);
+    Frames(10);
+    EXPECT_EQ(shake->shakeDuration, CameraShake::WRONG_ENTRY_SHAKE) << "paused, no shake time runs off";
+    kf::Time::SetTimeScale(1.0f);
+    bool moved = false;
+    for (int i = 0; i < 14; ++i) {
+        Frames(1);
+        kf::Vec3 d = cam->LocalPosition() - rest;
+        for (float v : {d.x, d.y, d.z})
+            EXPECT_LE(std::fabs(v), 0.1f + 1e-5f);
+        moved = moved || d.x != 0.0f || d.y != 0.0f;
+    }
+    EXPECT_TRUE(moved);
+    Frames(3);
+    EXPECT_EQ(shake->shakeDuration, 0.0f);
+    EXPECT_EQ(cam->LocalPosition(), rest);
+}
+
 TEST_F(Entry, OnlyAQuickSecondTapOnTheSameBlockSubmits) {
     Ready(true);
     ASSERT_FALSE(HasFatalFailure());
@@ -186,11 +215,7 @@ TEST_F(Game, UntouchableAndElementalBlocksIgnoreTaps) {
     b->touchable = false;
     Tap(b);
     EXPECT_FALSE(b->blockSelected);
-    {
-        kf::Value d;
-        b->Describe(d);
-        EXPECT_TRUE(d.Find("lastClickTime")->IsNull()) << "an ignored tap leaves no mark";
-    }
+    EXPECT_EQ(b->lastClickTime, 0.0) << "an ignored tap leaves the start value";
     auto& ice = engine->Instantiate(Spawner::spawner->elementalBlocks[0], engine->Find("Blocks"));
     ice.SetPosition({3, 2, 0});
     Tap(ice.GetComponent<Block>());

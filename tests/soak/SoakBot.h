@@ -193,10 +193,18 @@ class SoakBot {
                      std::to_string(cell.second) + ")");
         }
         if (tally != ai->kanaInScene) Fail("the kana tally differs from the blocks on the field");
+        // A resting word sits on one of the ten slots, and no two share one.
         std::set<float> restingWords;
-        for (Word* w : ai->GetWordsInPlay())
-            if (w->speed == 0.0f && !restingWords.insert(w->Obj().Position().y).second)
-                Fail("two bank words rest at " + std::to_string(w->Obj().Position().y));
+        for (Word* w : ai->GetWordsInPlay()) {
+            if (w->speed != 0.0f) continue;
+            float y = w->Obj().Position().y;
+            bool onSlot = false;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(WordSpawner::BANK_SIZE); ++i)
+                onSlot = onSlot || y == WordSpawner::item->wordYSnapPos[i].first;
+            if (!onSlot || w->Obj().Position().x != WordSpawner::INITIAL_WORD_POS_X)
+                Fail("a bank word rests off its slots at " + std::to_string(y));
+            if (!restingWords.insert(y).second) Fail("two bank words rest at " + std::to_string(y));
+        }
         std::size_t shown = engine.FindAllWithTag("Word").size();
         if (shown > static_cast<std::size_t>(WordSpawner::BANK_SIZE))
             Fail("the bank shows " + std::to_string(shown) + " words");

@@ -63,6 +63,7 @@ void Label::Configure(const ComponentSettings& s) {
     fontSize = s.Float("fontSize", fontSize);
     wrap = s.Bool("wrap", wrap);
     bold = s.Bool("bold", bold);
+    shrinkToFit = s.Bool("shrinkToFit", shrinkToFit);
     std::string a = s.String("align", "center");
     if (a == "left")
         align = Align::Left;

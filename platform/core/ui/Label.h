@@ -20,6 +20,8 @@ class Label : public Component {
     VAlign verticalAlign = VAlign::Middle;
     bool wrap = true;
     bool bold = false;
+    // Draws smaller rather than past the rect's width (two-kana blocks, long meanings).
+    bool shrinkToFit = false;
 
     const std::string& Text() const { return text; }
     void SetText(std::string value);

@@ -1,0 +1,200 @@
+#include "platform/sdl/SdlAudio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+
+namespace kf {
+namespace {
+
+constexpr int CHANNELS = 32;
+constexpr int MUSIC_CHANNEL = 0;
+
+}  // namespace
+
+SdlAudio::SdlAudio(std::vector<std::filesystem::path> dirs) : soundDirs(std::move(dirs)) {
+    open = Open();
+}
+
+SdlAudio::~SdlAudio() {
+    if (open) {
+        Mix_HaltChannel(-1);
+        for (auto& [clip, chunk] : chunks)
+            if (chunk) Mix_FreeChunk(chunk);
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudio::Open() {
+    auto tryOpen = [this] { return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0; };
+    bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && tryOpen();
+    if (!ok) {
+        // No sound device (a server, CI): the dummy driver keeps every sound call working.
+        Log::Info(std::string("No sound device (") + SDL_GetError() + "), using the dummy audio driver");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && tryOpen();
+    }
+    if (!ok) {
+        Log::Info(std::string("Sound is off: ") + SDL_GetError());
+        return false;
+    }
+    if (const char* name = SDL_GetCurrentAudioDriver()) driver = name;
+    Mix_AllocateChannels(CHANNELS);
+    Mix_ReserveChannels(1);  // the music channel is never taken by an effect
+    channelOwner.assign(CHANNELS, 0);
+    return true;
+}
+
+int SdlAudio::ToMixerVolume(float volume) {
+    if (!std::isfinite(volume)) return 0;
+    return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {
+    if (auto it = chunks.find(clip); it != chunks.end()) return it->second;
+    Mix_Chunk* chunk = nullptr;
+    // Clip names come from screen files: keep them inside the sound folders.
+    bool safe = !clip.empty() && clip.find('/') == std::string::npos && clip.find("..") == std::string::npos;
+    for (const auto& dir : soundDirs) {
+        if (!safe) break;
+        std::error_code ec;
+        auto path = dir / (clip + ".wav");
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        chunk = Mix_LoadWAV(path.string().c_str());
+        if (chunk) break;
+    }
+    if (!chunk) Log::Error("Sound clip not found: " + clip);
+    chunks[clip] = chunk;
+    return chunk;
+}
+
+bool SdlAudio::Owns(AudioPlayerId id, int channel) const {
+    return channel >= 0 && static_cast<std::size_t>(channel) < channelOwner.size() &&
+           channelOwner[channel] == id;
+}
+
+int SdlAudio::StartOn(AudioPlayerId id, PlayerState& state, const std::string& clip, int loops, int wanted) {
+    Mix_Chunk* chunk = Chunk(clip);
+    if (!chunk) return -1;
+    int channel = Mix_PlayChannel(wanted, chunk, loops);
+    if (channel < 0) return -1;
+    channelOwner[channel] = id;
+    Mix_Volume(channel, ToMixerVolume(state.volume));
+    return channel;
+}
+
+void SdlAudio::Play(const AudioPlayerInfo& player, const std::string& clip, float volume, bool loop,
+                    double delaySeconds) {
+    recorder.Play(player, clip, volume, loop, delaySeconds);
+    if (!open) return;
+    PlayerState& state = players[player.id];
+    state.music = player.role == "music";
+    if (Owns(player.id, state.channel)) Mix_HaltChannel(state.channel);
+    state.channel = -1;
+    state.volume = volume;
+    state.loop = loop;
+    state.paused = false;
+    state.pendingClip.clear();
+    if (delaySeconds > 0.0) {
+        state.pendingClip = clip;
+        state.startAt = SDL_GetTicks64() + static_cast<std::uint64_t>(std::llround(delaySeconds * 1000.0));
+        return;
+    }
+    state.channel = StartOn(player.id, state, clip, loop ? -1 : 0, state.music ? MUSIC_CHANNEL : -1);
+}
+
+void SdlAudio::PlayOneShot(const AudioPlayerInfo& player, const std::string& clip, float volume) {
+    recorder.PlayOneShot(player, clip, volume);
+    if (!open) return;
+    PlayerState& state = players[player.id];
+    Mix_Chunk* chunk = Chunk(clip);
+    if (!chunk) return;
+    int channel = Mix_PlayChannel(-1, chunk, 0);
+    if (channel < 0) return;  // every channel busy: this one is dropped
+    channelOwner[channel] = player.id;
+    Mix_Volume(channel, ToMixerVolume(volume));
+    state.oneShots.insert(channel);
+}
+
+void SdlAudio::Stop(const AudioPlayerInfo& player) {
+    recorder.Stop(player);
+    auto it = players.find(player.id);
+    if (!open || it == players.end()) return;
+    PlayerState& state = it->second;
+    if (Owns(player.id, state.channel)) Mix_HaltChannel(state.channel);
+    state.channel = -1;
+    state.pendingClip.clear();
+    for (int channel : state.oneShots)
+        if (Owns(player.id, channel)) Mix_HaltChannel(channel);
+    state.oneShots.clear();
+}
+
+void SdlAudio::Pause(const AudioPlayerInfo& player) {
+    recorder.Pause(player);
+    auto it = players.find(player.id);
+    if (!open || it == players.end()) return;
+    it->second.paused = true;
+    if (Owns(player.id, it->second.channel)) Mix_Pause(it->second.channel);
+}
+
+void SdlAudio::Resume(const AudioPlayerInfo& player) {
+    recorder.Resume(player);
+    auto it = players.find(player.id);
+    if (!open || it == players.end()) return;
+    it->second.paused = false;
+    if (Owns(player.id, it->second.channel)) Mix_Resume(it->second.channel);
+}
+
+void SdlAudio::SetVolume(const AudioPlayerInfo& player, float volume) {
+    recorder.SetVolume(player, volume);
+    if (!open) return;
+    PlayerState& state = players[player.id];
+    state.volume = volume;
+    if (Owns(player.id, state.channel)) Mix_Volume(state.channel, ToMixerVolume(volume));
+}
+
+bool SdlAudio::IsPlaying(const AudioPlayerInfo& player) const {
+    if (!open) return recorder.IsPlaying(player);
+    auto it = players.find(player.id);
+    if (it == players.end()) return false;
+    const PlayerState& state = it->second;
+    if (!state.pendingClip.empty()) return true;
+    return Owns(player.id, state.channel) && Mix_Playing(state.channel) && !state.paused;
+}
+
+int SdlAudio::MixerVolume(const AudioPlayerInfo& player) const {
+    auto it = players.find(player.id);
+    if (!open || it == players.end() || !Owns(player.id, it->second.channel)) return -1;
+    return Mix_Volume(it->second.channel, -1);
+}
+
+void SdlAudio::Update() {
+    if (!open) return;
+    std::uint64_t now = SDL_GetTicks64();
+    for (auto& [id, state] : players) {
+        std::erase_if(state.oneShots,
+                      [&](int channel) { return !Owns(id, channel) || !Mix_Playing(channel); });
+        if (state.pendingClip.empty() || state.paused || now < state.startAt) continue;
+        std::string clip = std::move(state.pendingClip);
+        state.pendingClip.clear();
+        state.channel = StartOn(id, state, clip, state.loop ? -1 : 0, state.music ? MUSIC_CHANNEL : -1);
+    }
+}
+
+void SdlAudio::ForgetPlayer(const AudioPlayerInfo& player) {
+    recorder.ForgetPlayer(player);
+    auto it = players.find(player.id);
+    if (it == players.end()) return;
+    if (open && Owns(player.id, it->second.channel)) Mix_HaltChannel(it->second.channel);
+    for (auto& owner : channelOwner)
+        if (owner == player.id) owner = 0;
+    players.erase(it);
+}
+
+}  // namespace kf

@@ -1,0 +1,73 @@
+#pragma once
+// The sound of the window: SDL_mixer behind the audio model. The music player has a channel of
+// its own; every other sound takes a free channel. Delayed starts wait in real time and begin in
+// Update(). Everything played is also recorded, for the driver's `audio` answer. With no sound
+// device it falls back to SDL's dummy driver, so the game runs (silently) anywhere.
+
+#include <SDL_mixer.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/AudioBackend.h"
+#include "platform/headless/HeadlessAudio.h"
+
+namespace kf {
+
+class SdlAudio : public AudioBackend {
+  public:
+    // `soundDirs` are searched in order for "<clip>.wav".
+    explicit SdlAudio(std::vector<std::filesystem::path> soundDirs);
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    bool DeviceOpen() const { return open; }
+    const std::string& DriverName() const { return driver; }
+    HeadlessAudio& Recorder() { return recorder; }
+    // The mixer volume (0..128) of the player's own sound, or -1 when none is on a channel.
+    int MixerVolume(const AudioPlayerInfo& player) const;
+
+    void Play(const AudioPlayerInfo& player, const std::string& clip, float volume, bool loop,
+              double delaySeconds) override;
+    void PlayOneShot(const AudioPlayerInfo& player, const std::string& clip, float volume) override;
+    void Stop(const AudioPlayerInfo& player) override;
+    void Pause(const AudioPlayerInfo& player) override;
+    void Resume(const AudioPlayerInfo& player) override;
+    void SetVolume(const AudioPlayerInfo& player, float volume) override;
+    bool IsPlaying(const AudioPlayerInfo& player) const override;
+    void Update() override;
+    void ForgetPlayer(const AudioPlayerInfo& player) override;
+
+    static int ToMixerVolume(float volume);
+
+  private:
+    struct PlayerState {
+        bool music = false;
+        int channel = -1;
+        float volume = 1.0f;
+        bool loop = false;
+        bool paused = false;
+        std::string pendingClip;  // waits for `startAt`
+        std::uint64_t startAt = 0;
+        std::set<int> oneShots;
+    };
+    bool Open();
+    Mix_Chunk* Chunk(const std::string& clip);
+    int StartOn(AudioPlayerId id, PlayerState& state, const std::string& clip, int loops, int wanted);
+    bool Owns(AudioPlayerId id, int channel) const;
+
+    HeadlessAudio recorder;
+    std::vector<std::filesystem::path> soundDirs;
+    bool open = false;
+    std::string driver;
+    std::map<std::string, Mix_Chunk*> chunks;
+    std::map<AudioPlayerId, PlayerState> players;
+    std::vector<AudioPlayerId> channelOwner;
+};
+
+}  // namespace kf

@@ -1,0 +1,256 @@
+#include "platform/sdl/SdlInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.h"
+#include "platform/core/ui/Button.h"
+#include "platform/core/ui/Canvas.h"
+#include "platform/core/ui/ScrollArea.h"
+#include "platform/core/ui/Slider.h"
+#include "platform/core/ui/TextInput.h"
+
+namespace kf {
+namespace {
+
+// A press that moves this far (canvas units) inside a scroll area scrolls instead of tapping.
+constexpr float DRAG_START = 12.0f;
+constexpr float WHEEL_STEP = 80.0f;
+// Where a cancelled press is released: outside every rect, so nothing is clicked.
+constexpr Vec2 NOWHERE{-100000.0f, -100000.0f};
+
+const char* const ESCAPE_TARGETS[] = {"Pause Button", "Back", "Back Button", "BackButton"};
+
+}  // namespace
+
+SdlInput::SdlInput(Engine& e, SDL_Window* w, SDL_Renderer* r) : engine(e), window(w), renderer(r) {}
+
+void SdlInput::SetHints() {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+}
+
+Vec2 SdlInput::FromWindow(int x, int y) const {
+    int w = 1;
+    int h = 1;
+    int ow = 1;
+    int oh = 1;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    float sx = static_cast<float>(ow) / static_cast<float>(std::max(1, w));
+    float sy = static_cast<float>(oh) / static_cast<float>(std::max(1, h));
+    return {(static_cast<float>(x) + 0.5f) * sx,
+            static_cast<float>(oh) - (static_cast<float>(y) + 0.5f) * sy};
+}
+
+Vec2 SdlInput::FromFinger(float x, float y) const {
+    int ow = 1;
+    int oh = 1;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    return {x * static_cast<float>(ow), (1.0f - y) * static_cast<float>(oh)};
+}
+
+void SdlInput::Focus(TextInput* field) {
+    TextInput* old = focused.Get();
+    if (field == old) return;
+    if (old) old->focused = false;
+    focused = field;
+    composition.clear();
+    if (!field) {
+        SDL_StopTextInput();
+        return;
+    }
+    field->focused = true;
+    // The input method shows its candidates beside the field.
+    Object::Rect r = field->Obj().WorldRect();
+    Vec2 bottomLeft = engine.CanvasToScreen({r.x, r.y});
+    Vec2 topRight = engine.CanvasToScreen({r.x + r.w, r.y + r.h});
+    int w = 1;
+    int h = 1;
+    int ow = 1;
+    int oh = 1;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    float sx = static_cast<float>(w) / static_cast<float>(std::max(1, ow));
+    float sy = static_cast<float>(h) / static_cast<float>(std::max(1, oh));
+    SDL_Rect rect{static_cast<int>(bottomLeft.x * sx),
+                  static_cast<int>((static_cast<float>(oh) - topRight.y) * sy),
+                  static_cast<int>((topRight.x - bottomLeft.x) * sx),
+                  static_cast<int>((topRight.y - bottomLeft.y) * sy)};
+    SDL_SetTextInputRect(&rect);
+    SDL_StartTextInput();
+}
+
+ScrollArea* SdlInput::ScrollAreaAt(Vec2 pixel) const {
+    Vec2 canvasPoint = engine.ScreenToCanvas(pixel);
+    ScrollArea* best = nullptr;
+    int bestSort = 0;
+    // The last in creation order on the highest canvas is on top.
+    for (ScrollArea* area : engine.FindComponents<ScrollArea>()) {
+        const Canvas* canvas = nullptr;
+        for (Object* a = &area->Obj(); a && !canvas; a = a->Parent())
+            canvas = a->GetComponent<Canvas>();
+        if (!canvas || !area->Enabled() || !area->Obj().WorldRect().Contains(canvasPoint)) continue;
+        if (!best || canvas->sortOrder >= bestSort) {
+            best = area;
+            bestSort = canvas->sortOrder;
+        }
+    }
+    return best;
+}
+
+void SdlInput::SetSliderFrom(Vec2 pixel) {
+    Slider* slider = dragging.Get();
+    if (!slider || !slider->interactable) return;
+    Object::Rect r = slider->Obj().WorldRect();
+    if (r.w <= 0) return;
+    slider->SetValue((engine.ScreenToCanvas(pixel).x - r.x) / r.w);
+}
+
+void SdlInput::Press(Vec2 pixel) {
+    pointerDown = true;
+    pressAt = lastPointer = pixel;
+    scrolling = false;
+    engine.GetInput().QueuePointerDown(pixel);
+    Object* hit = engine.HitTest(pixel);
+    auto* field = hit ? hit->GetComponent<TextInput>() : nullptr;
+    Focus(field && field->interactable ? field : nullptr);
+    auto* slider = hit ? hit->GetComponent<Slider>() : nullptr;
+    dragging = slider && slider->interactable ? slider : nullptr;
+    SetSliderFrom(pixel);
+    scrollCandidate = dragging ? nullptr : ScrollAreaAt(pixel);
+}
+
+void SdlInput::Move(Vec2 pixel) {
+    engine.GetInput().QueuePointerMove(pixel);
+    Vec2 previous = lastPointer;
+    lastPointer = pixel;
+    if (!pointerDown) return;
+    if (dragging) {
+        SetSliderFrom(pixel);
+        return;
+    }
+    ScrollArea* area = scrollCandidate.Get();
+    if (!area) return;
+    float scale = engine.CanvasScale();
+    if (scale <= 0) return;
+    if (!scrolling && (pixel - pressAt).Length() / scale >= DRAG_START) {
+        scrolling = true;
+        // The press became a drag: let go of whatever button it held without clicking it.
+        engine.GetInput().QueuePointerUp(NOWHERE);
+        previous = pressAt;
+    }
+    if (scrolling) {
+        Vec2 delta = (pixel - previous) * (1.0f / scale);
+        area->ScrollBy({-delta.x, delta.y});
+    }
+}
+
+void SdlInput::Release(Vec2 pixel) {
+    if (!pointerDown) return;
+    pointerDown = false;
+    lastPointer = pixel;
+    if (!scrolling) engine.GetInput().QueuePointerUp(pixel);
+    scrolling = false;
+    dragging = nullptr;
+    scrollCandidate = nullptr;
+}
+
+void SdlInput::KeyDown(const SDL_KeyboardEvent& key) {
+    TextInput* field = focused.Get();
+    SDL_Keycode code = key.keysym.sym;
+    if (field) {
+        if (code == SDLK_BACKSPACE && composition.empty() && field->interactable) {
+            field->Backspace();
+        } else if (code == SDLK_v && (key.keysym.mod & KMOD_CTRL) && field->interactable) {
+            if (char* clip = SDL_GetClipboardText()) {
+                field->AppendText(clip);
+                SDL_free(clip);
+            }
+        } else if ((code == SDLK_RETURN || code == SDLK_KP_ENTER || code == SDLK_ESCAPE) &&
+                   composition.empty()) {
+            Focus(nullptr);
+        }
+        return;
+    }
+    if (code != SDLK_ESCAPE || key.repeat) return;
+    for (const char* name : ESCAPE_TARGETS) {
+        Object* target = engine.Find(name);
+        auto* button = target ? target->GetComponent<Button>() : nullptr;
+        if (button && button->interactable) {
+            engine.Tap(*target);
+            return;
+        }
+    }
+}
+
+void SdlInput::Handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (pointerFinger) break;
+            Press(FromWindow(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (pointerFinger) break;
+            Release(FromWindow(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || pointerFinger) break;
+            Move(FromWindow(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            if (ScrollArea* area = ScrollAreaAt(FromWindow(e.wheel.mouseX, e.wheel.mouseY)))
+                area->ScrollBy({e.wheel.preciseX * flip * WHEEL_STEP, -e.wheel.preciseY * flip * WHEEL_STEP});
+            break;
+        }
+        case SDL_FINGERDOWN: {
+            Vec2 p = FromFinger(e.tfinger.x, e.tfinger.y);
+            engine.GetInput().QueueTouch(static_cast<int>(e.tfinger.fingerId), TouchPhase::Began, p);
+            if (!pointerFinger && !pointerDown) {
+                pointerFinger = e.tfinger.fingerId;
+                Press(p);
+            }
+            break;
+        }
+        case SDL_FINGERMOTION: {
+            Vec2 p = FromFinger(e.tfinger.x, e.tfinger.y);
+            engine.GetInput().QueueTouch(static_cast<int>(e.tfinger.fingerId), TouchPhase::Moved, p);
+            if (pointerFinger == e.tfinger.fingerId) Move(p);
+            break;
+        }
+        case SDL_FINGERUP: {
+            Vec2 p = FromFinger(e.tfinger.x, e.tfinger.y);
+            engine.GetInput().QueueTouch(static_cast<int>(e.tfinger.fingerId), TouchPhase::Ended, p);
+            if (pointerFinger == e.tfinger.fingerId) {
+                pointerFinger.reset();
+                Release(p);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            composition.clear();
+            if (TextInput* field = focused.Get(); field && field->interactable)
+                field->AppendText(e.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            if (focused) composition = e.edit.text;
+            break;
+        case SDL_TEXTEDITING_EXT:
+            if (focused && e.editExt.text) composition = e.editExt.text;
+            SDL_free(e.editExt.text);
+            break;
+        case SDL_KEYDOWN:
+            KeyDown(e.key);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace kf

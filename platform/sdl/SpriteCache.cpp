@@ -1,0 +1,265 @@
+#include "platform/sdl/SpriteCache.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/ui/Image.h"
+
+namespace kf {
+namespace {
+
+constexpr std::uint64_t UNUSED_FRAMES = 300;
+
+bool ReadFile(const std::filesystem::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+std::uint32_t BigEndian(const std::string& d, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// Reads the declared size of a PNG or JPEG without decoding it, so a small file that claims an
+// enormous picture is refused before anything is allocated for it.
+bool DeclaredSize(const std::string& d, std::uint32_t& w, std::uint32_t& h) {
+    static const char PNG[] = "\x89PNG\r\n\x1a\n";
+    if (d.size() >= 24 && d.compare(0, 8, PNG, 8) == 0 && d.compare(12, 4, "IHDR") == 0) {
+        w = BigEndian(d, 16, 4);
+        h = BigEndian(d, 20, 4);
+        return true;
+    }
+    if (d.size() >= 4 && static_cast<unsigned char>(d[0]) == 0xFF &&
+        static_cast<unsigned char>(d[1]) == 0xD8) {
+        std::size_t i = 2;
+        while (i + 9 < d.size()) {
+            if (static_cast<unsigned char>(d[i]) != 0xFF) return false;
+            unsigned marker = static_cast<unsigned char>(d[i + 1]);
+            if (marker == 0xFF) {
+                ++i;
+                continue;
+            }
+            bool frame =
+                marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frame) {
+                h = BigEndian(d, i + 5, 2);
+                w = BigEndian(d, i + 7, 2);
+                return true;
+            }
+            i += 2 + BigEndian(d, i + 2, 2);
+        }
+    }
+    return false;
+}
+
+float SvgAspect(const std::string& svg) {
+    static const std::regex VIEW_BOX(
+        R"re(viewBox\s*=\s*["']\s*[-\d.eE+]+[\s,]+[-\d.eE+]+[\s,]+([\d.eE+]+)[\s,]+([\d.eE+]+))re");
+    static const std::regex WIDTH(R"re(\swidth\s*=\s*["']([\d.]+))re");
+    static const std::regex HEIGHT(R"re(\sheight\s*=\s*["']([\d.]+))re");
+    std::size_t start = svg.find("<svg");
+    std::size_t end = start == std::string::npos ? start : svg.find('>', start);
+    if (end == std::string::npos) return 1.0f;
+    std::string tag = svg.substr(start, end - start);
+    std::smatch m;
+    float w = 0;
+    float h = 0;
+    if (std::regex_search(tag, m, VIEW_BOX)) {
+        w = std::stof(m[1].str());
+        h = std::stof(m[2].str());
+    } else {
+        std::smatch mh;
+        if (std::regex_search(tag, m, WIDTH) && std::regex_search(tag, mh, HEIGHT)) {
+            w = std::stof(m[1].str());
+            h = std::stof(mh[1].str());
+        }
+    }
+    return w > 0 && h > 0 ? w / h : 1.0f;
+}
+
+// The SVG with its outer size set to the drawn pixels and its proportions free, so a stretched
+// sprite (a timer bar, a wide panel) is drawn crisp at its real shape, not scaled after.
+std::string SizedSvg(const std::string& svg, int w, int h) {
+    static const std::regex SIZE_ATTRS(R"re(\s(width|height|preserveAspectRatio)\s*=\s*("[^"]*"|'[^']*'))re");
+    std::size_t start = svg.find("<svg");
+    std::size_t end = start == std::string::npos ? start : svg.find('>', start);
+    if (end == std::string::npos) return svg;
+    if (end > start && svg[end - 1] == '/') --end;
+    std::string tag = std::regex_replace(svg.substr(start, end - start), SIZE_ATTRS, "");
+    tag += " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+           "\" preserveAspectRatio=\"none\"";
+    return svg.substr(0, start) + tag + svg.substr(end);
+}
+
+}  // namespace
+
+SpriteCache::SpriteCache(SDL_Renderer* r, const Engine& e) : renderer(r), engine(e) {}
+
+SpriteCache::~SpriteCache() {
+    for (auto& [key, entry] : entries)
+        if (entry.texture) SDL_DestroyTexture(entry.texture);
+}
+
+int SpriteCache::RasterSide(int drawn) {
+    drawn = std::clamp(drawn, 1, MAX_PICTURE_SIDE);
+    if (drawn <= 64) return drawn;
+    int octave = 0;
+    for (int v = drawn; v > 1; v >>= 1)
+        ++octave;
+    int step = 1 << std::max(0, octave - 5);
+    return std::min(MAX_PICTURE_SIDE, (drawn + step - 1) / step * step);
+}
+
+void SpriteCache::Failed(const std::string& name) {
+    if (reported[name]) return;
+    reported[name] = true;
+    Log::Error("Image Load Error: " + name);
+}
+
+const SpriteCache::Source& SpriteCache::SourceOf(const std::string& sprite) {
+    if (auto it = sources.find(sprite); it != sources.end()) return it->second;
+    Source source;
+    std::filesystem::path base = engine.ResourcePath(sprite);
+    if (!base.empty()) {
+        std::filesystem::path svg = base;
+        svg += ".svg";
+        std::filesystem::path png = base;
+        png += ".png";
+        if (ReadFile(svg, source.data)) {
+            source.ok = source.data.find("<svg") != std::string::npos;
+            source.svg = true;
+            source.aspect = SvgAspect(source.data);
+        } else if (ReadFile(png, source.data)) {
+            std::uint32_t w = 0;
+            std::uint32_t h = 0;
+            source.ok = DeclaredSize(source.data, w, h) && w > 0 && h > 0;
+            source.aspect = source.ok ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+        }
+    }
+    if (!source.ok) {
+        source.data.clear();
+        Failed(sprite);
+    }
+    return sources.emplace(sprite, std::move(source)).first->second;
+}
+
+SDL_Texture* SpriteCache::Decode(const std::string& data, const std::string& name) {
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    if (!DeclaredSize(data, w, h) || w == 0 || h == 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE) {
+        Failed(name);
+        return nullptr;
+    }
+    ++rasterCount;
+    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+    SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!surface) {
+        Failed(name);
+        return nullptr;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_FreeSurface(surface);
+    if (!texture) Failed(name);
+    return texture;
+}
+
+SDL_Texture* SpriteCache::RasteriseSvg(const Source& source, const std::string& name, int w, int h) {
+    ++rasterCount;
+    std::string sized = SizedSvg(source.data, w, h);
+    SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!surface) {
+        Failed(name);
+        return nullptr;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_FreeSurface(surface);
+    if (!texture) Failed(name);
+    return texture;
+}
+
+SDL_Texture* SpriteCache::Get(const Image& image, int pixelW, int pixelH) {
+    if (pixelW <= 0 || pixelH <= 0) return nullptr;
+    std::string key;
+    const auto& bytes = image.SpriteBytes();
+    const Source* source = nullptr;
+    int rw = 0;
+    int rh = 0;
+    if (bytes) {
+        char address[32];
+        std::snprintf(address, sizeof address, "%p", static_cast<const void*>(bytes.get()));
+        key = std::string("bytes:") + address;
+    } else {
+        if (image.Sprite().empty()) return nullptr;
+        source = &SourceOf(image.Sprite());
+        if (!source->ok) return nullptr;
+        if (source->svg) {
+            rw = RasterSide(pixelW);
+            rh = RasterSide(pixelH);
+            key = image.Sprite() + "@" + std::to_string(rw) + "x" + std::to_string(rh);
+        } else {
+            key = image.Sprite();
+        }
+    }
+    auto it = entries.find(key);
+    if (it == entries.end()) {
+        Entry entry;
+        if (bytes) {
+            entry.bytes = bytes;
+            entry.texture = Decode(*bytes, image.Sprite());
+        } else if (source->svg) {
+            entry.texture = RasteriseSvg(*source, image.Sprite(), rw, rh);
+        } else {
+            entry.texture = Decode(source->data, image.Sprite());
+        }
+        if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        it = entries.emplace(key, std::move(entry)).first;
+    }
+    it->second.lastUsed = frame;
+    return it->second.texture;
+}
+
+std::optional<float> SpriteCache::Aspect(const Image& image) {
+    if (const auto& bytes = image.SpriteBytes()) {
+        std::uint32_t w = 0;
+        std::uint32_t h = 0;
+        if (DeclaredSize(*bytes, w, h) && w > 0 && h > 0)
+            return static_cast<float>(w) / static_cast<float>(h);
+        return std::nullopt;
+    }
+    if (image.Sprite().empty()) return std::nullopt;
+    const Source& source = SourceOf(image.Sprite());
+    if (!source.ok) return std::nullopt;
+    return source.aspect;
+}
+
+void SpriteCache::EndFrame() {
+    ++frame;
+    if (frame % 60 != 0) return;
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (frame - it->second.lastUsed > UNUSED_FRAMES) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace kf

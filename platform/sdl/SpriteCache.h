@@ -1,0 +1,69 @@
+#pragma once
+// Pictures as textures. Resource sprites come from the screens folder ("Sprites/Block" → its .svg
+// or .png); SVGs are rasterised at the size they are drawn (in small steps, so a growing sprite
+// does not rasterise every frame). Downloaded pictures are decoded from their bytes once. A file
+// that is missing or does not decode draws nothing and is logged once.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/Math.h"
+
+namespace kf {
+
+class Engine;
+class Image;
+
+class SpriteCache {
+  public:
+    // Decoded pictures wider or taller than this are refused, whatever their file size.
+    static constexpr int MAX_PICTURE_SIDE = 4096;
+
+    SpriteCache(SDL_Renderer* renderer, const Engine& engine);
+    ~SpriteCache();
+    SpriteCache(const SpriteCache&) = delete;
+    SpriteCache& operator=(const SpriteCache&) = delete;
+
+    // The picture of `image` for a rect of `pixelW` x `pixelH`; null when it has none to draw.
+    SDL_Texture* Get(const Image& image, int pixelW, int pixelH);
+    // The picture's own proportions (width / height), for images that keep their aspect.
+    std::optional<float> Aspect(const Image& image);
+    void EndFrame();
+    std::uint64_t RasterCount() const { return rasterCount; }
+
+    // The pixel size an SVG is rasterised at for a drawn size: exact for small sprites, else the
+    // next step of about 3 %.
+    static int RasterSide(int drawn);
+
+  private:
+    struct Source {
+        bool ok = false;
+        bool svg = false;
+        std::string data;  // SVG text or the picture file's bytes
+        float aspect = 1.0f;
+    };
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        std::shared_ptr<const std::string> bytes;  // keeps a downloaded picture's key unique
+        std::uint64_t lastUsed = 0;
+    };
+    const Source& SourceOf(const std::string& sprite);
+    SDL_Texture* Decode(const std::string& data, const std::string& name);
+    SDL_Texture* RasteriseSvg(const Source& source, const std::string& name, int w, int h);
+    void Failed(const std::string& name);
+
+    SDL_Renderer* renderer;
+    const Engine& engine;
+    std::unordered_map<std::string, Source> sources;
+    std::unordered_map<std::string, Entry> entries;
+    std::unordered_map<std::string, bool> reported;
+    std::uint64_t frame = 0;
+    std::uint64_t rasterCount = 0;
+};
+
+}  // namespace kf

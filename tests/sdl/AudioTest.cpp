@@ -1,0 +1,65 @@
+// Sound through SDL_mixer (the dummy device in CI): clips play on their players at the mapped
+// volume, delayed starts wait, and everything is recorded for the driver.
+
+#include "platform/core/AudioPlayer.h"
+#include "platform/sdl/SdlAudio.h"
+#include "tests/sdl/WindowFixture.h"
+
+namespace kf::test {
+namespace {
+
+constexpr const char* PLAYERS = R"({"objects": [
+  {"name": "Music", "components": [{"type": "AudioPlayer", "role": "music", "clip": "MenuMusic", "loop": true}]},
+  {"name": "Effects", "components": [{"type": "AudioPlayer", "role": "effects", "clip": "Correct1"}]}
+]})";
+
+TEST_F(WindowTest, PlayersPlayTheirClipsAtTheirVolumeAndAreRecorded) {
+    Open(PLAYERS);
+    SdlAudio* audio = front->Audio();
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(audio->DeviceOpen()) << "even with no sound card the dummy driver opens";
+    auto* music = engine->Find("Music")->GetComponent<AudioPlayer>();
+    auto* effects = engine->Find("Effects")->GetComponent<AudioPlayer>();
+
+    music->SetVolume(0.5f);
+    music->Play();
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_EQ(audio->MixerVolume(music->Info()), 64);
+    music->SetVolume(0.25f);
+    EXPECT_EQ(audio->MixerVolume(music->Info()), 32);
+
+    effects->PlayDelayed(30.0);
+    engine->Step(FRAME);
+    EXPECT_EQ(audio->MixerVolume(effects->Info()), -1) << "a delayed start has not begun yet";
+    EXPECT_TRUE(effects->IsPlaying()) << "but it counts as playing";
+    effects->Stop();
+    EXPECT_FALSE(effects->IsPlaying());
+    effects->PlayOneShot("ButtonClick", 1.0f);
+
+    auto played = front->Recorder()->TakePlayed();
+    std::vector<std::string> clips;
+    for (const auto& p : played)
+        clips.push_back(p.clip);
+    EXPECT_EQ(clips, (std::vector<std::string>{"MenuMusic", "Correct1", "ButtonClick"}));
+    ASSERT_NE(front->Recorder()->Music(), nullptr);
+    EXPECT_TRUE(front->Recorder()->Music()->loop);
+    EXPECT_TRUE(Log::TakeErrors().empty());
+
+    Log::SetEcho(false);
+    effects->PlayOneShot("NoSuchClip", 1.0f);
+    EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{"Sound clip not found: NoSuchClip"});
+    Log::SetEcho(true);
+}
+
+TEST(SdlAudioVolume, MapsZeroToOneOntoTheMixerRange) {
+    struct Case {
+        float volume;
+        int mixer;
+    };
+    for (Case c : {Case{0.0f, 0}, Case{1.0f, 128}, Case{0.5f, 64}, Case{-1.0f, 0}, Case{2.0f, 128},
+                   Case{std::numeric_limits<float>::quiet_NaN(), 0}})
+        EXPECT_EQ(SdlAudio::ToMixerVolume(c.volume), c.mixer) << c.volume;
+}
+
+}  // namespace
+}  // namespace kf::test

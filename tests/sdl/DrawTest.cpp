@@ -1,0 +1,221 @@
+// What the window draws: text inside its rect, tints, hidden objects, letterboxing, the caches
+// and pictures that do not decode.
+
+#include <SDL_image.h>
+
+#include "platform/core/ui/Image.h"
+#include "platform/core/ui/Label.h"
+#include "platform/sdl/FontLocator.h"
+#include "platform/sdl/SpriteCache.h"
+#include "platform/sdl/TextCache.h"
+#include "tests/sdl/WindowFixture.h"
+
+namespace kf::test {
+namespace {
+
+// Camera centred on the world origin, 5 units above and below: 108 canvas units a world unit.
+constexpr const char* PROBES = R"({"objects": [
+  {"name": "Cam", "components": [{"type": "Camera", "halfHeight": 5, "background": [0, 0, 0.5, 1]}]},
+  {"name": "Tinted", "position": [0, 0], "size": [2, 2],
+   "components": [{"type": "Image", "sprite": "Sprites/Block", "color": [1, 0, 0, 1]}]},
+  {"name": "Plain", "position": [-5, 0], "size": [2, 2],
+   "components": [{"type": "Image", "sprite": "Sprites/Block"}]},
+  {"name": "Hidden", "active": false, "position": [5, 3], "size": [2, 2],
+   "components": [{"type": "Image", "color": [1, 0, 1, 1]}]},
+  {"name": "Hidden Parent", "active": false, "children": [
+    {"name": "Shown Child", "position": [5, -3], "size": [2, 2],
+     "components": [{"type": "Image", "color": [1, 0, 1, 1]}]}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Text", "position": [480, 860], "size": [640, 200],
+     "components": [{"type": "Label", "text": "かな<b>漢字</b>", "fontSize": 120, "color": [0, 1, 0, 1]}]},
+    {"name": "Corner", "position": [0, 0], "size": [100, 100], "pivot": [0, 0],
+     "components": [{"type": "Image", "color": [1, 1, 0, 1]}]}]}
+]})";
+
+bool Green(Rgb p) {
+    return p.g > 120 && p.r < 90 && p.b < 90;
+}
+bool Magenta(Rgb p) {
+    return p.r > 200 && p.b > 200 && p.g < 80;
+}
+bool Black(Rgb p) {
+    return p.r == 0 && p.g == 0 && p.b == 0;
+}
+
+TEST_F(WindowTest, LabelTextDrawsInsideItsRect) {
+    Open(PROBES);
+    Capture();
+    // Canvas (160..800, 760..960) at half scale, y down: (80..400, 60..160).
+    int inside = Count(Green, 80, 60, 400, 160);
+    int outside = Count(Green, 0, 0, width, height) - inside;
+    EXPECT_GT(inside, 2000);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(WindowTest, TintMultipliesTheSpriteAndWorldObjectsSitWhereTheCameraPutsThem) {
+    Open(PROBES);
+    Capture();
+    // World (0, 0) is the window's centre; (-5, 0) is 5 * 108 canvas units to the left.
+    Rgb tinted = At(480, 270);
+    Rgb plain = At(480 - 270, 270);
+    EXPECT_GT(tinted.r, 180);
+    EXPECT_LT(tinted.g, 40);
+    EXPECT_LT(tinted.b, 40);
+    EXPECT_GT(plain.g, 180) << "the untinted sprite keeps its light face";
+}
+
+TEST_F(WindowTest, HiddenObjectsAndChildrenOfHiddenObjectsDrawNothing) {
+    Open(PROBES);
+    Capture();
+    EXPECT_EQ(Count(Magenta, 0, 0, width, height), 0);
+    engine->Find("Hidden", true)->SetActive(true);
+    Capture();
+    EXPECT_GT(Count(Magenta, 0, 0, width, height), 1000) << "shown again, it draws";
+}
+
+struct Letterbox {
+    int w, h;
+};
+class LetterboxTest : public WindowTest, public ::testing::WithParamInterface<Letterbox> {};
+
+TEST_P(LetterboxTest, KeepsTheCanvasRatioWithBlackBars) {
+    Letterbox size = GetParam();
+    Open(PROBES, size.w, size.h);
+    Capture();
+    ASSERT_EQ(width, size.w);
+    ASSERT_EQ(height, size.h);
+    // The canvas is the part that is not black: measure it along its middle lines, where the
+    // background shows at the edges.
+    int left = 0;
+    while (left < width && Black(At(left, height / 2)))
+        ++left;
+    int top = 0;
+    while (top < height && Black(At(width / 2, top)))
+        ++top;
+    int canvasW = width - 2 * left;
+    int canvasH = height - 2 * top;
+    ASSERT_GT(canvasW, 0);
+    ASSERT_GT(canvasH, 0);
+    EXPECT_NEAR(static_cast<double>(canvasW) / canvasH, 16.0 / 9.0, 0.02);
+    EXPECT_TRUE(left == 0 || top == 0) << "bars on two sides only";
+    EXPECT_TRUE(Black(At(0, 0))) << "a corner of the window is a bar";
+    // The canvas's bottom-left corner square sits at the corner of the canvas, not the window.
+    Rgb corner = At(left + 2, height - top - 3);
+    EXPECT_GT(corner.r, 200);
+    EXPECT_GT(corner.g, 200);
+    EXPECT_LT(corner.b, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LetterboxTest, ::testing::Values(Letterbox{1000, 400}, Letterbox{500, 800}));
+
+TEST_F(WindowTest, LabelsRasteriseOnceAndAgainOnlyWhenTheirTextChanges) {
+    Open(PROBES);
+    auto& texts = front->Texts();
+    Capture();
+    std::uint64_t settled = texts.RasterCount();
+    for (int i = 0; i < 5; ++i) {
+        engine->Step(FRAME);
+        Capture();
+    }
+    EXPECT_EQ(texts.RasterCount(), settled);
+    auto* label = engine->Find("Canvas/Text")->GetComponent<Label>();
+    label->SetColor({1, 0, 0, 1});
+    Capture();
+    EXPECT_EQ(texts.RasterCount(), settled) << "a colour change is a tint";
+    label->SetText("ラーメン");
+    Capture();
+    Capture();
+    EXPECT_EQ(texts.RasterCount(), settled + 1);
+}
+
+TEST_F(WindowTest, ManyTextSizesInOneFrameAllRasterise) {
+    // A resize brings every label a new size at once: more open font sizes than the cache keeps.
+    Open(PROBES);
+    for (int px = 8; px < 60; ++px) {
+        TextCache::Key key;
+        key.text = "かな<b>漢字</b> kana";
+        key.pixelSize = px;
+        const auto& text = front->Texts().Get(key);
+        EXPECT_NE(text.texture, nullptr) << px;
+        EXPECT_GT(text.height, px / 2) << px;
+    }
+    Capture();
+    EXPECT_GT(Count(Green, 80, 60, 400, 160), 2000);
+}
+
+TEST_F(WindowTest, TheFontIsTheJapaneseFace) {
+    auto face = FontLocator::Find("ja", false);
+    ASSERT_TRUE(face.has_value()) << "no font covers Japanese";
+    if (face->family.find("Noto Sans CJK") != std::string::npos) {
+        // In the collection the JP face comes first; index 2 would draw Chinese shapes.
+        EXPECT_NE(face->family.find("JP"), std::string::npos) << face->family;
+        EXPECT_EQ(face->index, 0);
+    }
+}
+
+std::string PngBytes(int w, int h, SDL_Color color) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, color.r, color.g, color.b, color.a));
+    std::vector<char> buffer(1 << 16);
+    SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
+    IMG_SavePNG_RW(s, rw, 0);
+    auto size = static_cast<std::size_t>(SDL_RWtell(rw));
+    SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    return std::string(buffer.data(), size);
+}
+
+TEST_F(WindowTest, DownloadedPicturesDrawAndBadOnesAreLoggedNotCrashed) {
+    Open(PROBES);
+    auto* tinted = engine->Find("Tinted")->GetComponent<Image>();
+    auto* plain = engine->Find("Plain")->GetComponent<Image>();
+    tinted->color = {1, 1, 1, 1};
+    ASSERT_TRUE(tinted->SetSpriteBytes(PngBytes(8, 8, {0, 255, 255, 255}), "cover.png"));
+    Capture();
+    Rgb cover = At(480, 270);
+    EXPECT_LT(cover.r, 40);
+    EXPECT_GT(cover.g, 200);
+    EXPECT_GT(cover.b, 200);
+    EXPECT_TRUE(Log::TakeErrors().empty());
+
+    // A small file that claims a huge picture, bytes that are no picture, a sprite that is not there.
+    std::string huge = PngBytes(2, 2, {0, 0, 0, 255});
+    huge[16] = huge[17] = '\x7f';
+    Log::SetEcho(false);
+    struct Case {
+        std::string bytes;
+        std::string name;
+    };
+    for (const Case& c : {Case{huge, "huge.png"}, Case{"not a picture at all", "junk.jpg"}}) {
+        ASSERT_TRUE(plain->SetSpriteBytes(c.bytes, c.name));
+        Capture();
+        Capture();
+        auto errors = Log::TakeErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.name << ": logged once, not every frame";
+        EXPECT_EQ(errors[0], "Image Load Error: " + c.name);
+    }
+    plain->SetSprite("Sprites/NoSuchSprite");
+    Capture();
+    Capture();
+    EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{"Image Load Error: Sprites/NoSuchSprite"});
+    Log::SetEcho(true);
+    Capture();
+    EXPECT_GT(At(480, 270).g, 200) << "the other pictures still draw";
+}
+
+TEST(SpriteCacheSizes, RasteriseExactlyWhenSmallAndInSmallStepsWhenLarge) {
+    struct Case {
+        int drawn, raster;
+    };
+    for (Case c :
+         {Case{1, 1}, Case{64, 64}, Case{114, 114}, Case{115, 116}, Case{300, 304}, Case{5000, 4096}})
+        EXPECT_EQ(SpriteCache::RasterSide(c.drawn), c.raster) << c.drawn;
+    for (int drawn = 65; drawn < 4096; ++drawn) {
+        int raster = SpriteCache::RasterSide(drawn);
+        EXPECT_GE(raster, drawn);
+        EXPECT_LE(raster, drawn * 1.04 + 1) << drawn;
+    }
+}
+
+}  // namespace
+}  // namespace kf::test

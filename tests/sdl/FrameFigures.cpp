@@ -1,0 +1,63 @@
+// Prints frame-time figures of screens in the window: for each screen named on the command line,
+// the p50 and p99 of one frame of the game loop (events, step, draw, present) over 600 frames. "game=FILE" starts a
+// challenge game with the words body in FILE and lets rows fill the field for 40 s first.
+//   sdl_frame_figures Gallery game=/tmp/words.json
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/GameComponents.h"
+#include "app/StartGameOp.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
+#include "platform/driver/DriverOps.h"
+#include "platform/sdl/SdlFrontEnd.h"
+
+int main(int argc, char** argv) {
+    RegisterGameComponents();
+    RegisterStartGameOp();
+    kf::Engine engine;
+    kf::SdlFrontEnd front(engine, kf::WindowOptions{});
+    if (!front.Ok()) {
+        std::fprintf(stderr, "%s\n", front.Error().c_str());
+        return 1;
+    }
+    constexpr std::int64_t FRAME = kf::Clock::TICKS_PER_SECOND / 60;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        int warmFrames = 60;
+        if (arg.rfind("game=", 0) == 0) {
+            std::ifstream in(arg.substr(5));
+            std::stringstream words;
+            words << in.rdbuf();
+            kf::Value request = kf::Value::MakeObject();
+            request.Set("mode", "challenge");
+            request.Set("words", words.str());
+            (*kf::DriverOps::Find("start_game"))(request);
+            warmFrames = 40 * 60;
+        } else if (!engine.LoadScreen(arg)) {
+            continue;
+        }
+        for (int f = 0; f < warmFrames; ++f) {
+            engine.Step(FRAME);
+            front.AfterFrame();
+        }
+        std::vector<double> ms;
+        for (int f = 0; f < 600; ++f) {
+            auto start = std::chrono::steady_clock::now();
+            front.RunOneFrame();
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("%s: objects %zu, frame p50 %.2f ms, p99 %.2f ms\n", engine.ScreenName().c_str(),
+                    engine.Objects().size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100]);
+    }
+    return 0;
+}
