@@ -1,6 +1,6 @@
 // Prints frame-time figures of screens in the window: for each screen named on the command line,
-// the p50 and p99 of one frame of the game loop (events, step, draw, present) over 600 frames. "game=FILE" starts a
-// challenge game with the words body in FILE and lets rows fill the field for 40 s first.
+// the p50 and p99 of one frame of the game loop (events, step, draw, present) over 600 frames. "game=FILE"
+// starts a challenge game with the words body in FILE and lets rows fill the field for 40 s first.
 //   sdl_frame_figures Gallery game=/tmp/words.json
 
 #include <algorithm>
