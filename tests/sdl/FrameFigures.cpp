@@ -1,7 +1,8 @@
 // Prints frame-time figures of screens in the window: for each screen named on the command line,
 // the p50 and p99 of one frame of the game loop (events, step, draw, present) over 600 frames. "game=FILE"
-// starts a challenge game with the words body in FILE and lets rows fill the field for 40 s first.
-//   sdl_frame_figures Gallery game=/tmp/words.json
+// starts a challenge game with the words body in FILE and lets rows fill the field for 40 s first;
+// "full=FILE" calls rows in quickly until all six rows of the field are full, then holds them.
+//   sdl_frame_figures Gallery game=/tmp/words.json full=/tmp/words.json
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,8 @@
 #include "platform/core/Engine.h"
 #include "platform/driver/DriverOps.h"
 #include "platform/sdl/SdlFrontEnd.h"
+#include "playfield/AI.h"
+#include "playfield/Spawner.h"
 
 int main(int argc, char** argv) {
     RegisterGameComponents();
@@ -32,7 +35,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         int warmFrames = 60;
-        if (arg.rfind("game=", 0) == 0) {
+        bool full = arg.rfind("full=", 0) == 0;
+        if (arg.rfind("game=", 0) == 0 || full) {
             std::ifstream in(arg.substr(5));
             std::stringstream words;
             words << in.rdbuf();
@@ -41,6 +45,18 @@ int main(int argc, char** argv) {
             request.Set("words", words.str());
             (*kf::DriverOps::Find("start_game"))(request);
             warmFrames = 40 * 60;
+            if (full) {
+                AI::ai->spawnEverySeconds = 1.2f;
+                warmFrames = 0;
+                // Six rows of eight, then no more rows while the figures are taken.
+                for (int f = 0; f < 60 * 60 && engine.FindAllWithTag("Block").size() < 48; ++f) {
+                    engine.Step(FRAME);
+                    front.AfterFrame();
+                }
+                Spawner::spawner->updateSpawnSeconds = false;
+                AI::ai->spawnEverySeconds = 1e9f;
+                warmFrames = 5 * 60;
+            }
         } else if (!engine.LoadScreen(arg)) {
             continue;
         }
