@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -280,15 +282,22 @@ int Serve(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::atomic<bool> finished{false};
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        Log::Info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
-        server->stop();
+        if (!finished) Log::Info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        // A signal can come before the listening loop has started, when a stop does nothing:
+        // keep asking until the loop has ended.
+        while (!finished) {
+            server->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     });
 
     std::cout << "listening on " << (insecure ? "http" : "https") << "://" << address << std::endl;
     bool clean = server->listen_after_bind();
+    finished = true;
     if (!clean) Log::Error("the server stopped listening unexpectedly");
     if (server->is_running()) server->stop();
     pthread_kill(stopper.native_handle(), SIGTERM);

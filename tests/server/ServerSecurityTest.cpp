@@ -269,6 +269,20 @@ TEST_F(ServerLifecycleTest, RefusesToStartWhenCoverAddressesWouldNameNoReachable
     }
 }
 
+// The ready line comes just before the listening loop starts: a stop signal in between must
+// still end the server (it used to be lost, and the server ran on).
+TEST_F(ServerLifecycleTest, StopsOnASignalThatComesRightAfterTheReadyLine) {
+    ServerProcess first(MakeTempDir());
+    ASSERT_TRUE(first.Start());
+    EXPECT_EQ(first.Stop(), 0);
+    for (int round = 0; round < 30; ++round) {
+        ServerProcess again(first.DataDir());
+        ASSERT_TRUE(again.Start()) << round;
+        EXPECT_EQ(again.Stop(), 0) << round;
+    }
+    std::filesystem::remove_all(first.DataDir());
+}
+
 TEST_F(ServerLifecycleTest, RestartKeepsAccountsAndScoresAndMakesAnAppToken) {
     auto dir = ServerFixture::MakeTempDir();
     std::string email = "restart@school.example";
