@@ -10,7 +10,7 @@ PACKAGES=(
   libsodium-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev
   libfontconfig-dev fontconfig fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils libgl1-mesa-dri
 )
 
 missing=()
