@@ -191,6 +191,10 @@ struct CurlHttpBackend::Impl {
         if (t.overCap || result == CURLE_FILESIZE_EXCEEDED) {
             response.error =
                 "response body over the size cap of " + std::to_string(t.maxBodyBytes) + " bytes";
+        } else if (result == CURLE_OPERATION_TIMEDOUT) {
+            // curl words this differently by where it was cut off (connect, TLS, body).
+            response.error =
+                std::string("timed out: ") + (t.errorText[0] != '\0' ? t.errorText : "no answer");
         } else if (t.errorText[0] != '\0') {
             response.error = t.errorText;
         } else {

@@ -188,6 +188,9 @@ TEST_F(PrefsStoreTest, WriterKilledMidWriteLeavesTheOldOrTheNewValue) {
             PrefsStore store(file);
             const std::string stored = store.GetString("payload", "0:");
             int n = std::stoi(stored.substr(0, stored.find(':')));
+            // One whole write before the kill can come, so every round moves the value on
+            // however slow the machine; the kill then lands somewhere in the writes after it.
+            store.SetString("payload", payload(++n));
             if (::write(ready[1], "r", 1) != 1) ::_exit(1);
             for (;;)
                 store.SetString("payload", payload(++n));
@@ -210,7 +213,7 @@ TEST_F(PrefsStoreTest, WriterKilledMidWriteLeavesTheOldOrTheNewValue) {
         if (n > 0) {
             EXPECT_EQ(stored, payload(n));
         }
-        EXPECT_GE(n, last);
+        EXPECT_GT(n, last);
         last = n;
         EXPECT_EQ(Mode(file), 0600u);
     }
