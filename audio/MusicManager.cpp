@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "audio/PlayerWithRole.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -137,15 +138,7 @@ float MusicManager::StoredMusicVolume() {
 }
 
 void MusicManager::FetchPlayer() {
-    kf::AudioPlayer* found = nullptr;
-    for (kf::AudioPlayer* player : Obj().GetComponents<kf::AudioPlayer>()) {
-        if (player->Role() == "music") {
-            found = player;
-            break;
-        }
-        if (!found) found = player;
-    }
-    music = found;
+    music = PlayerWithRole(Obj(), "music");
 }
 
 void MusicManager::OnScreenLoaded(const std::string& screen) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "audio/PlayerWithRole.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ScreenData.h"
 #include "state/PersistentObject.h"
@@ -32,15 +33,20 @@ void SFXManager::Created() {
         return;
     }
     item = this;
-    // Effects asked for before the first frame already play at the chosen volume.
-    defaultVolume = PlayerPrefsManager::GetMasterSFXVolume();
     FetchPlayer();
+    // Effects asked for before the first frame already play at the chosen volume.
+    TakeStoredVolume();
 }
 
 void SFXManager::Start() {
     if (duplicate) return;
     item = this;
     FetchPlayer();
+    TakeStoredVolume();
+}
+
+void SFXManager::TakeStoredVolume() {
+    // The player holds the stored value within 0..1, so a damaged store cannot set a wrong level.
     if (kf::AudioPlayer* player = SFX.Get()) {
         player->SetVolume(PlayerPrefsManager::GetMasterSFXVolume());
         defaultVolume = player->Volume();
@@ -103,13 +109,5 @@ float SFXManager::GetSFXVolume(std::string_view soundName) {
 }
 
 void SFXManager::FetchPlayer() {
-    kf::AudioPlayer* found = nullptr;
-    for (kf::AudioPlayer* player : Obj().GetComponents<kf::AudioPlayer>()) {
-        if (player->Role() == "effects") {
-            found = player;
-            break;
-        }
-        if (!found) found = player;
-    }
-    SFX = found;
+    SFX = PlayerWithRole(Obj(), "effects");
 }

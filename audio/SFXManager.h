@@ -59,5 +59,6 @@ class SFXManager : public kf::Component {
 
   private:
     void FetchPlayer();
+    void TakeStoredVolume();
     bool duplicate = false;
 };

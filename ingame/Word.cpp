@@ -4,11 +4,14 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Object.h"
 
-void Word::Update() {
+float Word::TargetSlot() const {
     WordSpawner* bank = WordSpawner::item.Get();
-    float target = bank ? bank->SlotAbove(previousYPos) : previousYPos;
+    return bank ? bank->SlotAbove(previousYPos) : previousYPos;
+}
+
+void Word::Update() {
     // Checked before the move, so a rising word overshoots by at most one frame and is put back.
-    if (Obj().Position().y >= target) {
+    if (Obj().Position().y >= TargetSlot()) {
         speed = 0.0f;
         SnapWordToPosition();
     }
@@ -18,9 +21,7 @@ void Word::Update() {
 }
 
 void Word::SnapWordToPosition() {
-    WordSpawner* bank = WordSpawner::item.Get();
-    float target = bank ? bank->SlotAbove(previousYPos) : previousYPos;
-    Obj().SetPosition({WordSpawner::INITIAL_WORD_POS_X, target, 0.0f});
+    Obj().SetPosition({WordSpawner::INITIAL_WORD_POS_X, TargetSlot(), 0.0f});
 }
 
 float Word::RestingSlot() const {

@@ -22,4 +22,8 @@ class Word : public kf::Component, public WordRecord {
     // The slot this word will rest in once it stops: where it is heading while it rises, one
     // higher while it waits for its turn to rise.
     float RestingSlot() const;
+
+  private:
+    // The slot above the last resting one: where a rising word stops.
+    float TargetSlot() const;
 };

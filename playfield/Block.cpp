@@ -56,9 +56,12 @@ void Block::Update() {
 void Block::OnTriggerEnter(kf::Object& other) {
     (void)other;
     speed = 0.0f;
+    if (BlockAnimations* animations = Animations()) animations->SnapBlockToGrid(*this);
+}
+
+BlockAnimations* Block::Animations() const {
     BlockAnimations* animations = blockAnimations.Get();
-    if (!animations) animations = BlockAnimations::item.Get();
-    if (animations) animations->SnapBlockToGrid(*this);
+    return animations ? animations : BlockAnimations::item.Get();
 }
 
 void Block::OnTap() {
@@ -71,9 +74,7 @@ void Block::Tapped() {
     if (now - lastClickTime < TIME_ALLOWED_BETWEEN_CLICKS) {
         HandleDoubleClick();
     } else if (!blockSelected) {
-        BlockAnimations* animations = blockAnimations.Get();
-        if (!animations) animations = BlockAnimations::item.Get();
-        if (animations) animations->SelectBlock(*this);
+        if (BlockAnimations* animations = Animations()) animations->SelectBlock(*this);
     }
     lastClickTime = now;
 }

@@ -78,5 +78,7 @@ class Block : public kf::Component {
 
   private:
     void TakeServices();
+    // The field's animations, taken again from the one live copy if ours has gone.
+    BlockAnimations* Animations() const;
     static inline CollapseTemplates sharedCollapse;
 };

@@ -4,21 +4,11 @@
 #include <cstdint>
 
 #include "AccountRules.h"
+#include "CodePoints.h"
 
 namespace kanafall::server {
 
 namespace {
-
-// Decodes one code point of valid UTF-8 at `i` and moves past it.
-uint32_t NextCodePoint(std::string_view text, size_t& i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : 3;
-    uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k <= extra; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += extra + 1;
-    return cp;
-}
 
 bool IsJoining(uint32_t cp) {
     switch (cp) {
@@ -124,20 +114,24 @@ std::string Trim(std::string text) {
 }  // namespace
 
 bool CsvDeckReader::IsKana(std::string_view text) {
-    if (text.empty() || AccountRules::Utf8Length(text) == std::string_view::npos) return false;
+    if (text.empty()) return false;
+    uint32_t cp = 0;
     for (size_t i = 0; i < text.size();) {
-        uint32_t cp = NextCodePoint(text, i);
+        size_t taken = DecodeCodePoint(text, i, cp);
+        if (taken == 0) return false;
         bool hiragana = cp >= 0x3041 && cp <= 0x3096;
         bool katakana = cp >= 0x30A1 && cp <= 0x30FA;
         if (!hiragana && !katakana && cp != 0x30FC) return false;
+        i += taken;
     }
     return true;
 }
 
 bool CsvDeckReader::StartsWithJoiningKana(std::string_view text) {
     if (text.empty() || AccountRules::Utf8Length(text) == std::string_view::npos) return false;
-    size_t i = 0;
-    return IsJoining(NextCodePoint(text, i));
+    uint32_t cp = 0;
+    DecodeCodePoint(text, 0, cp);
+    return IsJoining(cp);
 }
 
 CsvDeckReader::Result CsvDeckReader::Read(std::string_view text) {

@@ -51,12 +51,10 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
         insertDeck.Run();
         deckId = sqlite3_last_insert_rowid(db);
 
-        for (const auto& category : deck.categories) {
-            Statement(db, "INSERT OR IGNORE INTO deck_categories(deck_id, category) VALUES(?1, ?2)")
-                .Bind(1, deckId)
-                .Bind(2, category)
-                .Run();
-        }
+        Statement insertCategory(db,
+                                 "INSERT OR IGNORE INTO deck_categories(deck_id, category) VALUES(?1, ?2)");
+        for (const auto& category : deck.categories)
+            insertCategory.Bind(1, deckId).Bind(2, category).Run();
 
         std::vector<std::string> subdeckOrder;
         std::map<std::string, std::map<int, std::vector<const CsvDeckReader::Row*>>> bySubdeck;
@@ -64,21 +62,21 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
             if (!bySubdeck.contains(row.subdeck)) subdeckOrder.push_back(row.subdeck);
             bySubdeck[row.subdeck][row.group].push_back(&row);
         }
+        Statement insertSubdeck(db, "INSERT INTO subdecks(deck_id, position, title) VALUES(?1, ?2, ?3)");
+        Statement insertGroup(db, "INSERT INTO word_groups(subdeck_id, position) VALUES(?1, ?2)");
+        Statement insertWord(db,
+                             "INSERT INTO words(group_id, position, meaning, kana, kanji) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5)");
         int64_t subdeckPosition = 0;
         for (const auto& title : subdeckOrder) {
-            Statement insertSubdeck(db, "INSERT INTO subdecks(deck_id, position, title) VALUES(?1, ?2, ?3)");
             insertSubdeck.Bind(1, deckId).Bind(2, ++subdeckPosition).Bind(3, title).Run();
             int64_t subdeckId = sqlite3_last_insert_rowid(db);
             int64_t groupPosition = 0;
             for (const auto& [number, words] : bySubdeck[title]) {
-                Statement insertGroup(db, "INSERT INTO word_groups(subdeck_id, position) VALUES(?1, ?2)");
                 insertGroup.Bind(1, subdeckId).Bind(2, ++groupPosition).Run();
                 int64_t groupId = sqlite3_last_insert_rowid(db);
                 int64_t wordPosition = 0;
                 for (const auto* word : words) {
-                    Statement insertWord(db,
-                                         "INSERT INTO words(group_id, position, meaning, kana, kanji) "
-                                         "VALUES(?1, ?2, ?3, ?4, ?5)");
                     insertWord.Bind(1, groupId)
                         .Bind(2, ++wordPosition)
                         .Bind(3, word->meaning)

@@ -162,6 +162,14 @@ std::optional<int64_t> GameApi::Player(const httplib::Request& req) {
     return accounts.PlayerForToken(token);
 }
 
+std::optional<int64_t> GameApi::InPlayersLibrary(const httplib::Request& req, int64_t player,
+                                                 std::optional<int64_t> (CatalogueStore::*deckOf)(int64_t)) {
+    auto id = PathId(req);
+    auto deck = id ? (catalogue.*deckOf)(*id) : std::nullopt;
+    if (!deck || !catalogue.InLibrary(player, *deck)) return std::nullopt;
+    return id;
+}
+
 std::string GameApi::CoverUrl(int64_t deckId) const {
     return "//" + settings.publicBase + "/covers/" + std::to_string(deckId) + ".png";
 }
@@ -319,9 +327,8 @@ void GameApi::CatalogueDeck(const httplib::Request& req, httplib::Response& res)
 void GameApi::SubdeckGroups(const httplib::Request& req, httplib::Response& res) {
     auto player = Player(req);
     if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
-    auto subdeck = PathId(req);
-    auto deck = subdeck ? catalogue.DeckOfSubdeck(*subdeck) : std::nullopt;
-    if (!deck || !catalogue.InLibrary(*player, *deck)) return SendList(res, Outcome(false, 404, NOT_FOUND));
+    auto subdeck = InPlayersLibrary(req, *player, &CatalogueStore::DeckOfSubdeck);
+    if (!subdeck) return SendList(res, Outcome(false, 404, NOT_FOUND));
     json data = json::array();
     for (const auto& g : catalogue.Groups(*subdeck, *player)) {
         data.push_back({{"id", g.id}, {"score", g.score}, {"word_count", g.word_count}});
@@ -332,9 +339,8 @@ void GameApi::SubdeckGroups(const httplib::Request& req, httplib::Response& res)
 void GameApi::GroupWords(const httplib::Request& req, httplib::Response& res) {
     auto player = Player(req);
     if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
-    auto group = PathId(req);
-    auto deck = group ? catalogue.DeckOfGroup(*group) : std::nullopt;
-    if (!deck || !catalogue.InLibrary(*player, *deck)) return SendList(res, Outcome(false, 404, NOT_FOUND));
+    auto group = InPlayersLibrary(req, *player, &CatalogueStore::DeckOfGroup);
+    if (!group) return SendList(res, Outcome(false, 404, NOT_FOUND));
     SendList(res, Ok(), WordsJson(catalogue.GroupWords(*group)));
 }
 
@@ -347,9 +353,8 @@ void GameApi::CollectionWords(const httplib::Request& req, httplib::Response& re
 void GameApi::SubdeckWords(const httplib::Request& req, httplib::Response& res) {
     auto player = Player(req);
     if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
-    auto subdeck = PathId(req);
-    auto deck = subdeck ? catalogue.DeckOfSubdeck(*subdeck) : std::nullopt;
-    if (!deck || !catalogue.InLibrary(*player, *deck)) return SendList(res, Outcome(false, 404, NOT_FOUND));
+    auto subdeck = InPlayersLibrary(req, *player, &CatalogueStore::DeckOfSubdeck);
+    if (!subdeck) return SendList(res, Outcome(false, 404, NOT_FOUND));
     SendList(res, Ok(), WordsJson(catalogue.SubdeckWords(*subdeck)));
 }
 
@@ -362,9 +367,8 @@ void GameApi::UpdateScore(const httplib::Request& req, httplib::Response& res) {
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || score < 0) {
         return Send(res, Outcome(false, 400, MALFORMED), 400);
     }
-    auto group = PathId(req);
-    auto deck = group ? catalogue.DeckOfGroup(*group) : std::nullopt;
-    if (!deck || !catalogue.InLibrary(*player, *deck)) return Send(res, Outcome(false, 404, NOT_FOUND));
+    auto group = InPlayersLibrary(req, *player, &CatalogueStore::DeckOfGroup);
+    if (!group) return Send(res, Outcome(false, 404, NOT_FOUND));
     catalogue.SaveBestScore(*player, *group, score);
     Send(res, Ok());
 }

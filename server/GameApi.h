@@ -46,6 +46,9 @@ class GameApi {
     // Wraps a handler so that a database failure gives an internal-error answer, not a crash.
     httplib::Server::Handler Guard(Handler handler, bool list);
     std::optional<int64_t> Player(const httplib::Request& req);
+    // The id in the path when `deckOf` finds its deck and that deck is in the player's library.
+    std::optional<int64_t> InPlayersLibrary(const httplib::Request& req, int64_t player,
+                                            std::optional<int64_t> (CatalogueStore::*deckOf)(int64_t));
     std::string CoverUrl(int64_t deckId) const;
 
     void CheckToken(const httplib::Request& req, httplib::Response& res);

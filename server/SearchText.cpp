@@ -2,39 +2,11 @@
 
 #include <cstdint>
 
+#include "CodePoints.h"
+
 namespace kanafall::server {
 
 namespace {
-
-// Decodes one well-formed UTF-8 sequence at `at`; 0 bytes taken when it is not one.
-size_t Decode(std::string_view text, size_t at, uint32_t& cp) {
-    auto c = static_cast<unsigned char>(text[at]);
-    size_t extra = 0;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = c & 0x1Fu;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = c & 0x0Fu;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = c & 0x07u;
-    } else {
-        return 0;
-    }
-    if (at + extra >= text.size()) return 0;
-    for (size_t k = 1; k <= extra; ++k) {
-        auto d = static_cast<unsigned char>(text[at + k]);
-        if ((d & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (d & 0x3Fu);
-    }
-    bool overlong = (extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
-    if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
-    return extra + 1;
-}
 
 void Encode(uint32_t cp, std::string& out) {
     if (cp < 0x80) {
@@ -81,7 +53,7 @@ std::string SearchText::Fold(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         uint32_t cp = 0;
-        size_t taken = Decode(text, i, cp);
+        size_t taken = DecodeCodePoint(text, i, cp);
         if (taken == 0) {
             out += text[i++];
             continue;
@@ -97,7 +69,7 @@ std::string SearchText::Trim(std::string_view text) {
     size_t end = text.size();
     uint32_t cp = 0;
     while (begin < end) {
-        size_t taken = Decode(text, begin, cp);
+        size_t taken = DecodeCodePoint(text, begin, cp);
         if (taken == 0 || !IsSpace(cp)) break;
         begin += taken;
     }
@@ -106,7 +78,7 @@ std::string SearchText::Trim(std::string_view text) {
         size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
             --start;
-        size_t taken = Decode(text, start, cp);
+        size_t taken = DecodeCodePoint(text, start, cp);
         if (taken != end - start || !IsSpace(cp)) break;
         end = start;
     }

@@ -1,27 +1,14 @@
 #include "SeedLoader.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "CoverPainter.h"
 #include "CsvDeckReader.h"
 #include "DeckImporter.h"
+#include "Files.h"
 
 namespace kanafall::server {
-
-namespace {
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 std::filesystem::path SeedLoader::DefaultDirectory() {
     return KANAFALL_SEED_DIR;
@@ -31,7 +18,7 @@ int SeedLoader::Load(Database& database, const std::filesystem::path& directory)
     auto manifestFile = directory / "decks.json";
     nlohmann::json manifest;
     try {
-        manifest = nlohmann::json::parse(ReadFile(manifestFile));
+        manifest = nlohmann::json::parse(ReadWholeFile(manifestFile));
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(manifestFile.string() + ": " + e.what());
     }
@@ -59,7 +46,7 @@ int SeedLoader::Load(Database& database, const std::filesystem::path& directory)
             throw std::runtime_error(manifestFile.string() + ": words file must be a plain name");
         }
         auto csvFile = directory / wordsFile;
-        auto result = CsvDeckReader::Read(ReadFile(csvFile));
+        auto result = CsvDeckReader::Read(ReadWholeFile(csvFile));
         if (!result.errors.empty()) {
             std::string message = csvFile.string() + ":";
             for (const auto& error : result.errors)

@@ -15,11 +15,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +29,7 @@
 #include "CsvDeckReader.h"
 #include "Database.h"
 #include "DeckImporter.h"
+#include "Files.h"
 #include "GameApi.h"
 #include "LocalCertificateAuthority.h"
 #include "Log.h"
@@ -145,14 +144,6 @@ fs::path DataDir(const Arguments& args) {
 
 std::unique_ptr<Database> OpenDatabase(const fs::path& dir) {
     return std::make_unique<Database>(dir / "kanafall.db");
-}
-
-std::string ReadWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The app token from the flag, else the environment, else DIR/api_token (made on first start).

@@ -44,6 +44,8 @@ bool Statement::Step() {
 void Statement::Run() {
     while (Step()) {
     }
+    // Ready to run again with new bindings, so a loop can prepare its statement once.
+    sqlite3_reset(stmt);
 }
 
 int64_t Statement::Int(int column) const {

@@ -31,7 +31,7 @@ class Statement {
 
     // Advances to the next row; false once the statement is done.
     bool Step();
-    // Runs a statement that returns no rows.
+    // Runs a statement that returns no rows; it can then be bound and run again.
     void Run();
 
     int64_t Int(int column) const;

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/Value.h"
 
 namespace kf {
 namespace {
@@ -47,17 +48,17 @@ bool ReadFile(const std::filesystem::path& file) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    const auto settings = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!settings.is_object()) {
+    const auto settings = Value::Parse(text.str());
+    if (!settings || !settings->IsObject()) {
         Log::Error("Build settings file is not a JSON object: " + file.string());
         return false;
     }
-    for (const auto& [key, value] : settings.items()) {
-        if (value.is_string()) {
-            Values()[key] = value.get<std::string>();
-        } else if (value.is_number() || value.is_boolean()) {
-            Values()[key] = value.dump();
-        } else if (!value.is_null()) {
+    for (const auto& [key, value] : settings->Fields()) {
+        if (value.IsString()) {
+            Values()[key] = value.AsString();
+        } else if (value.IsNumber() || value.IsBool()) {
+            Values()[key] = value.Dump();
+        } else if (!value.IsNull()) {
             Log::Error("Build setting " + key + " is neither text nor a number: " + file.string());
         }
     }

@@ -71,6 +71,25 @@ Json WriteEntry(const PrefsStore::Entry& entry) {
     return {{"t", "f"}, {"v", static_cast<double>(std::get<float>(entry))}};
 }
 
+using Entries = std::map<std::string, PrefsStore::Entry>;
+
+// The stored value of `key` when it holds a T, otherwise `fallback`.
+template <class T>
+T Lookup(const Entries& entries, const std::string& key, const T& fallback) {
+    const auto found = entries.find(key);
+    if (found == entries.end()) return fallback;
+    const auto* value = std::get_if<T>(&found->second);
+    return value ? *value : fallback;
+}
+
+// Puts `value` under `key`; false when the key already held exactly that, so nothing need be saved.
+bool Store(Entries& entries, const std::string& key, PrefsStore::Entry value) {
+    const auto found = entries.find(key);
+    if (found != entries.end() && found->second == value) return false;
+    entries[key] = std::move(value);
+    return true;
+}
+
 // Creates the missing folders of `folder`, each private to the player.
 bool MakeFolders(const std::filesystem::path& folder) {
     std::filesystem::path built;
@@ -155,24 +174,15 @@ PrefsStore::PrefsStore(std::filesystem::path file) : file(std::move(file)) {
 }
 
 std::string PrefsStore::GetString(const std::string& key, const std::string& fallback) const {
-    const auto found = entries.find(key);
-    if (found == entries.end()) return fallback;
-    const auto* value = std::get_if<std::string>(&found->second);
-    return value ? *value : fallback;
+    return Lookup(entries, key, fallback);
 }
 
 int PrefsStore::GetInt(const std::string& key, int fallback) const {
-    const auto found = entries.find(key);
-    if (found == entries.end()) return fallback;
-    const auto* value = std::get_if<int>(&found->second);
-    return value ? *value : fallback;
+    return Lookup(entries, key, fallback);
 }
 
 float PrefsStore::GetFloat(const std::string& key, float fallback) const {
-    const auto found = entries.find(key);
-    if (found == entries.end()) return fallback;
-    const auto* value = std::get_if<float>(&found->second);
-    return value ? *value : fallback;
+    return Lookup(entries, key, fallback);
 }
 
 bool PrefsStore::HasKey(const std::string& key) const {
@@ -180,17 +190,11 @@ bool PrefsStore::HasKey(const std::string& key) const {
 }
 
 void PrefsStore::SetString(const std::string& key, const std::string& value) {
-    const auto found = entries.find(key);
-    if (found != entries.end() && found->second == Entry(value)) return;
-    entries[key] = value;
-    Save();
+    if (Store(entries, key, value)) Save();
 }
 
 void PrefsStore::SetInt(const std::string& key, int value) {
-    const auto found = entries.find(key);
-    if (found != entries.end() && found->second == Entry(value)) return;
-    entries[key] = value;
-    Save();
+    if (Store(entries, key, value)) Save();
 }
 
 void PrefsStore::SetFloat(const std::string& key, float value) {
@@ -199,10 +203,7 @@ void PrefsStore::SetFloat(const std::string& key, float value) {
         Log::Error("Stored setting refused, not a finite number: " + key);
         return;
     }
-    const auto found = entries.find(key);
-    if (found != entries.end() && found->second == Entry(value)) return;
-    entries[key] = value;
-    Save();
+    if (Store(entries, key, value)) Save();
 }
 
 void PrefsStore::DeleteKey(const std::string& key) {

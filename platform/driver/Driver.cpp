@@ -43,6 +43,18 @@ double RequireNumber(const Value& request, const char* field) {
     return v->AsNumber();
 }
 
+// A seed the generator can take. Integers keep every bit (negatives wrap); other numbers are cut
+// to a whole one, which must fit, since turning a negative or huge double into an unsigned one is
+// undefined.
+std::uint64_t RequireSeed(const Value& request) {
+    if (const Value* v = request.Find("value"); v && v->IsInt())
+        return static_cast<std::uint64_t>(v->AsInt());
+    const double seed = RequireNumber(request, "value");
+    if (!(seed > -1.0 && seed < 18446744073709551616.0))
+        throw DriverError("seed must be a number from 0 to 2^64 - 1");
+    return static_cast<std::uint64_t>(seed);
+}
+
 const Label* FirstLabel(const Object& o) {
     return o.GetComponentInChildren<Label>(true);
 }
@@ -150,7 +162,7 @@ Value Driver::Handle(const Value& request) {
     Value out = Value::MakeObject();
 
     if (op == "seed") {
-        Random::Seed(static_cast<std::uint64_t>(RequireNumber(request, "value")));
+        Random::Seed(RequireSeed(request));
     } else if (op == "load") {
         const std::string& screen = RequireString(request, "screen");
         Log::TakeErrors();

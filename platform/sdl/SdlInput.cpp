@@ -21,6 +21,26 @@ constexpr Vec2 NOWHERE{-100000.0f, -100000.0f};
 
 const char* const ESCAPE_TARGETS[] = {"Pause Button", "Back", "Back Button", "BackButton"};
 
+// Window points and output pixels differ on high-density displays; both sizes are read fresh
+// because the window can be resized or moved to another display at any time.
+struct Sizes {
+    int w = 1;
+    int h = 1;
+    int ow = 1;
+    int oh = 1;
+};
+
+Sizes SizesOf(SDL_Window* window, SDL_Renderer* renderer) {
+    Sizes s;
+    SDL_GetWindowSize(window, &s.w, &s.h);
+    SDL_GetRendererOutputSize(renderer, &s.ow, &s.oh);
+    return s;
+}
+
+float Ratio(int num, int den) {
+    return static_cast<float>(num) / static_cast<float>(std::max(1, den));
+}
+
 }  // namespace
 
 SdlInput::SdlInput(Engine& e, SDL_Window* w, SDL_Renderer* r) : engine(e), window(w), renderer(r) {}
@@ -33,16 +53,11 @@ void SdlInput::SetHints() {
 }
 
 Vec2 SdlInput::FromWindow(int x, int y) const {
-    int w = 1;
-    int h = 1;
-    int ow = 1;
-    int oh = 1;
-    SDL_GetWindowSize(window, &w, &h);
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
-    float sx = static_cast<float>(ow) / static_cast<float>(std::max(1, w));
-    float sy = static_cast<float>(oh) / static_cast<float>(std::max(1, h));
+    Sizes s = SizesOf(window, renderer);
+    float sx = Ratio(s.ow, s.w);
+    float sy = Ratio(s.oh, s.h);
     return {(static_cast<float>(x) + 0.5f) * sx,
-            static_cast<float>(oh) - (static_cast<float>(y) + 0.5f) * sy};
+            static_cast<float>(s.oh) - (static_cast<float>(y) + 0.5f) * sy};
 }
 
 Vec2 SdlInput::FromFinger(float x, float y) const {
@@ -67,16 +82,11 @@ void SdlInput::Focus(TextInput* field) {
     Object::Rect r = field->Obj().WorldRect();
     Vec2 bottomLeft = engine.CanvasToScreen({r.x, r.y});
     Vec2 topRight = engine.CanvasToScreen({r.x + r.w, r.y + r.h});
-    int w = 1;
-    int h = 1;
-    int ow = 1;
-    int oh = 1;
-    SDL_GetWindowSize(window, &w, &h);
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
-    float sx = static_cast<float>(w) / static_cast<float>(std::max(1, ow));
-    float sy = static_cast<float>(h) / static_cast<float>(std::max(1, oh));
+    Sizes s = SizesOf(window, renderer);
+    float sx = Ratio(s.w, s.ow);
+    float sy = Ratio(s.h, s.oh);
     SDL_Rect rect{static_cast<int>(bottomLeft.x * sx),
-                  static_cast<int>((static_cast<float>(oh) - topRight.y) * sy),
+                  static_cast<int>((static_cast<float>(s.oh) - topRight.y) * sy),
                   static_cast<int>((topRight.x - bottomLeft.x) * sx),
                   static_cast<int>((topRight.y - bottomLeft.y) * sy)};
     SDL_SetTextInputRect(&rect);

@@ -54,6 +54,12 @@ int TextRasterSize(float pixels, bool animated) {
     return (exact + step - 1) / step * step;
 }
 
+void ApplyClip(SDL_Renderer* renderer, const SDL_Rect& clip) {
+    // An empty clip would mean "no clip" to SDL; a one-pixel one off the canvas draws nothing.
+    SDL_Rect apply = clip.w > 0 && clip.h > 0 ? clip : SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(renderer, &apply);
+}
+
 bool Visible(const Object& o) {
     return o.ActiveSelf() && !o.Removing();
 }
@@ -93,9 +99,7 @@ void SdlRenderer::PushClip(const SDL_FRect& rect) {
     if (!clips.empty() && !SDL_IntersectRect(&clips.back(), &r, &clipped)) clipped = {r.x, r.y, 0, 0};
     if (clips.empty()) clipped = r;
     clips.push_back(clipped);
-    // An empty clip would mean "no clip" to SDL; a one-pixel one off the canvas draws nothing.
-    SDL_Rect apply = clipped.w > 0 && clipped.h > 0 ? clipped : SDL_Rect{-2, -2, 1, 1};
-    SDL_RenderSetClipRect(renderer, &apply);
+    ApplyClip(renderer, clipped);
 }
 
 void SdlRenderer::PopClip() {
@@ -104,8 +108,7 @@ void SdlRenderer::PopClip() {
         SDL_RenderSetClipRect(renderer, nullptr);
         return;
     }
-    SDL_Rect apply = clips.back().w > 0 && clips.back().h > 0 ? clips.back() : SDL_Rect{-2, -2, 1, 1};
-    SDL_RenderSetClipRect(renderer, &apply);
+    ApplyClip(renderer, clips.back());
 }
 
 void SdlRenderer::FillRounded(const SDL_FRect& rect, float radius, Color color) {

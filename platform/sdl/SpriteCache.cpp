@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -67,6 +68,13 @@ bool DeclaredSize(const std::string& d, std::uint32_t& w, std::uint32_t& h) {
     return false;
 }
 
+// A number of an SVG's size attributes; 0 when it is none (the patterns admit ".", "e", "1e99").
+float SizeNumber(const std::string& text) {
+    char* end = nullptr;
+    float value = std::strtof(text.c_str(), &end);
+    return end != text.c_str() && std::isfinite(value) ? value : 0.0f;
+}
+
 float SvgAspect(const std::string& svg) {
     static const std::regex VIEW_BOX(
         R"re(viewBox\s*=\s*["']\s*[-\d.eE+]+[\s,]+[-\d.eE+]+[\s,]+([\d.eE+]+)[\s,]+([\d.eE+]+))re");
@@ -80,16 +88,16 @@ float SvgAspect(const std::string& svg) {
     float w = 0;
     float h = 0;
     if (std::regex_search(tag, m, VIEW_BOX)) {
-        w = std::stof(m[1].str());
-        h = std::stof(m[2].str());
+        w = SizeNumber(m[1].str());
+        h = SizeNumber(m[2].str());
     } else {
         std::smatch mh;
         if (std::regex_search(tag, m, WIDTH) && std::regex_search(tag, mh, HEIGHT)) {
-            w = std::stof(m[1].str());
-            h = std::stof(mh[1].str());
+            w = SizeNumber(m[1].str());
+            h = SizeNumber(mh[1].str());
         }
     }
-    return w > 0 && h > 0 ? w / h : 1.0f;
+    return w > 0 && h > 0 && std::isfinite(w / h) ? w / h : 1.0f;
 }
 
 // The SVG with its outer size set to the drawn pixels and its proportions free, so a stretched
@@ -158,16 +166,7 @@ const SpriteCache::Source& SpriteCache::SourceOf(const std::string& sprite) {
     return sources.emplace(sprite, std::move(source)).first->second;
 }
 
-SDL_Texture* SpriteCache::Decode(const std::string& data, const std::string& name) {
-    std::uint32_t w = 0;
-    std::uint32_t h = 0;
-    if (!DeclaredSize(data, w, h) || w == 0 || h == 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE) {
-        Failed(name);
-        return nullptr;
-    }
-    ++rasterCount;
-    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-    SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+SDL_Texture* SpriteCache::ToTexture(SDL_Surface* surface, const std::string& name) {
     if (!surface) {
         Failed(name);
         return nullptr;
@@ -178,20 +177,26 @@ SDL_Texture* SpriteCache::Decode(const std::string& data, const std::string& nam
     return texture;
 }
 
+SDL_Texture* SpriteCache::Decode(const std::string& data, const std::string& name) {
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    if (!DeclaredSize(data, w, h) || w == 0 || h == 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE) {
+        Failed(name);
+        return nullptr;
+    }
+    ++rasterCount;
+    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+    SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    return ToTexture(surface, name);
+}
+
 SDL_Texture* SpriteCache::RasteriseSvg(const Source& source, const std::string& name, int w, int h) {
     ++rasterCount;
     std::string sized = SizedSvg(source.data, w, h);
     SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
     SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);
-    if (!surface) {
-        Failed(name);
-        return nullptr;
-    }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
-    SDL_FreeSurface(surface);
-    if (!texture) Failed(name);
-    return texture;
+    return ToTexture(surface, name);
 }
 
 SDL_Texture* SpriteCache::Get(const Image& image, int pixelW, int pixelH) {

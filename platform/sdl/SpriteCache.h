@@ -55,6 +55,8 @@ class SpriteCache {
     const Source& SourceOf(const std::string& sprite);
     SDL_Texture* Decode(const std::string& data, const std::string& name);
     SDL_Texture* RasteriseSvg(const Source& source, const std::string& name, int w, int h);
+    // Takes ownership of `surface` (which may be null) and logs a failure under `name`.
+    SDL_Texture* ToTexture(SDL_Surface* surface, const std::string& name);
     void Failed(const std::string& name);
 
     SDL_Renderer* renderer;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "platform/core/AudioPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/PrefsStore.h"
+#include "platform/core/Random.h"
 #include "platform/core/ui/Button.h"
 #include "platform/core/ui/Label.h"
 #include "platform/driver/Driver.h"
@@ -117,6 +119,34 @@ TEST_F(DriverTest, GameOpsAreReachable) {
     Driver driver(engine, nullptr, host);
     EXPECT_EQ(Ask(driver, R"({"op":"echo_test","say":"hi"})").Dump(), R"({"ok":true,"said":"hi"})");
     EXPECT_EQ(Ask(driver, R"({"op":"echo_test"})").Dump(), R"({"ok":false,"error":"say what?"})");
+}
+
+// Seeds come from the script: whole numbers seed the generator exactly, and numbers no unsigned
+// 64-bit seed can hold are refused rather than converted with undefined results.
+TEST_F(DriverTest, SeedTakesWholeNumbersAndRefusesOnesThatDoNotFit) {
+    Engine engine({screens.Dir(), {}});
+    DriverHost host;
+    Driver driver(engine, nullptr, host);
+    const struct {
+        const char* value;
+        std::uint64_t seed;
+    } accepted[] = {{"0", 0},
+                    {"42", 42},
+                    {"-1", ~std::uint64_t{0}},
+                    {"9223372036854775807", 9223372036854775807u},
+                    {"1e10", 10000000000u},
+                    {"7.9", 7}};
+    for (const auto& c : accepted) {
+        const std::string line = std::string(R"({"op":"seed","value":)") + c.value + "}";
+        ASSERT_TRUE(Ask(driver, line).Find("ok")->AsBool()) << line;
+        const std::uint64_t drawn = Random::Next();
+        Random::Seed(c.seed);
+        EXPECT_EQ(drawn, Random::Next()) << line;
+    }
+    for (const char* value : {"-1.5", "1e30", "18446744073709551616", "\"7\""}) {
+        const std::string line = std::string(R"({"op":"seed","value":)") + value + "}";
+        EXPECT_FALSE(Ask(driver, line).Find("ok")->AsBool(true)) << line;
+    }
 }
 
 // The real program: nothing but answers on stdout, one per request line, and a clean exit.

@@ -3,6 +3,8 @@
 
 #include <SDL_image.h>
 
+#include <fstream>
+
 #include "platform/core/ui/Image.h"
 #include "platform/core/ui/Label.h"
 #include "platform/sdl/FontLocator.h"
@@ -201,6 +203,32 @@ TEST_F(WindowTest, DownloadedPicturesDrawAndBadOnesAreLoggedNotCrashed) {
     Log::SetEcho(true);
     Capture();
     EXPECT_GT(At(480, 270).g, 200) << "the other pictures still draw";
+}
+
+// Size attributes that the number patterns admit but that are no numbers: the sprite keeps a
+// square shape and still draws, rather than failing the frame.
+TEST_F(WindowTest, SvgSpritesWithSizesThatAreNoNumbersStillDraw) {
+    for (const char* size :
+         {R"(viewBox="0 0 . 1")", R"(width="1000000000000000000000000000000000000000000000000" height="1")",
+          R"(width="." height="e")"}) {
+        SCOPED_TRACE(size);
+        std::ofstream(screens.Dir() / "Odd.svg")
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" " << size
+            << "><rect x=\"-1e6\" y=\"-1e6\" width=\"2e6\" height=\"2e6\" fill=\"#ff0000\"/></svg>";
+        Open(R"({"objects": [
+          {"name": "Cam", "components": [{"type": "Camera", "halfHeight": 5, "background": [0, 0, 0, 1]}]},
+          {"name": "Odd", "position": [0, 0], "size": [4, 2],
+           "components": [{"type": "Image", "sprite": "Odd", "preserveAspect": true}]}
+        ]})");
+        ASSERT_NO_THROW(Capture());
+        // 108 pixels a world unit: a 2 x 2 square in the middle of the 4 x 2 rect.
+        Rgb centre = At(480, 270);
+        EXPECT_GT(centre.r, 200);
+        EXPECT_LT(centre.g, 40);
+        EXPECT_TRUE(Black(At(480 - 170, 270))) << "the picture keeps its square shape";
+        front.reset();
+        engine.reset();
+    }
 }
 
 TEST(SpriteCacheSizes, RasteriseExactlyWhenSmallAndInSmallStepsWhenLarge) {

@@ -6,8 +6,16 @@
 namespace kanafall::test {
 namespace {
 
+// Operator commands change the catalogue, so each test gets a server of its own: the outcome of
+// one must not depend on which tests ran before it in the same process.
 class ServerOperatorTest : public ServerFixture {
   protected:
+    static void SetUpTestSuite() {}
+    void SetUp() override {
+        ServerFixture::SetUpTestSuite();
+        ServerFixture::SetUp();
+    }
+    void TearDown() override { ServerFixture::TearDownTestSuite(); }
     std::filesystem::path WriteFile(const std::string& name, const std::string& text) {
         auto file = server->DataDir() / name;
         std::ofstream(file, std::ios::binary) << text;

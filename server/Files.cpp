@@ -1,0 +1,17 @@
+#include "Files.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kanafall::server {
+
+std::string ReadWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace kanafall::server
