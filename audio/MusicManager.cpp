@@ -36,10 +36,8 @@ void MusicManager::Created() {
     }
     item = this;
     FetchPlayer();
-    kf::Ref<MusicManager> self = this;
-    Obj().GetEngine().AddScreenLoadedListener([self](const std::string& screen) {
-        if (MusicManager* manager = self.Get()) manager->OnScreenLoaded(screen);
-    });
+    Obj().GetEngine().AddScreenLoadedListener(*this,
+                                              [this](const std::string& screen) { OnScreenLoaded(screen); });
 }
 
 void MusicManager::Start() {

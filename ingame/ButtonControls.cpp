@@ -17,18 +17,6 @@ kf::Ref<ButtonControls> ButtonControls::btnControls;
 
 namespace {
 
-std::function<void()> Call(ButtonControls* controls, void (ButtonControls::*method)()) {
-    kf::Ref<ButtonControls> ref(controls);
-    return [ref, method] {
-        if (ButtonControls* c = ref.Get()) (c->*method)();
-    };
-}
-
-void Bind(const kf::Ref<kf::Object>& object, std::function<void()> action) {
-    if (kf::Object* o = object.Get())
-        if (auto* button = o->GetComponent<kf::Button>()) button->AddListener(std::move(action));
-}
-
 void Show(const kf::Ref<kf::Object>& object, bool visible) {
     if (kf::Object* o = object.Get()) o->SetActive(visible);
 }
@@ -58,9 +46,9 @@ void ButtonControls::Start() {
     menuOverlay = engine.Find("MenuOverlay", true);
     blocks = engine.Find("Blocks", true);
     overlayController = OverlayController::item;
-    Bind(pauseButton, Call(this, &ButtonControls::PauseGame));
-    Bind(playButton, Call(this, &ButtonControls::UnpauseGame));
-    Bind(engine.Find("Clear Button", true), Call(this, &ButtonControls::ClearSelectionButton));
+    kf::BindButton(pauseButton.Get(), *this, &ButtonControls::PauseGame);
+    kf::BindButton(playButton.Get(), *this, &ButtonControls::UnpauseGame);
+    kf::BindButton(engine.Find("Clear Button", true), *this, &ButtonControls::ClearSelectionButton);
     Show(playButton, false);
 }
 

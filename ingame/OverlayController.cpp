@@ -12,21 +12,12 @@ kf::Ref<OverlayController> OverlayController::item;
 
 namespace {
 
-// Binds the button on the object that carries the mark T (or on one of its children) to `action`.
+// Binds the button on the object that carries the mark T (or on one of its children) to a method
+// of the controller.
 template <class T>
-void WireMarked(kf::Object& overlay, std::function<void()> action) {
-    auto* mark = overlay.GetComponentInChildren<T>(true);
-    if (!mark) return;
-    if (auto* button = mark->Obj().template GetComponentInChildren<kf::Button>(true))
-        button->AddListener(std::move(action));
-}
-
-// An action that does nothing once the controller is gone.
-std::function<void()> Call(OverlayController* controller, void (OverlayController::*method)()) {
-    kf::Ref<OverlayController> ref(controller);
-    return [ref, method] {
-        if (OverlayController* c = ref.Get()) (c->*method)();
-    };
+void WireMarked(kf::Object& overlay, OverlayController& controller, void (OverlayController::*method)()) {
+    if (auto* mark = overlay.GetComponentInChildren<T>(true))
+        kf::BindButton(&mark->Obj(), controller, method);
 }
 
 }  // namespace
@@ -62,11 +53,9 @@ void OverlayController::CreatePauseOverlay() {
     kf::Object* overlay = CreateOverlay(pauseOverlay);
     pause = overlay;
     if (!overlay) return;
-    WireMarked<DictionaryButton>(*overlay, Call(this, &OverlayController::CreateDictionaryOverlay));
-    WireMarked<SettingsButton>(*overlay, Call(this, &OverlayController::CreateSettingsOverlay));
-    if (kf::Object* library = overlay->FindChild("Library Button"))
-        if (auto* button = library->GetComponentInChildren<kf::Button>(true))
-            button->AddListener(Call(this, &OverlayController::CreateExitPopup));
+    WireMarked<DictionaryButton>(*overlay, *this, &OverlayController::CreateDictionaryOverlay);
+    WireMarked<SettingsButton>(*overlay, *this, &OverlayController::CreateSettingsOverlay);
+    kf::BindButton(overlay->FindChild("Library Button"), *this, &OverlayController::CreateExitPopup);
 }
 
 void OverlayController::RemovePauseOverlay() {
@@ -81,7 +70,7 @@ void OverlayController::CreateSettingsOverlay() {
     RemovePauseOverlay();
     kf::Object* overlay = CreateOverlay(settingsOverlay);
     settings = overlay;
-    if (overlay) WireMarked<SettingsBack>(*overlay, Call(this, &OverlayController::CreatePauseOverlay));
+    if (overlay) WireMarked<SettingsBack>(*overlay, *this, &OverlayController::CreatePauseOverlay);
 }
 
 void OverlayController::RemoveSettingsOverlay() {
@@ -95,7 +84,7 @@ void OverlayController::CreateDictionaryOverlay() {
     RemovePauseOverlay();
     kf::Object* overlay = CreateOverlay(dictionaryOverlay);
     dictionary = overlay;
-    if (overlay) WireMarked<DictionaryBack>(*overlay, Call(this, &OverlayController::CreatePauseOverlay));
+    if (overlay) WireMarked<DictionaryBack>(*overlay, *this, &OverlayController::CreatePauseOverlay);
 }
 
 void OverlayController::RemoveDictionaryOverlay() {

@@ -11,10 +11,8 @@ void ResponseDetails::Created() {
 void ResponseDetails::SetUpSingleton() {
     // A later screen's copy goes: the run already has its object.
     if (!KeepFirstCopy(*this)) return;
-    kf::Ref<ResponseDetails> self = this;
-    Obj().GetEngine().AddScreenLoadedListener([self](const std::string& screen) {
-        if (ResponseDetails* details = self.Get()) details->HandleTips(screen);
-    });
+    Obj().GetEngine().AddScreenLoadedListener(*this,
+                                              [this](const std::string& screen) { HandleTips(screen); });
 }
 
 void ResponseDetails::HandleTips(const std::string& screen) {

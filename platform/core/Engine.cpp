@@ -346,13 +346,16 @@ void Engine::SwapScreen(const std::string& name) {
     std::vector<Ref<Component>> refs(created.begin(), created.end());
     for (auto& ref : refs)
         if (Component* c = ref.Get()) c->Created();
-    auto listeners = screenListeners;
-    for (auto& listener : listeners)
-        listener(name);
+    screenListeners.Notify(name);
 }
 
-void Engine::AddScreenLoadedListener(std::function<void(const std::string&)> listener) {
-    screenListeners.push_back(std::move(listener));
+Subscription Engine::AddScreenLoadedListener(std::function<void(const std::string&)> listener) {
+    return screenListeners.Subscribe(std::move(listener));
+}
+
+void Engine::AddScreenLoadedListener(const Component& owner,
+                                     std::function<void(const std::string&)> listener) {
+    screenListeners.Bind(owner, std::move(listener));
 }
 
 // --- Frames -----------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Http.h"
 #include "platform/core/Input.h"
+#include "platform/core/Listeners.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/RoutineScheduler.h"
@@ -75,7 +76,11 @@ class Engine {
     // Returns false (and logs why) when the file cannot be used; the old screen then stays.
     bool LoadScreen(const std::string& name);
     const std::string& ScreenName() const { return screenName; }
-    void AddScreenLoadedListener(std::function<void(const std::string&)> listener);
+    // Called with the screen's name once a screen is loaded. A subscription ends with its handle;
+    // a listener bound to a component ends with the component.
+    Subscription AddScreenLoadedListener(std::function<void(const std::string&)> listener);
+    void AddScreenLoadedListener(const Component& owner, std::function<void(const std::string&)> listener);
+    std::size_t ScreenLoadedListenerCount() { return screenListeners.Count(); }
     // Reads a screen file without loading it; throws ScreenError.
     ScreenData ReadScreen(const std::string& name) const;
     const std::filesystem::path& ScreensDir() const { return screensDir; }
@@ -158,7 +163,7 @@ class Engine {
     std::vector<Object*> pendingRemoval;
     std::optional<std::string> pendingScreen;
     std::string screenName;
-    std::vector<std::function<void(const std::string&)>> screenListeners;
+    ListenerList<const std::string&> screenListeners;
     std::uint64_t nextSerial = 1;
     AudioPlayerId lastAudioPlayer = 0;
     Vec2 screenSize{CANVAS_WIDTH, CANVAS_HEIGHT};

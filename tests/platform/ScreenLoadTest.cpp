@@ -4,6 +4,7 @@
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/ui/Button.h"
 #include "platform/core/ui/Label.h"
 
 namespace kf {
@@ -14,10 +15,30 @@ struct Maker : Component {
     void Configure(const ComponentSettings& s) override { block = s.Template("blockTemplate"); }
 };
 
+// Per-screen components that listen the two ways game code does: bound to themselves, and
+// through a handle they keep; each also wires a button that survives every load.
+struct BoundListener : Component {
+    static inline int calls = 0;
+    void Created() override {
+        Obj().GetEngine().AddScreenLoadedListener(*this, [](const std::string&) { ++calls; });
+        BindButton(Obj().GetEngine().Find("Keeper", true), *this, &BoundListener::Clicked);
+    }
+    void Clicked() { ++calls; }
+};
+struct HeldListener : Component {
+    static inline int calls = 0;
+    Subscription subscription;
+    void Created() override {
+        subscription = Obj().GetEngine().AddScreenLoadedListener([](const std::string&) { ++calls; });
+    }
+};
+
 class ScreenLoadTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ComponentRegistry::Register<Maker>("Maker");
+        ComponentRegistry::Register<BoundListener>("BoundListener");
+        ComponentRegistry::Register<HeldListener>("HeldListener");
         Log::SetEcho(false);
         Log::TakeErrors();
         screens.Write("Menu", R"({
@@ -41,7 +62,7 @@ class ScreenLoadTest : public ::testing::Test {
 TEST_F(ScreenLoadTest, LoadsObjectsTemplatesAndKeepsSurvivors) {
     Engine engine({screens.Dir(), {}});
     int notified = 0;
-    engine.AddScreenLoadedListener([&](const std::string&) { ++notified; });
+    Subscription subscription = engine.AddScreenLoadedListener([&](const std::string&) { ++notified; });
     ASSERT_TRUE(engine.LoadScreen("Menu"));
     EXPECT_EQ(engine.ScreenName(), "Menu");
     Object* title = engine.Find("Title");
@@ -89,6 +110,64 @@ TEST_F(ScreenLoadTest, BadScreensFailWithTheFileAndObjectNamed) {
         EXPECT_NE(errors[0].find(c.expected), std::string::npos) << errors[0];
         EXPECT_EQ(engine.ScreenName(), "Game");  // the old screen stays
     }
+}
+
+}  // namespace
+}  // namespace kf
+
+namespace kf {
+namespace {
+
+TEST_F(ScreenLoadTest, ListenersEndWithTheirOwnersSoLoadsNeverPileThemUp) {
+    screens.Write(
+        "Home", R"({"objects": [{"name": "Keeper", "survive": true, "components": [{"type": "Button"}]}]})");
+    const char* screen =
+        R"({"objects": [{"name": "L", "components": [{"type": "BoundListener"}, {"type": "HeldListener"}]}]})";
+    screens.Write("A", screen);
+    screens.Write("B", screen);
+    Engine engine({screens.Dir(), {}});
+    ASSERT_TRUE(engine.LoadScreen("Home"));
+    ASSERT_TRUE(engine.LoadScreen("A"));
+    Ref<Button> keeper = engine.Find("Keeper")->GetComponent<Button>();
+    std::size_t listeners = engine.ScreenLoadedListenerCount();
+    std::size_t bindings = keeper->ListenerCount();
+    EXPECT_EQ(listeners, 2u);
+    EXPECT_EQ(bindings, 1u);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(engine.LoadScreen(i % 2 ? "A" : "B"));
+        ASSERT_EQ(engine.ScreenLoadedListenerCount(), listeners) << "load " << i;
+        ASSERT_EQ(keeper->ListenerCount(), bindings) << "load " << i;
+    }
+    // Only the screen's live components heard the last load, and a click reaches only the latest.
+    BoundListener::calls = HeldListener::calls = 0;
+    ASSERT_TRUE(engine.LoadScreen("A"));
+    EXPECT_EQ(BoundListener::calls, 1);
+    EXPECT_EQ(HeldListener::calls, 1);
+    BoundListener::calls = 0;
+    EXPECT_TRUE(keeper->Click());
+    EXPECT_EQ(BoundListener::calls, 1);
+}
+
+TEST_F(ScreenLoadTest, SubscriptionsEndWithTheirHandleEvenPastTheEngine) {
+    int heard = 0;
+    Subscription kept;
+    {
+        Engine engine({screens.Dir(), {}});
+        Subscription dropped;
+        kept = engine.AddScreenLoadedListener([&](const std::string&) {
+            ++heard;
+            dropped.Reset();  // a listener may end a later one during the call
+        });
+        dropped = engine.AddScreenLoadedListener([&](const std::string&) { heard += 100; });
+        ASSERT_TRUE(engine.LoadScreen("Game"));
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(engine.ScreenLoadedListenerCount(), 1u);
+        kept.Reset();
+        EXPECT_EQ(engine.ScreenLoadedListenerCount(), 0u);
+        kept = engine.AddScreenLoadedListener([](const std::string&) {});
+    }
+    kept.Reset();  // the engine has gone: nothing to do, nothing touched
+    EXPECT_FALSE(kept.Active());
 }
 
 }  // namespace

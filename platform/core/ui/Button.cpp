@@ -8,13 +8,8 @@ namespace kf {
 
 bool Button::Click() {
     if (!interactable || !Enabled() || Obj().Removing() || !Obj().ActiveInHierarchy()) return false;
-    // Copy first: a binding may rewire this button (or remove it) while the others run.
-    auto actions = onClick;
-    Ref<Component> self(this);
-    for (auto& action : actions) {
-        if (!self) break;
-        action();
-    }
+    // A binding may rewire this button, or remove it, while the others run.
+    onClick.Notify();
     return true;
 }
 
@@ -27,7 +22,7 @@ void Button::Configure(const ComponentSettings& s) {
 
 void Button::Describe(Value& out) const {
     out.Set("interactable", interactable);
-    out.Set("listeners", static_cast<int>(onClick.size()));
+    out.Set("listeners", static_cast<int>(onClick.Count()));
 }
 
 }  // namespace kf

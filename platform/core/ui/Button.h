@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Listeners.h"
 #include "platform/core/Math.h"
+#include "platform/core/Object.h"
 
 namespace kf {
 
@@ -18,17 +20,38 @@ class Button : public Component {
     Color disabledColor{0.6f, 0.6f, 0.6f, 0.5f};
     bool pressed = false;  // held down right now (drawing)
 
-    void AddListener(std::function<void()> action) { onClick.push_back(std::move(action)); }
-    void RemoveAllListeners() { onClick.clear(); }
+    // A binding that lives as long as the button.
+    void AddListener(std::function<void()> action) { onClick.Add(std::move(action)); }
+    // A binding that goes when `owner` does.
+    void AddListener(const Referenceable& owner, std::function<void()> action) {
+        onClick.Bind(owner, std::move(action));
+    }
+    // Binds a click to a component's method; the binding goes when the component does.
+    template <class C>
+    void Bind(C& owner, void (C::*method)()) {
+        C* target = &owner;
+        AddListener(owner, [target, method] { (target->*method)(); });
+    }
+    void RemoveAllListeners() { onClick.Clear(); }
     // Calls the bindings when interactable and shown; returns whether it did.
     bool Click();
-    std::size_t ListenerCount() const { return onClick.size(); }
+    std::size_t ListenerCount() const { return onClick.Count(); }
 
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 
   private:
-    std::vector<std::function<void()>> onClick;
+    mutable ListenerList<> onClick;
 };
+
+// Binds the button on `object` (or the first one among its children, shown or not) to a
+// component's method, as Button::Bind does. Returns false when there is no such button.
+template <class C>
+bool BindButton(Object* object, C& owner, void (C::*method)()) {
+    Button* button = object ? object->GetComponentInChildren<Button>(true) : nullptr;
+    if (!button) return false;
+    button->Bind(owner, method);
+    return true;
+}
 
 }  // namespace kf
