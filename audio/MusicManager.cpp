@@ -80,11 +80,11 @@ void MusicManager::ChangeMusic(int songNum) {
     menuMusicPlaying = songNum != GAME_TRACK;
 }
 
-kf::Routine MusicManager::FadeIn(float fadeTime) {
+kf::Routine<> MusicManager::FadeIn(float fadeTime) {
     return RunFadeIn(this, fadeTime);
 }
 
-kf::Routine MusicManager::FadeOut(float fadeTime, float endVolume) {
+kf::Routine<> MusicManager::FadeOut(float fadeTime, float endVolume) {
     return RunFadeOut(this, fadeTime, endVolume);
 }
 
@@ -94,7 +94,7 @@ void MusicManager::ChangeVolume(float volume) {
 
 // The manager and its player are looked up again at every step: the routine may belong to
 // another component (the game-over fade) and outlive either of them.
-kf::Routine MusicManager::RunFadeIn(kf::Ref<MusicManager> self, float fadeTime) {
+kf::Routine<> MusicManager::RunFadeIn(kf::Ref<MusicManager> self, float fadeTime) {
     MusicManager* manager = self.Get();
     kf::AudioPlayer* player = manager ? manager->music.Get() : nullptr;
     if (!player) co_return;
@@ -114,7 +114,7 @@ kf::Routine MusicManager::RunFadeIn(kf::Ref<MusicManager> self, float fadeTime) 
     }
 }
 
-kf::Routine MusicManager::RunFadeOut(kf::Ref<MusicManager> self, float fadeTime, float endVolume) {
+kf::Routine<> MusicManager::RunFadeOut(kf::Ref<MusicManager> self, float fadeTime, float endVolume) {
     if (!(endVolume >= 0.0f)) co_return;
     for (;;) {
         MusicManager* manager = self.Get();

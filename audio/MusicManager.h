@@ -34,14 +34,14 @@ class MusicManager : public kf::Component {
     // Switches to track `songNum` and fades it in from silence.
     void ChangeMusic(int songNum);
     // From silence up to the stored music volume.
-    kf::Routine FadeIn(float fadeTime);
+    kf::Routine<> FadeIn(float fadeTime);
     // Down to `endVolume`; a negative (or NaN) end does nothing.
-    kf::Routine FadeOut(float fadeTime, float endVolume);
+    kf::Routine<> FadeOut(float fadeTime, float endVolume);
     void ChangeVolume(float volume);
 
   private:
-    static kf::Routine RunFadeIn(kf::Ref<MusicManager> self, float fadeTime);
-    static kf::Routine RunFadeOut(kf::Ref<MusicManager> self, float fadeTime, float endVolume);
+    static kf::Routine<> RunFadeIn(kf::Ref<MusicManager> self, float fadeTime);
+    static kf::Routine<> RunFadeOut(kf::Ref<MusicManager> self, float fadeTime, float endVolume);
     static float StoredMusicVolume();
     void FetchPlayer();
     void OnScreenLoaded(const std::string& screen);

@@ -137,7 +137,7 @@ void WordSpawner::MoveWords(float yPos) {
     StartRoutine(WaitToAddWord(count));
 }
 
-kf::Routine WordSpawner::WaitToMoveWords(int ticket) {
+kf::Routine<> WordSpawner::WaitToMoveWords(int ticket) {
     do {
         co_await kf::Wait(0.2);
     } while (!newWordAdded);
@@ -148,7 +148,7 @@ kf::Routine WordSpawner::WaitToMoveWords(int ticket) {
     MoveWords(yPos);
 }
 
-kf::Routine WordSpawner::MoveWord(std::vector<kf::Ref<Word>> movingWords) {
+kf::Routine<> WordSpawner::MoveWord(std::vector<kf::Ref<Word>> movingWords) {
     for (const kf::Ref<Word>& ref : movingWords) {
         co_await kf::Wait(0.1);
         // A word struck or spelled while it waited its turn is gone.
@@ -161,7 +161,7 @@ kf::Routine WordSpawner::MoveWord(std::vector<kf::Ref<Word>> movingWords) {
     }
 }
 
-kf::Routine WordSpawner::WaitToAddWord(int wordCount) {
+kf::Routine<> WordSpawner::WaitToAddWord(int wordCount) {
     co_await kf::Wait(wordCount * 0.15);
     AddNewWord();
 }

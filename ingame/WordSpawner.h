@@ -78,8 +78,8 @@ class WordSpawner : public kf::Component {
     std::map<int, float> waitingGaps;
     int nextGapTicket = 0;
 
-    kf::Routine WaitToMoveWords(int ticket);
-    kf::Routine MoveWord(std::vector<kf::Ref<Word>> movingWords);
-    kf::Routine WaitToAddWord(int wordCount);
+    kf::Routine<> WaitToMoveWords(int ticket);
+    kf::Routine<> MoveWord(std::vector<kf::Ref<Word>> movingWords);
+    kf::Routine<> WaitToAddWord(int wordCount);
     void BuildSlotTable();
 };

@@ -177,7 +177,7 @@ void AI::StopGameProcesses() {
     if (music) music->menuMusicPlaying = false;
 }
 
-kf::Routine AI::StopTime() {
+kf::Routine<> AI::StopTime() {
     co_await kf::Wait(STOP_TIME_DELAY);
     kf::Time::SetTimeScale(0.0f);
 }

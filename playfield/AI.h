@@ -87,7 +87,7 @@ class AI : public kf::Component {
     // --- Game over ------------------------------------------------------------------------
     void GameOver();
     void StopGameProcesses();
-    kf::Routine StopTime();
+    kf::Routine<> StopTime();
     void TouchableBlocks(bool blockTouchable);
 
     // --- Queries --------------------------------------------------------------------------

@@ -67,7 +67,7 @@ void BlockAnimations::SnapBlockToGrid(Block& b) {
     }
 }
 
-kf::Routine BlockAnimations::HandleSound(kf::Ref<Block> b) {
+kf::Routine<> BlockAnimations::HandleSound(kf::Ref<Block> b) {
     if (Block* landed = b.Get()) landed->PlayBlockSound();
     soundDisabled = true;
     co_await kf::Wait(SOUND_LOCKOUT);
@@ -116,7 +116,7 @@ void BlockAnimations::MoveBlocksInLane(GridPos pos) {
     }
 }
 
-kf::Routine BlockAnimations::DelayBlockMovement(std::vector<GridPos> positions, float delay) {
+kf::Routine<> BlockAnimations::DelayBlockMovement(std::vector<GridPos> positions, float delay) {
     co_await kf::Wait(delay);
     MoveBlocks(positions);
 }
@@ -182,7 +182,7 @@ void BlockAnimations::DestroyBlock(Block& b, kf::TemplateRef collapseTemplate) {
     kf::Destroy(&b.Obj());
 }
 
-kf::Routine BlockAnimations::StopCollapseAnimation(kf::Ref<kf::Object> effect) {
+kf::Routine<> BlockAnimations::StopCollapseAnimation(kf::Ref<kf::Object> effect) {
     co_await kf::Wait(COLLAPSE_SECONDS);
     if (kf::Object* e = effect.Get()) kf::Destroy(e);
 }

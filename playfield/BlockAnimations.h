@@ -52,13 +52,13 @@ class BlockAnimations : public kf::Component {
 
     // --- Landing and compaction ---------------------------------------------------------------
     void SnapBlockToGrid(Block& b);
-    kf::Routine HandleSound(kf::Ref<Block> b);
+    kf::Routine<> HandleSound(kf::Ref<Block> b);
     void CheckGameOver(float yPos);
     static std::vector<GridPos> GetBlockPositions(const std::vector<Block*>& blocks);
     std::vector<Block*> GetBlocksInLane(GridPos pos) const;
     void MoveBlocks(const std::vector<GridPos>& positions);
     void MoveBlocksInLane(GridPos pos);
-    kf::Routine DelayBlockMovement(std::vector<GridPos> positions, float delay);
+    kf::Routine<> DelayBlockMovement(std::vector<GridPos> positions, float delay);
     // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
     static float RoundHalfEven(float value);
 
@@ -69,6 +69,6 @@ class BlockAnimations : public kf::Component {
                        Word* word);
     void RemoveBlocks(const std::vector<Block*>& blocks, const kf::TemplateRef& collapseTemplate);
     void DestroyBlock(Block& b, kf::TemplateRef collapseTemplate);
-    kf::Routine StopCollapseAnimation(kf::Ref<kf::Object> effect);
+    kf::Routine<> StopCollapseAnimation(kf::Ref<kf::Object> effect);
     void UpdateKanaCounts(const Block& b);
 };

@@ -19,7 +19,7 @@ struct Mover : kf::Component {
     }
 };
 
-kf::Routine Sleeper(double seconds) {
+kf::Routine<> Sleeper(double seconds) {
     while (true)
         co_await kf::Wait(seconds);
 }

@@ -6,7 +6,7 @@
 namespace kf {
 namespace {
 
-Routine Repeat(std::int64_t firstTick, std::int64_t intervalTicks, std::function<void()> action) {
+Routine<> Repeat(std::int64_t firstTick, std::int64_t intervalTicks, std::function<void()> action) {
     // Absolute targets keep the timer on its beat, however long each frame was.
     std::int64_t next = firstTick;
     while (true) {
@@ -18,7 +18,7 @@ Routine Repeat(std::int64_t firstTick, std::int64_t intervalTicks, std::function
 
 }  // namespace
 
-RoutineId Component::StartRoutine(Routine routine) {
+RoutineId Component::StartRoutine(Routine<> routine) {
     return Obj().GetEngine().Routines().Start(this, std::move(routine));
 }
 

@@ -45,7 +45,7 @@ class Component : public Referenceable {
     bool Started() const { return started; }
 
     // Routines owned by this component: they end when it is removed or StopRoutines is called.
-    RoutineId StartRoutine(Routine routine);
+    RoutineId StartRoutine(Routine<> routine);
     void StopRoutine(RoutineId id);
     void StopRoutines();
     bool RoutineRunning(RoutineId id) const;

@@ -7,7 +7,12 @@
 
 namespace kf {
 
-void Routine::promise_type::unhandled_exception() {
+void RoutinePromiseBase::unhandled_exception() {
+    // A nested routine hands the failure to the routine awaiting it.
+    if (continuation) {
+        failure = std::current_exception();
+        return;
+    }
     try {
         throw;
     } catch (const std::exception& e) {
@@ -29,7 +34,7 @@ void RoutineScheduler::SetHttp(HttpStart start, HttpCancel cancel) {
     httpCancel = std::move(cancel);
 }
 
-RoutineId RoutineScheduler::Start(const Component* owner, Routine routine) {
+RoutineId RoutineScheduler::Start(const Component* owner, Routine<> routine) {
     if (!routine.Valid() || routine.Done()) return 0;
     auto task = std::make_unique<Task>();
     task->id = nextId++;
@@ -67,7 +72,7 @@ void RoutineScheduler::Kill(Task& task) {
     task.kind = WaitKind::None;
     task.condition = nullptr;
     ++sweepBlock;
-    task.root = Routine();  // destroys the coroutine frames, nested ones included
+    task.root = Routine<>();  // destroys the coroutine frames, nested ones included
     --sweepBlock;
 }
 

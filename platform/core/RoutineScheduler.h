@@ -21,7 +21,7 @@ class RoutineScheduler {
     struct Task {
         RoutineId id = 0;
         const Component* owner = nullptr;
-        Routine root;
+        Routine<> root;
         std::coroutine_handle<> leaf;  // the innermost routine that is waiting
         WaitKind kind = WaitKind::None;
         std::int64_t tick = 0;
@@ -43,7 +43,7 @@ class RoutineScheduler {
     ~RoutineScheduler();
     void SetHttp(HttpStart start, HttpCancel cancel);
 
-    RoutineId Start(const Component* owner, Routine routine);
+    RoutineId Start(const Component* owner, Routine<> routine);
     void Stop(RoutineId id);
     void StopAll(const Component* owner);
     bool IsRunning(RoutineId id) const;

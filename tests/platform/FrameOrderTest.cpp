@@ -12,7 +12,7 @@ namespace {
 
 std::vector<std::string> order;
 
-Routine MarkNextFrameThenRemove(Object* self) {
+Routine<> MarkNextFrameThenRemove(Object* self) {
     co_await NextFrame();
     order.push_back("routine");
     self->GetEngine().Destroy(self);

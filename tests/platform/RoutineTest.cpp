@@ -5,6 +5,7 @@
 
 #include "TestScreens.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 
 namespace kf {
 namespace {
@@ -16,18 +17,18 @@ struct Owner : Component {
     std::vector<std::string> events;
 };
 
-Routine WaitThenMark(Owner* owner, double seconds, std::string mark) {
+Routine<> WaitThenMark(Owner* owner, double seconds, std::string mark) {
     co_await Wait(seconds);
     owner->events.push_back(mark);
 }
 
-Routine Child(Owner* owner) {
+Routine<> Child(Owner* owner) {
     owner->events.push_back("child-begin");
     co_await NextFrame();
     owner->events.push_back("child-end");
 }
 
-Routine Parent(Owner* owner) {
+Routine<> Parent(Owner* owner) {
     owner->events.push_back("parent-begin");
     co_await Child(owner);
     owner->events.push_back("parent-end");
@@ -64,7 +65,7 @@ TEST(RoutineTest, RoutinesEndWithTheirOwnerAndWhenStopped) {
     auto& owner = o.AddComponent<Owner>();
     std::vector<std::string> outside;
     struct Probe {
-        static Routine Run(std::vector<std::string>* log) {
+        static Routine<> Run(std::vector<std::string>* log) {
             co_await Wait(0.1);
             log->push_back("ran");
         }
@@ -119,7 +120,7 @@ TEST(RoutineTest, WaitUntilChecksFromTheNextFrame) {
     auto& owner = engine.CreateObject("O").AddComponent<Owner>();
     bool flag = true;
     struct Probe {
-        static Routine Run(Owner* o, bool* f) {
+        static Routine<> Run(Owner* o, bool* f) {
             co_await WaitUntil([f] { return *f; });
             o->events.push_back("met");
         }
@@ -149,7 +150,7 @@ class FakeHttp : public HttpBackend {
     HttpRequestId last = 0;
 };
 
-Routine Fetch(Owner* owner) {
+Routine<> Fetch(Owner* owner) {
     HttpResponse r = co_await Http::Send(HttpRequest::Get("https://127.0.0.1/x"));
     owner->events.push_back(std::to_string(r.status) + ":" + r.body);
 }
@@ -173,6 +174,120 @@ TEST(RoutineTest, HttpAnswerResumesTheRoutineAndAGoneOwnerCancelsIt) {
     engine.Destroy(&o);
     StepFrames(engine, 1);
     EXPECT_EQ(http->cancelled, std::vector<HttpRequestId>{2});
+}
+
+// Counts the routine frames alive: each frame holds one for as long as it exists.
+struct FrameProbe {
+    int* alive;
+    explicit FrameProbe(int* a) : alive(a) { ++*alive; }
+    ~FrameProbe() { --*alive; }
+};
+
+struct Trace {
+    std::vector<std::string> events;
+    int alive = 0;
+};
+
+Routine<int> Leaf(Trace* t, int base) {
+    FrameProbe p(&t->alive);
+    co_await Wait(0.5);
+    t->events.push_back("leaf");
+    co_return base * 2;
+}
+
+Routine<std::string> Middle(Trace* t, int base) {
+    FrameProbe p(&t->alive);
+    int doubled = co_await Leaf(t, base);
+    co_await Wait(0.5);
+    t->events.push_back("middle");
+    co_return std::to_string(doubled + 1);
+}
+
+Routine<> Top(Trace* t, int base) {
+    FrameProbe p(&t->alive);
+    std::string result = co_await Middle(t, base);
+    t->events.push_back("top:" + result);
+}
+
+TEST(RoutineTest, NestedRoutinesHandValuesUpAndEndWithTheirOwnerAtAnyDepth) {
+    struct Case {
+        int framesBeforeRemoval;  // -1: the owner stays
+        int aliveAtRemoval;
+        std::vector<std::string> events;
+    };
+    for (const Case& c :
+         {Case{-1, 0, {"leaf", "middle", "top:43"}}, Case{15, 3, {}},  // all three frames waiting in the leaf
+          Case{45, 2, {"leaf"}}}) {  // the leaf has returned, the middle waits
+        Trace trace;
+        Engine engine;
+        Object& o = engine.CreateObject("O");
+        o.AddComponent<Owner>().StartRoutine(Top(&trace, 21));
+        EXPECT_EQ(trace.alive, 3);
+        if (c.framesBeforeRemoval >= 0) {
+            StepFrames(engine, c.framesBeforeRemoval);
+            EXPECT_EQ(trace.alive, c.aliveAtRemoval);
+            engine.Destroy(&o);
+        }
+        StepFrames(engine, 120);  // long past the end of every wait
+        EXPECT_EQ(trace.events, c.events) << "removed after " << c.framesBeforeRemoval;
+        EXPECT_EQ(trace.alive, 0) << "removed after " << c.framesBeforeRemoval;
+        EXPECT_EQ(engine.Routines().Count(), 0u);
+    }
+}
+
+Routine<int> Throws() {
+    co_await NextFrame();
+    throw std::runtime_error("no profile");
+}
+
+Routine<> Catches(std::vector<std::string>* log) {
+    try {
+        co_await Throws();
+    } catch (const std::exception& e) {
+        log->push_back(std::string("caught: ") + e.what());
+    }
+    (void)co_await Throws();  // not caught: ends this routine, and is logged
+    log->push_back("not reached");
+}
+
+TEST(RoutineTest, AFailureReachesTheAwaitingRoutineAndALostOneIsLogged) {
+    Log::SetEcho(false);
+    Log::TakeErrors();
+    Engine engine;
+    auto& owner = engine.CreateObject("O").AddComponent<Owner>();
+    std::vector<std::string> log;
+    owner.StartRoutine(Catches(&log));
+    StepFrames(engine, 3);
+    EXPECT_EQ(log, std::vector<std::string>{"caught: no profile"});
+    auto errors = Log::TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("no profile"), std::string::npos);
+    EXPECT_EQ(engine.Routines().Count(), 0u);
+    Log::SetEcho(true);
+}
+
+Routine<int> StatusOf(std::string url) {
+    HttpResponse r = co_await Http::Send(HttpRequest::Get(url));
+    co_return r.status;
+}
+
+Routine<> FetchStatus(Owner* owner) {
+    int status = co_await StatusOf("https://127.0.0.1/y");
+    owner->events.push_back("status " + std::to_string(status));
+}
+
+TEST(RoutineTest, AnHttpAnswerIsAwaitedInsideARoutineWithAResult) {
+    Engine engine;
+    auto fake = std::make_unique<FakeHttp>();
+    FakeHttp* http = fake.get();
+    engine.SetHttpBackend(std::move(fake));
+    auto& owner = engine.CreateObject("O").AddComponent<Owner>();
+    owner.StartRoutine(FetchStatus(&owner));
+    ASSERT_EQ(http->started.size(), 1u);
+    EXPECT_EQ(http->started[0].url, "https://127.0.0.1/y");
+    http->ready.push_back({1, {false, 404, "", ""}});
+    StepFrames(engine, 1);
+    EXPECT_EQ(owner.events, std::vector<std::string>{"status 404"});
 }
 
 }  // namespace
