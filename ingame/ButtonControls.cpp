@@ -17,8 +17,17 @@ kf::Ref<ButtonControls> ButtonControls::btnControls;
 
 namespace {
 
-void Show(const kf::Ref<kf::Object>& object, bool visible) {
+void Show(const kf::Required<kf::Object>& object, bool visible) {
     if (kf::Object* o = object.Get()) o->SetActive(visible);
+}
+
+void Show(const kf::Required<kf::Button>& button, bool visible) {
+    if (kf::Button* b = button.Get()) b->Obj().SetActive(visible);
+}
+
+bool Shown(const kf::Required<kf::Button>& button) {
+    kf::Button* b = button.Get();
+    return b && b->Obj().ActiveSelf();
 }
 
 kf::AudioPlayer* Music() {
@@ -35,20 +44,23 @@ void SetSwipes(bool enabled) {
 
 }  // namespace
 
+void ButtonControls::Configure(const kf::ComponentSettings& s) {
+    playButton = s.Require<kf::Button>("Play Button");
+    pauseButton = s.Require<kf::Button>("Pause Button");
+    clearButton = s.Require<kf::Button>("Clear Button");
+    menuOverlay = s.Require<kf::Object>("MenuOverlay");
+    blocks = s.Require<kf::Object>("Blocks");
+}
+
 void ButtonControls::Created() {
     btnControls = this;
 }
 
 void ButtonControls::Start() {
-    kf::Engine& engine = Obj().GetEngine();
-    playButton = engine.Find("Play Button", true);
-    pauseButton = engine.Find("Pause Button", true);
-    menuOverlay = engine.Find("MenuOverlay", true);
-    blocks = engine.Find("Blocks", true);
     overlayController = OverlayController::item;
-    kf::BindButton(pauseButton.Get(), *this, &ButtonControls::PauseGame);
-    kf::BindButton(playButton.Get(), *this, &ButtonControls::UnpauseGame);
-    kf::BindButton(engine.Find("Clear Button", true), *this, &ButtonControls::ClearSelectionButton);
+    if (kf::Button* b = pauseButton.Get()) b->Bind(*this, &ButtonControls::PauseGame);
+    if (kf::Button* b = playButton.Get()) b->Bind(*this, &ButtonControls::UnpauseGame);
+    if (kf::Button* b = clearButton.Get()) b->Bind(*this, &ButtonControls::ClearSelectionButton);
     Show(playButton, false);
 }
 
@@ -128,7 +140,7 @@ void ButtonControls::ClearSelection() {
 }
 
 void ButtonControls::Describe(kf::Value& out) const {
-    out.Set("playButton", playButton ? playButton->ActiveSelf() : false);
-    out.Set("pauseButton", pauseButton ? pauseButton->ActiveSelf() : false);
+    out.Set("playButton", Shown(playButton));
+    out.Set("pauseButton", Shown(pauseButton));
     out.Set("menuOverlay", menuOverlay ? menuOverlay->ActiveSelf() : false);
 }

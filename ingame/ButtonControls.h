@@ -4,22 +4,27 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Required.h"
 
 namespace kf {
+class Button;
 class Object;
-}
+}  // namespace kf
 class OverlayController;
 
 class ButtonControls : public kf::Component {
   public:
     static kf::Ref<ButtonControls> btnControls;
 
-    kf::Ref<kf::Object> playButton;
-    kf::Ref<kf::Object> pauseButton;
-    kf::Ref<kf::Object> menuOverlay;
-    kf::Ref<kf::Object> blocks;
+    // The game screen must have these; a screen without them does not load.
+    kf::Required<kf::Button> playButton;
+    kf::Required<kf::Button> pauseButton;
+    kf::Required<kf::Button> clearButton;
+    kf::Required<kf::Object> menuOverlay;
+    kf::Required<kf::Object> blocks;
     kf::Ref<OverlayController> overlayController;
 
+    void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
     void Start() override;
     void Describe(kf::Value& out) const override;

@@ -28,6 +28,7 @@ void OverlayController::Configure(const kf::ComponentSettings& s) {
     dictionaryOverlay = s.OptionalTemplate("dictionaryOverlay");
     exitPopup = s.OptionalTemplate("exitPopup");
     gameOverOverlay = s.OptionalTemplate("gameOverOverlay");
+    overlays = s.Require<kf::Object>("Overlays");
 }
 
 void OverlayController::Created() {
@@ -37,12 +38,10 @@ void OverlayController::Created() {
 
 void OverlayController::Start() {
     item = this;
-    overlays = Obj().GetEngine().Find("Overlays", true);
 }
 
 kf::Object* OverlayController::CreateOverlay(const kf::TemplateRef& templ) {
     if (!templ) return nullptr;
-    if (!overlays) overlays = Obj().GetEngine().Find("Overlays", true);
     return &Obj().GetEngine().Instantiate(templ, overlays.Get());
 }
 

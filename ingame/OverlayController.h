@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Required.h"
 #include "platform/core/ScreenData.h"
 
 namespace kf {
@@ -20,7 +21,8 @@ class OverlayController : public kf::Component {
     kf::TemplateRef exitPopup;
     kf::TemplateRef gameOverOverlay;
 
-    kf::Ref<kf::Object> overlays;
+    // The container the overlays are made in (under the overlay canvas); the screen must have it.
+    kf::Required<kf::Object> overlays;
     kf::Ref<kf::Object> pause;
     kf::Ref<kf::Object> settings;
     kf::Ref<kf::Object> dictionary;

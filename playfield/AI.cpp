@@ -30,10 +30,6 @@ namespace {
 
 constexpr std::int64_t TICKS_PER_MINUTE = 60 * kf::Clock::TICKS_PER_SECOND;
 
-kf::Label* LabelOf(kf::Object* o) {
-    return o ? o->GetComponentInChildren<kf::Label>(true) : nullptr;
-}
-
 kf::Object* FindAny(const char* name) {
     return kf::Engine::Current().Find(name, true);
 }
@@ -48,16 +44,15 @@ void AI::Configure(const kf::ComponentSettings& s) {
     spawnEverySeconds = s.Float("spawnEverySeconds", spawnEverySeconds);
     defaultColor = s.ColorValue("defaultColor", defaultColor);
     highlightColor = s.ColorValue("highlightColor", highlightColor);
+    scoreValue = s.Require<kf::Label>("ScoreValue");
+    timeValue = s.Require<kf::Label>("TimeValue");
+    levelValue = s.Require<kf::Label>("LevelValue");
+    blockPanel = s.Require<kf::Object>("Block Panel");
+    multiplierAnimator = s.Require<kf::Animator>("multiplierAnimation");
 }
 
 void AI::Created() {
     ai = this;
-    scoreValue = FindAny("ScoreValue");
-    timeValue = FindAny("TimeValue");
-    levelValue = FindAny("LevelValue");
-    blockPanel = FindAny("Block Panel");
-    if (kf::Object* anim = FindAny("multiplierAnimation"))
-        multiplierAnimator = anim->GetComponent<kf::Animator>();
 }
 
 void AI::Start() {
@@ -69,8 +64,8 @@ void AI::Update() {
     if (challengeMode) CalculateTime();
 }
 
-void AI::ShowLabel(const kf::Ref<kf::Object>& label, const std::string& text) {
-    if (kf::Label* l = LabelOf(label.Get())) l->SetText(text);
+void AI::ShowLabel(const kf::Required<kf::Label>& label, const std::string& text) {
+    if (kf::Label* l = label.Get()) l->SetText(text);
 }
 
 // --- Score, levels, clock ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Required.h"
 #include "platform/core/Routine.h"
 
 namespace kf {
@@ -48,10 +49,12 @@ class AI : public kf::Component {
     std::deque<std::string> nextKana;
     float spawnEverySeconds = 20.0f;
     float secondsSinceLastSpawn = 0.0f;
-    kf::Ref<kf::Object> blockPanel;
-    kf::Ref<kf::Object> scoreValue;
-    kf::Ref<kf::Object> timeValue;
-    kf::Ref<kf::Object> levelValue;
+    // The game screen must have these; a screen without them does not load.
+    kf::Required<kf::Object> blockPanel;
+    kf::Required<kf::Label> scoreValue;
+    kf::Required<kf::Label> timeValue;
+    kf::Required<kf::Label> levelValue;
+    kf::Required<kf::Animator> multiplierAnimator;
     kf::Color defaultColor{1.0f, 1.0f, 1.0f, 0.2f};
     kf::Color highlightColor{253 / 255.0f, 253 / 255.0f, 253 / 255.0f, 185 / 255.0f};
     bool challengeMode = false;
@@ -65,7 +68,6 @@ class AI : public kf::Component {
     float timeSinceLastWord = 0.0f;
     bool firstWord = true;
     bool gameOver = false;
-    kf::Ref<kf::Animator> multiplierAnimator;
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
@@ -109,7 +111,7 @@ class AI : public kf::Component {
     static constexpr kf::Color DEFAULT_TEXT_COLOR{210 / 255.0f, 210 / 255.0f, 210 / 255.0f, 1.0f};
 
   private:
-    void ShowLabel(const kf::Ref<kf::Object>& label, const std::string& text);
+    static void ShowLabel(const kf::Required<kf::Label>& label, const std::string& text);
     std::int64_t timerTicks = 0;
     std::int64_t sinceLastWordTicks = 0;
 };

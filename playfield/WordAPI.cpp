@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/core/ui/Label.h"
 #include "playfield/AI.h"
 
 kf::Ref<WordAPI> WordAPI::wordAPI;
@@ -36,7 +37,7 @@ void WordAPI::LoadGameComponents() {
     if (!gameMode) {
         if (game) {
             for (const auto* label : {&game->scoreValue, &game->levelValue, &game->timeValue})
-                if (kf::Object* o = label->Get()) o->SetActive(false);
+                if (kf::Label* l = label->Get()) l->Obj().SetActive(false);
         }
         if (kf::Object* chart = engine.Find("Chart", true)) chart->SetActive(false);
     }

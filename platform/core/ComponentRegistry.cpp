@@ -36,8 +36,12 @@ bool ComponentRegistry::Known(const std::string& name) {
 }
 
 std::string ComponentRegistry::NameOf(const Component& component) {
+    return NameOf(std::type_index(typeid(component)));
+}
+
+std::string ComponentRegistry::NameOf(std::type_index type) {
     auto& t = GetTables();
-    auto it = t.names.find(std::type_index(typeid(component)));
+    auto it = t.names.find(type);
     return it == t.names.end() ? std::string() : it->second;
 }
 

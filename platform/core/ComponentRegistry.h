@@ -24,6 +24,7 @@ class ComponentRegistry {
     static std::unique_ptr<Component> Create(const std::string& name);  // null when unknown
     static bool Known(const std::string& name);
     static std::string NameOf(const Component& component);  // "" when unregistered
+    static std::string NameOf(std::type_index type);        // "" when unregistered
 
   private:
     struct Tables {

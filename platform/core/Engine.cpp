@@ -62,6 +62,60 @@ void CollectTemplates(const Value& file, const std::string& label, TemplateTable
     }
 }
 
+std::string Described(const Requirement& r) {
+    if (r.Type() == std::type_index(typeid(Object))) return "'" + r.Path() + "'";
+    std::string type = ComponentRegistry::NameOf(r.Type());
+    return "'" + r.Path() + "' with a " + (type.empty() ? r.Type().name() : type);
+}
+
+// Configures a component from its screen settings; every setting given must be read.
+void ConfigureFrom(Component& component, const ComponentDesc& desc, const TemplateTable* table,
+                   const std::string& where, std::vector<std::shared_ptr<Requirement>>* requirements) {
+    ComponentSettings settings(desc.settings, table, where, requirements);
+    component.Configure(settings);
+    settings.CheckAllRead();
+}
+
+const ObjectDesc* FindChildDesc(const ObjectDesc& desc, std::string_view path) {
+    std::size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (const ObjectDesc& child : desc.children) {
+        if (child.name != head) continue;
+        if (slash == std::string_view::npos) return &child;
+        if (const ObjectDesc* found = FindChildDesc(child, path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+bool CarriesWhatIsRequired(const ObjectDesc& desc, const Requirement& r) {
+    if (r.Accepts(nullptr)) return true;
+    for (const auto& cd : desc.components) {
+        auto component = ComponentRegistry::Create(cd.type);
+        if (component && r.Accepts(component.get())) return true;
+    }
+    return false;
+}
+
+// Whether the screen's own objects meet a requirement, searched as Find searches the loaded screen.
+bool ScreenMeets(const std::vector<ObjectDesc>& objects, const Requirement& r) {
+    std::string_view path = r.Path();
+    std::size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    std::function<bool(const ObjectDesc&)> visit = [&](const ObjectDesc& d) {
+        if (d.name == head) {
+            const ObjectDesc* target =
+                slash == std::string_view::npos ? &d : FindChildDesc(d, path.substr(slash + 1));
+            if (target && CarriesWhatIsRequired(*target, r)) return true;
+        }
+        for (const ObjectDesc& child : d.children)
+            if (visit(child)) return true;
+        return false;
+    };
+    for (const ObjectDesc& o : objects)
+        if (visit(o)) return true;
+    return false;
+}
+
 }  // namespace
 
 Engine::Engine(EngineOptions opts) : options(std::move(opts)) {
@@ -115,7 +169,8 @@ void Engine::RegisterComponent(Component* component) {
 }
 
 Object& Engine::Build(const ObjectDesc& desc, const TemplateTable* table, const std::string& file,
-                      const std::string& parentPath, Object* parent, std::vector<Component*>& created) {
+                      const std::string& parentPath, Object* parent, std::vector<Component*>& created,
+                      Requirements& requirements) {
     Object& o = CreateObject(desc.name, parent);
     o.tag = desc.tag;
     o.activeSelf = desc.active;
@@ -132,8 +187,8 @@ Object& Engine::Build(const ObjectDesc& desc, const TemplateTable* table, const 
             continue;
         }
         try {
-            component->Configure(ComponentSettings(
-                cd.settings, table, file + ": object '" + path + "' component '" + cd.type + "'"));
+            ConfigureFrom(*component, cd, table, file + ": object '" + path + "' component '" + cd.type + "'",
+                          &requirements);
         } catch (const ScreenError& e) {
             Log::Error(e.what());
             continue;
@@ -141,8 +196,27 @@ Object& Engine::Build(const ObjectDesc& desc, const TemplateTable* table, const 
         created.push_back(&o.AttachComponent(std::move(component), false));
     }
     for (const auto& child : desc.children)
-        Build(child, table, file, path, &o, created);
+        Build(child, table, file, path, &o, created, requirements);
     return o;
+}
+
+bool Engine::Bind(Requirement& requirement) const {
+    std::string_view path = requirement.Path();
+    std::size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (const auto& o : objects) {
+        if (o->removing || o->name != head) continue;
+        Object* target = slash == std::string_view::npos ? o.get() : o->FindChild(path.substr(slash + 1));
+        if (target && requirement.Bind(*target)) return true;
+    }
+    return false;
+}
+
+void Engine::Resolve(const Requirements& requirements) const {
+    // A screen's own requirements were checked when it was read; a template's copy may still
+    // land in a screen that lacks what it needs.
+    for (const auto& r : requirements)
+        if (!Bind(*r)) Log::Error(r->Where() + ": requires " + Described(*r) + ", which is not there");
 }
 
 Object& Engine::Instantiate(const TemplateRef& templ, Object* parent) {
@@ -153,10 +227,12 @@ Object& Engine::Instantiate(const TemplateRef& templ, Object* parent) {
 Object& Engine::Instantiate(const TemplateRef& templ, Vec3 position, Object* parent) {
     if (!templ) throw std::invalid_argument("Instantiate needs a template");
     std::vector<Component*> created;
-    Object& root = Build(templ->Root(), templ->Table(), templ->File(), "", parent, created);
+    Requirements requirements;
+    Object& root = Build(templ->Root(), templ->Table(), templ->File(), "", parent, created, requirements);
     root.name = templ->Name() + "(Clone)";
     root.survivesLoads = false;
     root.localPosition = position;
+    Resolve(requirements);
     // Created runs once the whole copy exists, so a component can find its children.
     std::vector<Ref<Component>> refs(created.begin(), created.end());
     for (auto& ref : refs)
@@ -284,25 +360,33 @@ ScreenData Engine::ReadScreen(const std::string& name) const {
 }
 
 void Engine::Validate(const ScreenData& data) const {
-    // Every component of the screen and of its templates must exist and read its settings.
-    std::function<void(const ObjectDesc&, const std::string&, const std::string&)> check =
-        [&](const ObjectDesc& desc, const std::string& file, const std::string& parentPath) {
+    // Every component of the screen and of its templates must exist and read every setting
+    // given. What the screen's own components (and those of the templates this file defines)
+    // require must be among the screen's objects.
+    Requirements requirements;
+    std::function<void(const ObjectDesc&, const std::string&, const std::string&, Requirements*)> check =
+        [&](const ObjectDesc& desc, const std::string& where, const std::string& parentPath,
+            Requirements* sink) {
             std::string path = parentPath.empty() ? desc.name : parentPath + "/" + desc.name;
             for (const auto& cd : desc.components) {
                 auto component = ComponentRegistry::Create(cd.type);
                 if (!component)
-                    throw ScreenError(file + ": object '" + path + "': unknown component '" + cd.type + "'");
-                component->Configure(
-                    ComponentSettings(cd.settings, data.templates.get(),
-                                      file + ": object '" + path + "' component '" + cd.type + "'"));
+                    throw ScreenError(where + ": object '" + path + "': unknown component '" + cd.type + "'");
+                ConfigureFrom(*component, cd, data.templates.get(),
+                              where + ": object '" + path + "' component '" + cd.type + "'", sink);
             }
             for (const auto& child : desc.children)
-                check(child, file, path);
+                check(child, where, path, sink);
         };
     for (const auto& o : data.objects)
-        check(o, data.file, "");
+        check(o, data.file, "", &requirements);
     for (const auto& [name, templ] : data.templates->templates)
-        check(templ->Root(), templ->File(), "template " + name);
+        check(templ->Root(), templ->File() + ": template '" + name + "'", "",
+              templ->File() == data.file ? &requirements : nullptr);
+    for (const auto& r : requirements)
+        if (!ScreenMeets(data.objects, *r))
+            throw ScreenError(r->Where() + ": requires " + Described(*r) +
+                              ", which the screen does not have");
 }
 
 const ScreenData& Engine::CachedScreen(const std::string& name) {
@@ -340,8 +424,10 @@ void Engine::SwapScreen(const std::string& name) {
     RunRemovals();
     pressedButtonRef.Reset();
     std::vector<Component*> created;
+    Requirements requirements;
     for (const auto& desc : data.objects)
-        Build(desc, data.templates.get(), data.file, "", nullptr, created);
+        Build(desc, data.templates.get(), data.file, "", nullptr, created, requirements);
+    Resolve(requirements);
     screenName = name;
     std::vector<Ref<Component>> refs(created.begin(), created.end());
     for (auto& ref : refs)

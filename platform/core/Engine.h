@@ -128,8 +128,12 @@ class Engine {
     friend class Object;
     friend class Component;
     void RegisterComponent(Component* component);
+    using Requirements = std::vector<std::shared_ptr<Requirement>>;
     Object& Build(const ObjectDesc& desc, const TemplateTable* table, const std::string& file,
-                  const std::string& parentPath, Object* parent, std::vector<Component*>& created);
+                  const std::string& parentPath, Object* parent, std::vector<Component*>& created,
+                  Requirements& requirements);
+    bool Bind(Requirement& requirement) const;
+    void Resolve(const Requirements& requirements) const;
     const ScreenData& CachedScreen(const std::string& name);
     void Validate(const ScreenData& data) const;
     void RunInput();

@@ -22,15 +22,33 @@ void ComponentSettings::Fail(const std::string& message) const {
     throw ScreenError(where + ": " + message);
 }
 
+const Value* ComponentSettings::Use(const std::string& key) const {
+    read.insert(key);
+    return values.Find(key);
+}
+
+const Value* ComponentSettings::Find(const std::string& key) const {
+    return Use(key);
+}
+
+void ComponentSettings::CheckAllRead() const {
+    for (const auto& [key, value] : values.Fields()) {
+        (void)value;
+        // "type" picks the component; "comment" is for the screen's reader.
+        if (key == "type" || key == "comment" || read.count(key)) continue;
+        Fail("setting '" + key + "' is not read by this component");
+    }
+}
+
 float ComponentSettings::Float(const std::string& key, float fallback) const {
-    const Value* v = values.Find(key);
+    const Value* v = Use(key);
     if (!v) return fallback;
     if (!v->IsNumber() || !std::isfinite(v->AsNumber())) Fail("setting '" + key + "' must be a number");
     return static_cast<float>(v->AsNumber());
 }
 
 int ComponentSettings::Int(const std::string& key, int fallback) const {
-    const Value* v = values.Find(key);
+    const Value* v = Use(key);
     if (!v) return fallback;
     double d = v->AsNumber(std::numeric_limits<double>::quiet_NaN());
     if (!v->IsNumber() || d != std::floor(d) || std::abs(d) > 2e9)
@@ -39,14 +57,14 @@ int ComponentSettings::Int(const std::string& key, int fallback) const {
 }
 
 bool ComponentSettings::Bool(const std::string& key, bool fallback) const {
-    const Value* v = values.Find(key);
+    const Value* v = Use(key);
     if (!v) return fallback;
     if (!v->IsBool()) Fail("setting '" + key + "' must be true or false");
     return v->AsBool();
 }
 
 std::string ComponentSettings::String(const std::string& key, const std::string& fallback) const {
-    const Value* v = values.Find(key);
+    const Value* v = Use(key);
     if (!v) return fallback;
     if (!v->IsString()) Fail("setting '" + key + "' must be a string");
     return v->AsString();
@@ -54,7 +72,7 @@ std::string ComponentSettings::String(const std::string& key, const std::string&
 
 std::vector<std::string> ComponentSettings::StringList(const std::string& key) const {
     std::vector<std::string> out;
-    const Value* v = values.Find(key);
+    const Value* v = Use(key);
     if (!v) return out;
     if (!v->IsArray()) Fail("setting '" + key + "' must be a list of strings");
     for (const auto& item : v->Items()) {
@@ -65,7 +83,7 @@ std::vector<std::string> ComponentSettings::StringList(const std::string& key) c
 }
 
 Color ComponentSettings::ColorValue(const std::string& key, Color fallback) const {
-    const Value* v = values.Find(key);
+    const Value* v = Use(key);
     if (!v) return fallback;
     std::vector<float> n;
     if (!NumberList(*v, 3, 4, n)) Fail("setting '" + key + "' must be a colour [r, g, b] or [r, g, b, a]");
@@ -73,7 +91,7 @@ Color ComponentSettings::ColorValue(const std::string& key, Color fallback) cons
 }
 
 Vec2 ComponentSettings::Vec2Value(const std::string& key, Vec2 fallback) const {
-    const Value* v = values.Find(key);
+    const Value* v = Use(key);
     if (!v) return fallback;
     std::vector<float> n;
     if (!NumberList(*v, 2, 2, n)) Fail("setting '" + key + "' must be [x, y]");
@@ -81,7 +99,7 @@ Vec2 ComponentSettings::Vec2Value(const std::string& key, Vec2 fallback) const {
 }
 
 Vec3 ComponentSettings::Vec3Value(const std::string& key, Vec3 fallback) const {
-    const Value* v = values.Find(key);
+    const Value* v = Use(key);
     if (!v) return fallback;
     std::vector<float> n;
     if (!NumberList(*v, 2, 3, n)) Fail("setting '" + key + "' must be [x, y] or [x, y, z]");
@@ -89,12 +107,12 @@ Vec3 ComponentSettings::Vec3Value(const std::string& key, Vec3 fallback) const {
 }
 
 TemplateRef ComponentSettings::Template(const std::string& key) const {
-    if (!values.Has(key)) Fail("missing template setting '" + key + "'");
+    if (!Use(key)) Fail("missing template setting '" + key + "'");
     return OptionalTemplate(key);
 }
 
 TemplateRef ComponentSettings::OptionalTemplate(const std::string& key) const {
-    const Value* v = values.Find(key);
+    const Value* v = Use(key);
     if (!v) return nullptr;
     if (!v->IsString()) Fail("setting '" + key + "' must name a template");
     TemplateRef found = table ? table->Find(v->AsString()) : nullptr;

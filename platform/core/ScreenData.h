@@ -5,11 +5,13 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Required.h"
 #include "platform/core/Value.h"
 
 namespace kf {
@@ -71,10 +73,13 @@ struct TemplateTable {
 
 // One component's settings as a screen file gives them. Getters return the fallback when a
 // setting is absent; a setting of the wrong kind, or a template that does not exist, throws.
+// Every setting given must be read: the engine fails the screen over one the component ignored.
 class ComponentSettings {
   public:
-    ComponentSettings(const Value& values, const TemplateTable* table, std::string where)
-        : values(values), table(table), where(std::move(where)) {}
+    // `requirements`, when given, collects the component's Require() lookups for the engine.
+    ComponentSettings(const Value& values, const TemplateTable* table, std::string where,
+                      std::vector<std::shared_ptr<Requirement>>* requirements = nullptr)
+        : values(values), table(table), where(std::move(where)), requirements(requirements) {}
 
     bool Has(const std::string& key) const { return values.Has(key); }
     float Float(const std::string& key, float fallback = 0.0f) const;
@@ -89,13 +94,28 @@ class ComponentSettings {
     TemplateRef Template(const std::string& key) const;
     // Like Template, but gives null when the setting is absent.
     TemplateRef OptionalTemplate(const std::string& key) const;
-    const Value& Raw() const { return values; }
+    // A setting of any kind, for components that read a structure of their own; null when absent.
+    const Value* Find(const std::string& key) const;
     [[noreturn]] void Fail(const std::string& message) const;
 
+    // An object (with a T, unless T is Object) that the screen must have; see Required.h.
+    template <class T>
+    Required<T> Require(const std::string& path) const {
+        auto slot = std::make_shared<typename Required<T>::Slot>(path, typeid(T), where);
+        if (requirements) requirements->push_back(slot);
+        return Required<T>(slot);
+    }
+
+    // Throws for the first setting that no getter asked for.
+    void CheckAllRead() const;
+
   private:
+    const Value* Use(const std::string& key) const;
     const Value& values;
     const TemplateTable* table;
     std::string where;
+    std::vector<std::shared_ptr<Requirement>>* requirements;
+    mutable std::set<std::string> read;
 };
 
 // Reads a screen file's text into its objects and templates. `file` is used in error messages.

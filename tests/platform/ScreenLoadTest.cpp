@@ -15,6 +15,18 @@ struct Maker : Component {
     void Configure(const ComponentSettings& s) override { block = s.Template("blockTemplate"); }
 };
 
+// Needs a score label and a field to play in, as the game-state controller does.
+struct Scorer : Component {
+    Required<Label> score;
+    Required<Object> field;
+    bool boundBeforeCreated = false;
+    void Configure(const ComponentSettings& s) override {
+        score = s.Require<Label>(s.String("scorePath", "ScoreValue"));
+        field = s.Require<Object>("Field");
+    }
+    void Created() override { boundBeforeCreated = score && field; }
+};
+
 // Per-screen components that listen the two ways game code does: bound to themselves, and
 // through a handle they keep; each also wires a button that survives every load.
 struct BoundListener : Component {
@@ -37,6 +49,7 @@ class ScreenLoadTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ComponentRegistry::Register<Maker>("Maker");
+        ComponentRegistry::Register<Scorer>("Scorer");
         ComponentRegistry::Register<BoundListener>("BoundListener");
         ComponentRegistry::Register<HeldListener>("HeldListener");
         Log::SetEcho(false);
@@ -94,6 +107,19 @@ TEST_F(ScreenLoadTest, BadScreensFailWithTheFileAndObjectNamed) {
         "NoTemplate",
         R"({"objects": [{"name": "F", "components": [{"type": "Maker", "blockTemplate": "Gone"}]}]})");
     screens.Write("Broken", R"({"objects": [)");
+    // The collider reads "trigger": a misspelt key would quietly leave the floor a trigger area.
+    screens.Write("Unread", R"({"objects": [{"name": "Floor", "children": [{"name": "Edge",
+      "components": [{"type": "Collider", "size": [10, 1], "isTrigger": false}]}]}]})");
+    screens.Write("UnreadInTemplate", R"({"objects": [], "templates": {"Block": {"components": [
+      {"type": "Label", "text": "か", "fontsize": 40}]}}})");
+    screens.Write("NoScore", R"({"objects": [{"name": "Field"},
+      {"name": "Game", "components": [{"type": "Scorer"}]}]})");
+    screens.Write("ScoreWithoutLabel", R"({"objects": [{"name": "Field"}, {"name": "ScoreValue"},
+      {"name": "Game", "components": [{"type": "Scorer"}]}]})");
+    // A template of the screen's own file is checked against the screen.
+    screens.Write("TemplateNeedsField",
+                  R"({"objects": [{"name": "ScoreValue", "components": [{"type": "Label"}]}],
+      "templates": {"AI": {"components": [{"type": "Scorer"}]}}})");
     Engine engine({screens.Dir(), {}});
     ASSERT_TRUE(engine.LoadScreen("Game"));
     struct Case {
@@ -103,6 +129,16 @@ TEST_F(ScreenLoadTest, BadScreensFailWithTheFileAndObjectNamed) {
     for (const Case& c :
          {Case{"Unknown", "Unknown.json: object 'Panel': unknown component 'Nope'"},
           Case{"NoTemplate", "template 'Gone'"}, Case{"Broken", "Broken.json"},
+          Case{"Unread",
+               "Unread.json: object 'Floor/Edge' component 'Collider': setting 'isTrigger' is not read"},
+          Case{"UnreadInTemplate",
+               "UnreadInTemplate.json: template 'Block': object 'Block' component 'Label': setting "
+               "'fontsize'"},
+          Case{"NoScore",
+               "NoScore.json: object 'Game' component 'Scorer': requires 'ScoreValue' with a Label"},
+          Case{"ScoreWithoutLabel", "requires 'ScoreValue' with a Label, which the screen does not have"},
+          Case{"TemplateNeedsField",
+               "template 'AI': object 'AI' component 'Scorer': requires 'Field', which"},
           Case{"Missing", "Missing.json: cannot be read"}, Case{"../etc/passwd", "not a screen"}}) {
         EXPECT_FALSE(engine.LoadScreen(c.screen)) << c.screen;
         auto errors = Log::TakeErrors();
@@ -117,6 +153,38 @@ TEST_F(ScreenLoadTest, BadScreensFailWithTheFileAndObjectNamed) {
 
 namespace kf {
 namespace {
+
+TEST_F(ScreenLoadTest, RequiredLookupsAreBoundBeforeCreatedAndCheckedOnEveryCopy) {
+    // The label may sit deeper, named by a path; a first "Panel" without it does not count.
+    screens.Write("Play", R"({"objects": [
+      {"name": "Panel"},
+      {"name": "Panel", "children": [{"name": "ScoreValue", "components": [{"type": "Label"}]}]},
+      {"name": "Field"},
+      {"name": "Game", "components": [{"type": "Scorer", "scorePath": "Panel/ScoreValue"}]}],
+      "include": ["Shared"]})");
+    screens.Write(
+        "Shared",
+        R"({"templates": {"Roaming": {"components": [{"type": "Scorer", "scorePath": "Board/Score"}]}}})");
+    Engine engine({screens.Dir(), {}});
+    ASSERT_TRUE(engine.LoadScreen("Play")) << Log::TakeErrors().front();
+    auto* scorer = engine.Find("Game")->GetComponent<Scorer>();
+    EXPECT_TRUE(scorer->boundBeforeCreated);
+    EXPECT_EQ(&scorer->score->Obj(), engine.Find("Panel/ScoreValue"));
+    EXPECT_TRUE(Log::TakeErrors().empty());
+
+    // A shared template can land anywhere: its needs are checked when a copy is made.
+    TemplateRef roaming = engine.ReadScreen("Play").templates->Find("Roaming");
+    ASSERT_TRUE(roaming);
+    auto* copy = engine.Instantiate(roaming).GetComponent<Scorer>();
+    EXPECT_FALSE(copy->score);
+    EXPECT_TRUE(copy->field);
+    auto errors = Log::TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(
+                  "Shared.json: object 'Roaming' component 'Scorer': requires 'Board/Score' with a Label"),
+              std::string::npos)
+        << errors[0];
+}
 
 TEST_F(ScreenLoadTest, ListenersEndWithTheirOwnersSoLoadsNeverPileThemUp) {
     screens.Write(

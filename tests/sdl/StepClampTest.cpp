@@ -28,13 +28,13 @@ class Faller : public Component {
 constexpr const char* FIELD = R"({"objects": [
   {"name": "Cam", "position": [0, 0], "components": [{"type": "Camera", "halfHeight": 6}]},
   {"name": "Floor", "position": [0, 0], "size": [10, 1],
-   "components": [{"type": "Image"}, {"type": "Collider", "size": [10, 1], "isTrigger": false}]},
+   "components": [{"type": "Image"}, {"type": "Collider", "size": [10, 1], "trigger": false}]},
   {"name": "Block", "position": [0, 3], "size": [1, 1],
    "components": [{"type": "Image"}, {"type": "Collider", "size": [1, 1]}]}
 ]})";
 
 TEST_F(WindowTest, AStalledFrameDoesNotLetAFastBlockTunnelThroughTheFloor) {
-    Open(FIELD);
+    ASSERT_NO_FATAL_FAILURE(Open(FIELD));
     Object* block = engine->Find("Block");
     auto& faller = block->AddComponent<Faller>();
     front->RunOneFrame();

@@ -64,7 +64,7 @@ void Animator::Apply(float t) {
 }
 
 void Animator::Configure(const ComponentSettings& s) {
-    const Value* list = s.Raw().Find("states");
+    const Value* list = s.Find("states");
     if (!list) return;
     if (!list->IsArray()) s.Fail("states must be a list");
     states.clear();
