@@ -10,6 +10,7 @@
 
 #include "platform/core/AudioPlayer.h"
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
@@ -20,7 +21,7 @@ class MusicManager : public kf::Component {
     static constexpr int MENU_TRACK = 0;
     static constexpr int GAME_TRACK = 1;
 
-    static inline kf::Ref<MusicManager> item;
+    static inline kf::CurrentInstance<MusicManager> item;
 
     std::vector<std::string> levelMusicChangeArray{"MenuMusic", "GameMusic"};
     kf::Ref<kf::AudioPlayer> music;  // the "music" player on this object

@@ -10,6 +10,7 @@
 
 #include "platform/core/AudioPlayer.h"
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 
 class SFXManager : public kf::Component {
@@ -26,7 +27,7 @@ class SFXManager : public kf::Component {
     // Effects not in the table.
     static constexpr float OTHER_VOLUME = 0.7f;
 
-    static inline kf::Ref<SFXManager> item;
+    static inline kf::CurrentInstance<SFXManager> item;
 
     kf::Ref<kf::AudioPlayer> SFX;  // the shared "effects" player on this object
 

@@ -13,7 +13,7 @@
 #include "playfield/BlockPanel.h"
 #include "playfield/Spawner.h"
 
-kf::Ref<ButtonControls> ButtonControls::btnControls;
+kf::CurrentInstance<ButtonControls> ButtonControls::btnControls;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // while paused and after game over.
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Required.h"
 
@@ -14,7 +15,7 @@ class OverlayController;
 
 class ButtonControls : public kf::Component {
   public:
-    static kf::Ref<ButtonControls> btnControls;
+    static kf::CurrentInstance<ButtonControls> btnControls;
 
     // The game screen must have these; a screen without them does not load.
     kf::Required<kf::Button> playButton;

@@ -8,7 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/ui/Button.h"
 
-kf::Ref<OverlayController> OverlayController::item;
+kf::CurrentInstance<OverlayController> OverlayController::item;
 
 namespace {
 

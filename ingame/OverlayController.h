@@ -3,6 +3,7 @@
 // exit question and the game-over overlay, each inside the "Overlays" container.
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Required.h"
 #include "platform/core/ScreenData.h"
@@ -13,7 +14,7 @@ class Object;
 
 class OverlayController : public kf::Component {
   public:
-    static kf::Ref<OverlayController> item;
+    static kf::CurrentInstance<OverlayController> item;
 
     kf::TemplateRef pauseOverlay;
     kf::TemplateRef settingsOverlay;

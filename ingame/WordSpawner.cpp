@@ -14,7 +14,7 @@
 #include "playfield/AI.h"
 #include "playfield/IListExtensions.h"
 
-kf::Ref<WordSpawner> WordSpawner::item;
+kf::CurrentInstance<WordSpawner> WordSpawner::item;
 std::vector<std::string> WordSpawner::currentGuess;
 
 namespace {

@@ -12,6 +12,7 @@
 #include "ingame/WordRecord.h"
 #include "net/WordDetail.h"
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/ScreenData.h"
@@ -33,7 +34,7 @@ class WordSpawner : public kf::Component {
     static constexpr float NEW_WORD_Y = 2.630f;  // slot 10, where every new word enters
     static constexpr int KANJI_SHOW_SECONDS = 3;
 
-    static kf::Ref<WordSpawner> item;
+    static kf::CurrentInstance<WordSpawner> item;
     // The kana of the selected blocks, in the order they were tapped.
     static std::vector<std::string> currentGuess;
 

@@ -24,7 +24,7 @@
 #include "playfield/IListExtensions.h"
 #include "playfield/WordAPI.h"
 
-kf::Ref<AI> AI::ai;
+kf::CurrentInstance<AI> AI::ai;
 
 namespace {
 

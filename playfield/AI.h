@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Required.h"
@@ -41,7 +42,7 @@ class AI : public kf::Component {
     // A refill comes when a new block finds this many units or fewer left.
     static constexpr std::size_t REFILL_AT = 7;
 
-    static kf::Ref<AI> ai;
+    static kf::CurrentInstance<AI> ai;
 
     kf::Ref<WordSpawner> wordSpawner;
     std::vector<kf::Ref<Block>> blocksInScene;

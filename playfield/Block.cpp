@@ -13,7 +13,7 @@
 #include "playfield/BlockAnimations.h"
 #include "playfield/BlockController.h"
 
-kf::Ref<Block> Block::block;
+kf::CurrentInstance<Block> Block::block;
 
 void Block::Configure(const kf::ComponentSettings& s) {
     speed = s.Float("speed", speed);

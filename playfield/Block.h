@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/ScreenData.h"
@@ -36,7 +37,7 @@ class Block : public kf::Component {
     };
 
     // The most recently started block.
-    static kf::Ref<Block> block;
+    static kf::CurrentInstance<Block> block;
     static const CollapseTemplates& SharedCollapse() { return sharedCollapse; }
 
     bool blockSelected = false;

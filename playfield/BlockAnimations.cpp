@@ -16,7 +16,7 @@
 #include "playfield/BlockPanel.h"
 #include "playfield/Spawner.h"
 
-kf::Ref<BlockAnimations> BlockAnimations::item;
+kf::CurrentInstance<BlockAnimations> BlockAnimations::item;
 
 void BlockAnimations::Configure(const kf::ComponentSettings& s) {
     BLOCK_DEFAULT = s.String("BLOCK_DEFAULT", BLOCK_DEFAULT);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/ScreenData.h"
@@ -30,7 +31,7 @@ class BlockAnimations : public kf::Component {
     static constexpr float ICE_DELAY = 20.0f;
     static constexpr int TOP_ROW = 6;
 
-    static kf::Ref<BlockAnimations> item;
+    static kf::CurrentInstance<BlockAnimations> item;
 
     kf::Ref<BlockController> blockController;
     bool soundDisabled = false;

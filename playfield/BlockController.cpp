@@ -7,7 +7,7 @@
 #include "playfield/Block.h"
 #include "playfield/BlockAnimations.h"
 
-kf::Ref<BlockController> BlockController::item;
+kf::CurrentInstance<BlockController> BlockController::item;
 
 void BlockController::Created() {
     item = this;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 
 class Block;
@@ -13,7 +14,7 @@ class Word;
 
 class BlockController : public kf::Component {
   public:
-    static kf::Ref<BlockController> item;
+    static kf::CurrentInstance<BlockController> item;
 
     kf::Ref<BlockAnimations> blockAnimations;
     // The current guess of the word bank (a list that lives for the whole run).

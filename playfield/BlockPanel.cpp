@@ -6,7 +6,7 @@
 #include "playfield/Spawner.h"
 #include "playfield/SwipeManager.h"
 
-kf::Ref<BlockPanel> BlockPanel::item;
+kf::CurrentInstance<BlockPanel> BlockPanel::item;
 
 void BlockPanel::Configure(const kf::ComponentSettings& s) {
     inTutorial = s.Bool("inTutorial", inTutorial);

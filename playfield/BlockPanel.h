@@ -3,13 +3,14 @@
 // next row.
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 
 class SwipeManager;
 
 class BlockPanel : public kf::Component {
   public:
-    static kf::Ref<BlockPanel> item;
+    static kf::CurrentInstance<BlockPanel> item;
 
     kf::Ref<SwipeManager> swipeControls;
     bool spawnEnabled = true;

@@ -8,7 +8,7 @@
 #include "playfield/Block.h"
 #include "playfield/BlockPanel.h"
 
-kf::Ref<Spawner> Spawner::spawner;
+kf::CurrentInstance<Spawner> Spawner::spawner;
 
 void Spawner::Configure(const kf::ComponentSettings& s) {
     blockTemplate = s.OptionalTemplate("blockTemplate");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 #include "platform/core/ScreenData.h"
 
@@ -22,7 +23,7 @@ class Spawner : public kf::Component {
     static constexpr float ELEMENTAL_CHANCE_STEP = 0.25f;
     static constexpr int TOP_ROW = 6;
 
-    static kf::Ref<Spawner> spawner;
+    static kf::CurrentInstance<Spawner> spawner;
 
     kf::TemplateRef blockTemplate;
     kf::TemplateRef laneTemplate;

@@ -5,7 +5,7 @@
 #include "platform/core/ui/Label.h"
 #include "playfield/AI.h"
 
-kf::Ref<WordAPI> WordAPI::wordAPI;
+kf::CurrentInstance<WordAPI> WordAPI::wordAPI;
 std::string WordAPI::wordsJSON;
 
 void WordAPI::Configure(const kf::ComponentSettings& s) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 #include "platform/core/ScreenData.h"
 
@@ -13,7 +14,7 @@ class Object;
 
 class WordAPI : public kf::Component {
   public:
-    static kf::Ref<WordAPI> wordAPI;
+    static kf::CurrentInstance<WordAPI> wordAPI;
     // The whole body of the words answer of the chosen group, subdeck or random selection.
     static std::string wordsJSON;
 

@@ -18,7 +18,11 @@
 namespace kf {
 namespace {
 
-Engine* currentEngine = nullptr;
+// Live engines, latest last; an engine running a frame, a load or a tap is pushed again on top.
+std::vector<Engine*>& EngineStack() {
+    static std::vector<Engine*> stack;
+    return stack;
+}
 
 std::filesystem::path DefaultScreensDir() {
     std::error_code ec;
@@ -119,8 +123,7 @@ bool ScreenMeets(const std::vector<ObjectDesc>& objects, const Requirement& r) {
 }  // namespace
 
 Engine::Engine(EngineOptions opts) : options(std::move(opts)) {
-    previous = currentEngine;
-    currentEngine = this;
+    EngineStack().push_back(this);
     RegisterPlatformComponents();
     screensDir = options.screensDir.empty() ? DefaultScreensDir() : options.screensDir;
     prefs = std::make_unique<PrefsStore>(options.prefsFile);
@@ -135,22 +138,67 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)) {
 }
 
 Engine::~Engine() {
-    tearingDown = true;
-    for (const auto& o : objects)
-        if (!o->parent && !o->removing) Destroy(o.get());
-    RunRemovals();
-    objects.clear();
-    if (currentEngine == this) currentEngine = previous;
+    {
+        // Components that are removed now still see their own engine, whichever is current.
+        Running running(*this);
+        tearingDown = true;
+        for (const auto& o : objects)
+            if (!o->parent && !o->removing) Destroy(o.get());
+        RunRemovals();
+        objects.clear();
+        instances.clear();
+    }
+    // Engines may go in any order: none is left pointing at this one.
+    std::erase(EngineStack(), this);
+}
+
+Engine::Running::Running(Engine& engine) : engine(engine) {
+    EngineStack().push_back(&engine);
+}
+
+Engine::Running::~Running() {
+    auto& stack = EngineStack();
+    auto it = std::find(stack.rbegin(), stack.rend(), &engine);
+    if (it != stack.rend()) stack.erase(std::next(it).base());
 }
 
 Engine& Engine::Current() {
-    if (!currentEngine) throw std::logic_error("no engine is running");
-    return *currentEngine;
+    if (EngineStack().empty()) throw std::logic_error("no engine is running");
+    return *EngineStack().back();
 }
 
 bool Engine::HasCurrent() {
-    return currentEngine != nullptr;
+    return !EngineStack().empty();
 }
+
+// --- Current instances ------------------------------------------------------------------------
+
+namespace current_instance {
+
+std::size_t NewSlot() {
+    static std::size_t next = 0;
+    return next++;
+}
+
+Component* Get(std::size_t slot) {
+    if (EngineStack().empty()) return nullptr;
+    const auto& instances = EngineStack().back()->instances;
+    return slot < instances.size() ? instances[slot].Get() : nullptr;
+}
+
+void Set(std::size_t slot, Component* component) {
+    auto& instances = component->Obj().GetEngine().instances;
+    if (instances.size() <= slot) instances.resize(slot + 1);
+    instances[slot] = component;
+}
+
+void Clear(std::size_t slot) {
+    if (EngineStack().empty()) return;
+    auto& instances = EngineStack().back()->instances;
+    if (slot < instances.size()) instances[slot].Reset();
+}
+
+}  // namespace current_instance
 
 // --- Objects ----------------------------------------------------------------------------------
 
@@ -396,6 +444,7 @@ const ScreenData& Engine::CachedScreen(const std::string& name) {
 }
 
 bool Engine::LoadScreen(const std::string& name) {
+    Running running(*this);
     try {
         CachedScreen(name);
     } catch (const ScreenError& e) {
@@ -452,6 +501,7 @@ void Engine::StepSeconds(double seconds) {
 }
 
 void Engine::Step(std::int64_t unscaledTicks) {
+    Running running(*this);
     inFrame = true;
     clock.Advance(unscaledTicks);
     RunInput();
@@ -534,6 +584,7 @@ std::vector<HttpRequest> Engine::TakeSentRequests() {
 // --- Taps and views ---------------------------------------------------------------------------
 
 bool Engine::Tap(Object& object) {
+    Running running(*this);
     if (object.removing || !object.ActiveInHierarchy()) return false;
     if (auto* button = object.GetComponent<Button>()) {
         button->Click();

@@ -1,7 +1,8 @@
 #pragma once
 // The engine: every object of the running screens, the frame loop, screens loaded from data,
 // and the facilities components use (clocks, routines, input, triggers, audio, HTTP, settings).
-// One engine runs at a time and is reached through Engine::Current(). See docs/frame.md.
+// Engine::Current() is the engine running a frame, a load or a tap now; between them, the one
+// made last of those still alive. See docs/frame.md.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "platform/core/AudioBackend.h"
 #include "platform/core/Clock.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Http.h"
 #include "platform/core/Input.h"
 #include "platform/core/Listeners.h"
@@ -173,8 +175,23 @@ class Engine {
     Vec2 screenSize{CANVAS_WIDTH, CANVAS_HEIGHT};
     bool inFrame = false;
     bool tearingDown = false;
-    Engine* previous = nullptr;
     Ref<Object> pressedButtonRef;
+    std::vector<Ref<Component>> instances;  // CurrentInstance slots
+
+    // Makes this engine the current one for as long as it lives.
+    class Running {
+      public:
+        explicit Running(Engine& engine);
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+      private:
+        Engine& engine;
+    };
+    friend Component* current_instance::Get(std::size_t slot);
+    friend void current_instance::Set(std::size_t slot, Component* component);
+    friend void current_instance::Clear(std::size_t slot);
 };
 
 // Shortcuts for game code.

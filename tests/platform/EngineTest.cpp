@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,12 @@ class Recorder : public Component {
 // A controller with a "current instance" static, as the game's controllers have.
 class Controller : public Component {
   public:
-    static Ref<Controller> current;
+    static CurrentInstance<Controller> current;
     void Created() override { current = this; }
+    void Update() override { ranIn = &Engine::Current(); }
+    Engine* ranIn = nullptr;
 };
-Ref<Controller> Controller::current;
+CurrentInstance<Controller> Controller::current;
 
 class EngineTest : public ::testing::Test {
   protected:
@@ -93,6 +96,32 @@ TEST_F(EngineTest, WeakStaticReadsNullOnceItsObjectIsGone) {
     engine.Destroy(&o);
     engine.Step(test::FRAME);
     EXPECT_FALSE(Controller::current);
+    EXPECT_EQ(Controller::current.Get(), nullptr);
+}
+
+TEST_F(EngineTest, EnginesKeepTheirOwnCurrentInstancesAndGoInAnyOrder) {
+    auto a = std::make_unique<Engine>();
+    Controller& inA = a->CreateObject("C").AddComponent<Controller>();
+    auto b = std::make_unique<Engine>();  // now current
+    EXPECT_EQ(Controller::current.Get(), nullptr) << "b does not see a's controller";
+    Controller& inB = b->CreateObject("C").AddComponent<Controller>();
+    EXPECT_EQ(Controller::current.Get(), &inB);
+
+    // While an engine runs its frame it is the current one, and sees its own instance.
+    a->Step(test::FRAME);
+    EXPECT_EQ(inA.ranIn, a.get());
+    EXPECT_EQ(&Engine::Current(), b.get());
+    auto c = std::make_unique<Engine>();
+    EXPECT_FALSE(Controller::current);
+
+    // Out of order: the current engine never points at one that has gone.
+    b.reset();
+    EXPECT_EQ(&Engine::Current(), c.get());
+    c.reset();
+    EXPECT_EQ(&Engine::Current(), a.get());
+    EXPECT_EQ(Controller::current.Get(), &inA);
+    a.reset();
+    EXPECT_FALSE(Engine::HasCurrent());
     EXPECT_EQ(Controller::current.Get(), nullptr);
 }
 
