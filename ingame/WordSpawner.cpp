@@ -38,6 +38,9 @@ void WordSpawner::BuildSlotTable() {
 
 void WordSpawner::Created() {
     item = this;
+    // A new bank is a new game: a guess the last game left (blocks selected, then the player
+    // left) must not hold up its first word.
+    currentGuess.clear();
     if (AI* ai = AI::ai.Get()) ai->wordSpawner = this;
     BuildSlotTable();
     auto& engine = Obj().GetEngine();

@@ -42,7 +42,6 @@ class Game : public ::testing::Test {
         auto backend = std::make_unique<kf::HeadlessAudio>();
         audio = backend.get();
         engine->SetAudioBackend(std::move(backend));
-        WordSpawner::currentGuess.clear();
     }
     void TearDown() override {
         engine.reset();

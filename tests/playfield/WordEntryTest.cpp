@@ -55,6 +55,20 @@ std::vector<std::string> WithoutLandings(std::vector<std::string> clips) {
 
 }  // namespace
 
+TEST_F(Entry, ANewGameIsNotHeldUpByTheGuessTheLastOneLeft) {
+    Ready(true);
+    ASSERT_FALSE(HasFatalFailure());
+    Tap(spelled.front());  // one block selected, and the player leaves the game
+    ASSERT_EQ(WordSpawner::currentGuess.size(), 1u);
+    word = nullptr;
+    Ready(true);  // the game screen again, and a new game
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(WordSpawner::currentGuess.empty());
+    Spell();
+    EXPECT_EQ(ai->score, static_cast<int>(spelled.size()) * 4) << "the first correct word counts";
+    EXPECT_EQ(engine->FindAllWithTag("Word").size(), 9u);
+}
+
 TEST_F(Entry, CorrectWordLeavesTheFieldAndScores) {
     Ready(true);
     ASSERT_FALSE(HasFatalFailure());
