@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks formatting, builds and runs every test:
-# once in a normal build and once under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Installs what is missing, checks formatting, builds and runs every test: once in a normal
+# build and once under AddressSanitizer + UndefinedBehaviorSanitizer (with the engine's invariant
+# checks on); between them, builds the whole tree in Release. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -24,9 +25,14 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 600
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANAFALL_WERROR=ON
+# Players build Release: the whole tree, tests included, must build there too (the optimiser
+# warns about things the other builds never see). Built only: the suite runs in the two others.
+echo "== build build-release"
+cmake -S "$ROOT" -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKANAFALL_WERROR=ON >/dev/null
+cmake --build build-release -j "$JOBS"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 # The soak bot plays fewer games under the sanitizers, which run it many times slower.
 export KANAFALL_SOAK_GAMES=24
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKANAFALL_SANITIZE=ON -DKANAFALL_BUILD_BENCH=OFF
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKANAFALL_SANITIZE=ON -DKANAFALL_BUILD_BENCH=OFF -DKANAFALL_WERROR=ON

@@ -1,5 +1,6 @@
 #include "platform/core/Component.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
 
@@ -17,6 +18,12 @@ Routine<> Repeat(std::int64_t firstTick, std::int64_t intervalTicks, std::functi
 }
 
 }  // namespace
+
+void Component::ConfigureOnce(const ComponentSettings& settings) {
+    KF_ASSERT(!configured, "a component was configured twice");
+    configured = true;
+    Configure(settings);
+}
 
 RoutineId Component::StartRoutine(Routine<> routine) {
     return Obj().GetEngine().Routines().Start(this, std::move(routine));

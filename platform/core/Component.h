@@ -36,7 +36,9 @@ class Component : public Referenceable {
     virtual void Removed() {}
 
     // Reads this component's settings from a screen file; throws ScreenError on a bad setting.
+    // The engine configures each component once (ConfigureOnce), before Created().
     virtual void Configure(const ComponentSettings& settings) { (void)settings; }
+    void ConfigureOnce(const ComponentSettings& settings);
     // The component's state under its field names, for the driver's `inspect`.
     virtual void Describe(Value& out) const { (void)out; }
 
@@ -64,6 +66,7 @@ class Component : public Referenceable {
     Object* object = nullptr;
     bool enabled = true;
     bool started = false;
+    bool configured = false;
 };
 
 }  // namespace kf

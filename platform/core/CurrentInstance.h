@@ -31,8 +31,8 @@ class CurrentInstance {
     CurrentInstance& operator=(const CurrentInstance&) = delete;
 
     T* Get() const { return static_cast<T*>(current_instance::Get(slot)); }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
     explicit operator bool() const { return Get() != nullptr; }
     operator Ref<T>() const { return Ref<T>(Get()); }  // NOLINT: a weak copy, as a Ref is
 
@@ -46,6 +46,11 @@ class CurrentInstance {
     void Reset() { current_instance::Clear(slot); }
 
   private:
+    T* Checked() const {
+        T* target = Get();
+        KF_ASSERT(target, "a current instance that reads null was followed");
+        return target;
+    }
     std::size_t slot;
 };
 

@@ -76,7 +76,7 @@ std::string Described(const Requirement& r) {
 void ConfigureFrom(Component& component, const ComponentDesc& desc, const TemplateTable* table,
                    const std::string& where, std::vector<std::shared_ptr<Requirement>>* requirements) {
     ComponentSettings settings(desc.settings, table, where, requirements);
-    component.Configure(settings);
+    component.ConfigureOnce(settings);
     settings.CheckAllRead();
 }
 

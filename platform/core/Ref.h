@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/core/Assert.h"
+
 namespace kf {
 
 struct LifeToken {};
@@ -41,8 +43,9 @@ class Ref {
     Ref(const Ref<U>& other) : ptr(other.Get()), watch(other.Watch()) {}
 
     T* Get() const { return watch.expired() ? nullptr : ptr; }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Following a Ref that reads null is a fault: check it (or use Get()) first.
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& other) const { return Get() == other.Get(); }
     bool operator==(const T* other) const { return Get() == other; }
@@ -53,6 +56,11 @@ class Ref {
     const std::weak_ptr<LifeToken>& Watch() const { return watch; }
 
   private:
+    T* Checked() const {
+        T* target = Get();
+        KF_ASSERT(target, "a null or expired Ref was followed");
+        return target;
+    }
     T* ptr = nullptr;
     std::weak_ptr<LifeToken> watch;
 };

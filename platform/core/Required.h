@@ -47,14 +47,19 @@ class Required {
     Required() = default;
 
     T* Get() const { return slot ? slot->target.Get() : nullptr; }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
     explicit operator bool() const { return Get() != nullptr; }
     // The path asked for; empty for a handle that was never declared.
     std::string Path() const { return slot ? slot->Path() : std::string(); }
 
   private:
     friend class ComponentSettings;
+    T* Checked() const {
+        T* target = Get();
+        KF_ASSERT(target, "a required lookup that reads null was followed");
+        return target;
+    }
     struct Slot : Requirement {
         using Requirement::Requirement;
         Ref<T> target;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -39,6 +40,7 @@ RoutineId RoutineScheduler::Start(const Component* owner, Routine<> routine) {
     auto task = std::make_unique<Task>();
     task->id = nextId++;
     task->owner = owner;
+    if (owner) task->ownerLife = owner->LifeWatch();
     task->root = std::move(routine);
     task->leaf = task->root.Handle();
     Task& ref = *task;
@@ -48,6 +50,7 @@ RoutineId RoutineScheduler::Start(const Component* owner, Routine<> routine) {
 }
 
 void RoutineScheduler::Run(Task& task) {
+    KF_ASSERT(!task.owner || !task.ownerLife.expired(), "a routine was resumed after its owner ended");
     auto h = task.leaf;
     task.leaf = {};
     task.kind = WaitKind::None;

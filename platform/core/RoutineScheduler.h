@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
 namespace kf {
@@ -21,6 +22,7 @@ class RoutineScheduler {
     struct Task {
         RoutineId id = 0;
         const Component* owner = nullptr;
+        std::weak_ptr<LifeToken> ownerLife;  // routines never run past their owner
         Routine<> root;
         std::coroutine_handle<> leaf;  // the innermost routine that is waiting
         WaitKind kind = WaitKind::None;

@@ -145,9 +145,14 @@ TEST_F(ServerApiTest, FormBodiesAreReadHoweverTheyAreEncoded) {
         if (how == Encoding::Multipart) return client->PostMultipart(path, fields, token);
         std::string body;
         for (const auto& [name, value] : fields) {
-            std::string escaped = HttpsClient::Escape(value);
-            for (size_t at; (at = escaped.find("%20")) != std::string::npos;)
-                escaped.replace(at, 3, "+");
+            // "%20" becomes "+", copied across rather than replaced in place: GCC 12's optimiser
+            // reports a false overlap (-Wrestrict) in std::string::replace.
+            std::string percent = HttpsClient::Escape(value), escaped;
+            for (std::size_t i = 0; i < percent.size(); ++i) {
+                bool space = percent.compare(i, 3, "%20") == 0;
+                escaped += space ? '+' : percent[i];
+                if (space) i += 2;
+            }
             body += (body.empty() ? "" : "&") + name + "=" + escaped;
         }
         std::vector<std::string> headers = {
