@@ -1,10 +1,6 @@
 // The frame step of a challenge game with a full field (six rows of eight blocks, ten words in the
 // bank, the bank's timers running), and one highlighting pass over the bank.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "app/GameComponents.h"
@@ -17,7 +13,7 @@
 #include "playfield/Block.h"
 #include "playfield/Spawner.h"
 #include "playfield/WordAPI.h"
-#include "tests/playfield/GameScreen.h"
+#include "tests/playfield/TestWords.h"
 
 namespace {
 
@@ -29,12 +25,9 @@ class FullField {
         RegisterGameComponents();
         kf::Log::SetEcho(false);
         kf::Random::Seed(3);
-        char pattern[] = "/tmp/kanafall-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-        std::ofstream(dir / "Game.json") << playfield_test::GAME_SCREEN;
-        engine = std::make_unique<kf::Engine>(kf::EngineOptions{dir, {}});
+        engine = std::make_unique<kf::Engine>(kf::EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
         engine->SetAudioBackend(std::make_unique<kf::HeadlessAudio>());
-        engine->LoadScreen("Game");
+        engine->LoadScreen("6-Game");
         WordAPI::wordsJSON = playfield_test::WordsBody(playfield_test::TenWords());
         WordAPI::wordAPI->gameMode = true;
         WordAPI::wordAPI->LoadGameComponents();
@@ -45,15 +38,10 @@ class FullField {
                 engine->Step(FRAME);
         }
     }
-    ~FullField() {
-        engine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~FullField() { engine.reset(); }
     kf::Engine& Engine() { return *engine; }
 
   private:
-    std::filesystem::path dir;
     std::unique_ptr<kf::Engine> engine;
 };
 

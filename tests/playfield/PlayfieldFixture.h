@@ -1,6 +1,6 @@
 #pragma once
-// A small game screen for play-field tests: the field, its floor and panel, the labels, a word
-// bank and the play-field templates, written into a temporary folder.
+// Play-field tests on the game's own screen file (screens/6-Game.json), started as the words
+// answer would start them.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@
 #include "playfield/Spawner.h"
 #include "playfield/WordAPI.h"
 #include "tests/platform/TestScreens.h"
-#include "tests/playfield/GameScreen.h"
+#include "tests/playfield/TestWords.h"
 
 namespace playfield_test {
 
@@ -37,8 +37,7 @@ class Game : public ::testing::Test {
         kf::Log::SetEcho(false);
         kf::Log::TakeErrors();
         kf::Random::Seed(7);
-        screens.Write("Game", GAME_SCREEN);
-        engine = std::make_unique<kf::Engine>(kf::EngineOptions{screens.Dir(), {}});
+        engine = std::make_unique<kf::Engine>(kf::EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
         auto backend = std::make_unique<kf::HeadlessAudio>();
         audio = backend.get();
         engine->SetAudioBackend(std::move(backend));
@@ -50,7 +49,7 @@ class Game : public ::testing::Test {
 
     // Opens the screen and starts a game as the words answer would.
     void StartGame(bool challenge, const std::vector<TestWord>& words = TenWords()) {
-        ASSERT_TRUE(engine->LoadScreen("Game"));
+        ASSERT_TRUE(engine->LoadScreen(GAME_SCREEN_NAME));
         WordAPI::wordsJSON = WordsBody(words);
         ASSERT_TRUE(WordAPI::wordAPI);
         WordAPI::wordAPI->gameMode = challenge;
@@ -109,11 +108,11 @@ class Game : public ::testing::Test {
         return nullptr;
     }
 
-    // Clips played since the last call.
+    // Effects played since the last call (the screen's music is not one).
     std::vector<std::string> Played() {
         std::vector<std::string> clips;
         for (const auto& p : audio->TakePlayed())
-            clips.push_back(p.clip);
+            if (p.role != "music") clips.push_back(p.clip);
         return clips;
     }
 
@@ -125,7 +124,7 @@ class Game : public ::testing::Test {
         return tally;
     }
 
-    kf::test::TempScreens screens;
+    static constexpr const char* GAME_SCREEN_NAME = "6-Game";
     std::unique_ptr<kf::Engine> engine;
     kf::HeadlessAudio* audio = nullptr;
     AI* ai = nullptr;

@@ -1,5 +1,7 @@
 // Score, multiplier chains, levels, the game clock and game over.
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,35 @@ std::vector<std::string> WithoutLandings(std::vector<std::string> clips) {
     return clips;
 }
 }  // namespace
+
+TEST(GameScreenFile, AScreenWithoutTheScoreLabelDoesNotLoad) {
+    // The score would never show: the screen is refused when it is read, not found out in play.
+    RegisterGameComponents();
+    auto read = [](const std::string& name) {
+        std::ifstream in(std::string(KANAFALL_SOURCE_SCREENS_DIR) + "/" + name + ".json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::string game = read("6-Game");
+    const std::string label = R"("name": "ScoreValue")";
+    ASSERT_NE(game.find(label), std::string::npos);
+    kf::test::TempScreens screens;
+    screens.Write("Shared/Managers", read("Shared/Managers"));
+    screens.Write("6-Game", game.replace(game.find(label), label.size(), R"("name": "Score")"));
+    kf::Log::SetEcho(false);
+    kf::Log::TakeErrors();
+    kf::Engine engine({screens.Dir(), {}});
+    EXPECT_FALSE(engine.LoadScreen("6-Game"));
+    auto errors = kf::Log::TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(
+        errors[0].find(
+            "6-Game.json: template 'AI': object 'AI' component 'AI': requires 'ScoreValue' with a Label"),
+        std::string::npos)
+        << errors[0];
+    kf::Log::SetEcho(true);
+}
 
 TEST_F(Game, ClockCountsWholeFramesWithoutDrift) {
     StartGame(true);

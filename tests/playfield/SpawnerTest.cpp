@@ -251,7 +251,7 @@ std::string Direction(const SwipeManager& s) {
 }  // namespace
 
 TEST_F(Game, SwipesNeedMoreThan150Pixels) {
-    ASSERT_TRUE(engine->LoadScreen("Game"));
+    ASSERT_TRUE(engine->LoadScreen(GAME_SCREEN_NAME));
     auto* swipe = engine->FindComponent<SwipeManager>();
     const std::vector<SwipeCase> cases = {
         {{-150, 0}, ""},     {{-151, 0}, "left"},    {{151, 0}, "right"},
