@@ -23,6 +23,18 @@ std::vector<Engine*>& EngineStack() {
     static std::vector<Engine*> stack;
     return stack;
 }
+// The top of the stack, read on every Time and lookup shortcut: kept apart so reading it costs
+// no more than reading a pointer.
+Engine* currentEngine = nullptr;
+
+void PushEngine(Engine* engine) {
+    EngineStack().push_back(engine);
+    currentEngine = engine;
+}
+
+void SyncCurrent() {
+    currentEngine = EngineStack().empty() ? nullptr : EngineStack().back();
+}
 
 std::filesystem::path DefaultScreensDir() {
     std::error_code ec;
@@ -123,7 +135,7 @@ bool ScreenMeets(const std::vector<ObjectDesc>& objects, const Requirement& r) {
 }  // namespace
 
 Engine::Engine(EngineOptions opts) : options(std::move(opts)) {
-    EngineStack().push_back(this);
+    PushEngine(this);
     RegisterPlatformComponents();
     screensDir = options.screensDir.empty() ? DefaultScreensDir() : options.screensDir;
     prefs = std::make_unique<PrefsStore>(options.prefsFile);
@@ -150,25 +162,27 @@ Engine::~Engine() {
     }
     // Engines may go in any order: none is left pointing at this one.
     std::erase(EngineStack(), this);
+    SyncCurrent();
 }
 
 Engine::Running::Running(Engine& engine) : engine(engine) {
-    EngineStack().push_back(&engine);
+    PushEngine(&engine);
 }
 
 Engine::Running::~Running() {
     auto& stack = EngineStack();
     auto it = std::find(stack.rbegin(), stack.rend(), &engine);
     if (it != stack.rend()) stack.erase(std::next(it).base());
+    SyncCurrent();
 }
 
 Engine& Engine::Current() {
-    if (EngineStack().empty()) throw std::logic_error("no engine is running");
-    return *EngineStack().back();
+    if (!currentEngine) throw std::logic_error("no engine is running");
+    return *currentEngine;
 }
 
 bool Engine::HasCurrent() {
-    return !EngineStack().empty();
+    return currentEngine != nullptr;
 }
 
 // --- Current instances ------------------------------------------------------------------------
@@ -181,8 +195,8 @@ std::size_t NewSlot() {
 }
 
 Component* Get(std::size_t slot) {
-    if (EngineStack().empty()) return nullptr;
-    const auto& instances = EngineStack().back()->instances;
+    if (!currentEngine) return nullptr;
+    const auto& instances = currentEngine->instances;
     return slot < instances.size() ? instances[slot].Get() : nullptr;
 }
 
@@ -193,8 +207,8 @@ void Set(std::size_t slot, Component* component) {
 }
 
 void Clear(std::size_t slot) {
-    if (EngineStack().empty()) return;
-    auto& instances = EngineStack().back()->instances;
+    if (!currentEngine) return;
+    auto& instances = currentEngine->instances;
     if (slot < instances.size()) instances[slot].Reset();
 }
 
