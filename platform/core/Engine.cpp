@@ -288,6 +288,7 @@ Object& Engine::Instantiate(const TemplateRef& templ, Object* parent) {
 
 Object& Engine::Instantiate(const TemplateRef& templ, Vec3 position, Object* parent) {
     if (!templ) throw std::invalid_argument("Instantiate needs a template");
+    Running running(*this);
     std::vector<Component*> created;
     Requirements requirements;
     Object& root = Build(templ->Root(), templ->Table(), templ->File(), "", parent, created, requirements);

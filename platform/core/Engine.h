@@ -1,8 +1,8 @@
 #pragma once
 // The engine: every object of the running screens, the frame loop, screens loaded from data,
 // and the facilities components use (clocks, routines, input, triggers, audio, HTTP, settings).
-// Engine::Current() is the engine running a frame, a load or a tap now; between them, the one
-// made last of those still alive. See docs/frame.md.
+// Engine::Current() is the engine running a frame, a load, a tap or a copy of a template now;
+// between them, the one made last of those still alive. See docs/frame.md.
 
 #include <cstdint>
 #include <filesystem>
