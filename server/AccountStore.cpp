@@ -1,32 +1,41 @@
 #include "AccountStore.h"
 
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include "EmailAddress.h"
 #include "Secrets.h"
-#include "Statement.h"
 
 namespace kanafall::server {
 
 std::optional<int64_t> AccountStore::CreatePlayer(std::string_view email, const std::string& passwordHash,
                                                   int64_t now) {
+    std::string address = EmailAddress::Normalise(email);
     std::optional<int64_t> id;
-    database.InTransaction([&](sqlite3* db) {
-        Statement taken(db, "SELECT 1 FROM players WHERE email = ?1");
-        taken.Bind(1, email);
+    database.InTransaction([&](Database::Connection& c) {
+        auto taken = c.Prepare("SELECT 1 FROM players WHERE email = ?1");
+        taken.Bind(1, address);
         if (taken.Step()) return;
-        Statement insert(db, "INSERT INTO players(email, password_hash, created_at) VALUES(?1, ?2, ?3)");
-        insert.Bind(1, email).Bind(2, passwordHash).Bind(3, now).Run();
-        id = sqlite3_last_insert_rowid(db);
-        Statement starters(db,
-                           "INSERT INTO library(player_id, deck_id, added_at) "
-                           "SELECT ?1, id, ?2 FROM decks WHERE starter = 1");
-        starters.Bind(1, *id).Bind(2, now).Run();
+        c.Prepare("INSERT INTO players(email, password_hash, created_at) VALUES(?1, ?2, ?3)")
+            .Bind(1, address)
+            .Bind(2, passwordHash)
+            .Bind(3, now)
+            .Run();
+        id = sqlite3_last_insert_rowid(c.Get());
+        c.Prepare(
+             "INSERT INTO library(player_id, deck_id, added_at) SELECT ?1, id, ?2 FROM decks WHERE starter = 1")
+            .Bind(1, *id)
+            .Bind(2, now)
+            .Run();
     });
     return id;
 }
 
 std::optional<AccountStore::Credentials> AccountStore::FindByEmail(std::string_view email) {
     auto connection = database.Acquire();
-    Statement query(connection.Get(), "SELECT id, password_hash FROM players WHERE email = ?1");
-    query.Bind(1, email);
+    auto query = connection.Prepare("SELECT id, password_hash FROM players WHERE email = ?1");
+    query.Bind(1, EmailAddress::Normalise(email));
     if (!query.Step()) return std::nullopt;
     return Credentials{query.Int(0), query.Text(1)};
 }
@@ -34,81 +43,182 @@ std::optional<AccountStore::Credentials> AccountStore::FindByEmail(std::string_v
 std::string AccountStore::IssueToken(int64_t playerId, int64_t now) {
     std::string token = Secrets::NewLoginToken();
     auto hash = Secrets::TokenHash(token);
-    auto connection = database.Acquire();
-    Statement insert(connection.Get(),
-                     "INSERT INTO login_tokens(token_hash, player_id, created_at) VALUES(?1, ?2, ?3)");
-    insert.BindBlob(1, hash.data(), hash.size()).Bind(2, playerId).Bind(3, now).Run();
+    database.InTransaction([&](Database::Connection& c) {
+        // Issued order, even for logins within one second.
+        auto serial = c.Prepare("SELECT coalesce(max(serial), 0) + 1 FROM login_tokens WHERE player_id = ?1");
+        serial.Bind(1, playerId).Step();
+        c.Prepare(
+             "INSERT INTO login_tokens(token_hash, player_id, created_at, expires_at, serial) "
+             "VALUES(?1, ?2, ?3, ?4, ?5)")
+            .BindBlob(1, hash.data(), hash.size())
+            .Bind(2, playerId)
+            .Bind(3, now)
+            .Bind(4, now + tokens.lifetimeSeconds)
+            .Bind(5, serial.Int(0))
+            .Run();
+        c.Prepare(
+             "DELETE FROM login_tokens WHERE player_id = ?1 AND (expires_at <= ?2 OR serial <= "
+             "(SELECT serial FROM login_tokens WHERE player_id = ?1 ORDER BY serial DESC LIMIT 1 OFFSET ?3))")
+            .Bind(1, playerId)
+            .Bind(2, now)
+            .Bind(3, tokens.maxLiveTokens)
+            .Run();
+    });
     return token;
 }
 
-std::optional<int64_t> AccountStore::PlayerForToken(std::string_view token) {
+std::optional<int64_t> AccountStore::PlayerForToken(std::string_view token, int64_t now) {
     if (token.empty()) return std::nullopt;
     auto hash = Secrets::TokenHash(token);
     auto connection = database.Acquire();
     // Looked up by its hash, so timing says nothing about the token; the stored hash is compared
     // again in constant time all the same.
-    Statement query(connection.Get(), "SELECT token_hash, player_id FROM login_tokens WHERE token_hash = ?1");
+    auto query =
+        connection.Prepare("SELECT token_hash, player_id, expires_at FROM login_tokens WHERE token_hash = ?1");
     query.BindBlob(1, hash.data(), hash.size());
     if (!query.Step()) return std::nullopt;
     auto stored = query.Blob(0);
     std::string_view a(reinterpret_cast<const char*>(stored.data()), stored.size());
     std::string_view b(reinterpret_cast<const char*>(hash.data()), hash.size());
     if (!Secrets::ConstantTimeEquals(a, b)) return std::nullopt;
-    return query.Int(1);
+    int64_t player = query.Int(1);
+    int64_t expires = query.Int(2);
+    if (expires <= now) return std::nullopt;
+    // One write a day at most per token, however often it is used.
+    if (expires - now <= tokens.lifetimeSeconds - tokens.extendEverySeconds) {
+        connection.Prepare("UPDATE login_tokens SET expires_at = ?2 WHERE token_hash = ?1")
+            .BindBlob(1, hash.data(), hash.size())
+            .Bind(2, now + tokens.lifetimeSeconds)
+            .Run();
+    }
+    return player;
 }
 
-std::optional<int64_t> AccountStore::ReserveLoginAttempt(int64_t playerId, int64_t now, int64_t windowStart,
-                                                         int64_t limit) {
-    std::optional<int64_t> attempt;
-    database.InTransaction([&](sqlite3* db) {
-        Statement forget(db, "DELETE FROM login_failures WHERE player_id = ?1 AND at <= ?2");
-        forget.Bind(1, playerId).Bind(2, windowStart).Run();
-        Statement count(db, "SELECT count(*) FROM login_failures WHERE player_id = ?1");
-        count.Bind(1, playerId);
-        count.Step();
-        if (count.Int(0) >= limit) return;
-        Statement insert(db, "INSERT INTO login_failures(player_id, at) VALUES(?1, ?2)");
-        insert.Bind(1, playerId).Bind(2, now).Run();
-        attempt = sqlite3_last_insert_rowid(db);
+void AccountStore::Prune(int64_t now) {
+    auto connection = database.Acquire();
+    connection.Prepare("UPDATE login_tokens SET expires_at = created_at + ?1 WHERE expires_at = 0")
+        .Bind(1, tokens.lifetimeSeconds)
+        .Run();
+    connection.Prepare("DELETE FROM login_tokens WHERE expires_at <= ?1").Bind(1, now).Run();
+    connection.Prepare("DELETE FROM client_login_failures WHERE at_ms <= ?1")
+        .Bind(1, now * 1000 - throttle.windowMs)
+        .Run();
+}
+
+AccountStore::LoginAttempt AccountStore::ReserveLoginAttempt(int64_t playerId, std::string_view client,
+                                                             int64_t nowMs) {
+    LoginAttempt attempt;
+    database.InTransaction([&](Database::Connection& c) {
+        c.Prepare("DELETE FROM client_login_failures WHERE player_id = ?1 AND client = ?2 AND at_ms <= ?3")
+            .Bind(1, playerId)
+            .Bind(2, client)
+            .Bind(3, nowMs - throttle.windowMs)
+            .Run();
+        auto count = c.Prepare(
+            "SELECT count(*), coalesce(max(at_ms), 0) FROM client_login_failures "
+            "WHERE player_id = ?1 AND client = ?2");
+        count.Bind(1, playerId).Bind(2, client).Step();
+        attempt.failures = count.Int(0);
+        int64_t last = count.Int(1);
+        if (attempt.failures >= throttle.maxFailuresPerWindow) {
+            auto oldest = c.Prepare(
+                "SELECT min(at_ms) FROM client_login_failures WHERE player_id = ?1 AND client = ?2");
+            oldest.Bind(1, playerId).Bind(2, client).Step();
+            attempt.waitMs = std::max<int64_t>(1, oldest.Int(0) + throttle.windowMs - nowMs);
+            return;
+        }
+        if (attempt.failures >= throttle.freeFailures) {
+            int64_t doublings = std::min<int64_t>(attempt.failures - throttle.freeFailures, 30);
+            int64_t delay = std::min(throttle.maxDelayMs, throttle.firstDelayMs << doublings);
+            if (nowMs < last + delay) {
+                attempt.waitMs = last + delay - nowMs;
+                return;
+            }
+        }
+        c.Prepare("INSERT INTO client_login_failures(player_id, client, at_ms) VALUES(?1, ?2, ?3)")
+            .Bind(1, playerId)
+            .Bind(2, client)
+            .Bind(3, nowMs)
+            .Run();
+        attempt.reserved = sqlite3_last_insert_rowid(c.Get());
     });
     return attempt;
 }
 
-void AccountStore::ForgiveLoginAttempt(int64_t attemptId) {
+void AccountStore::CancelLoginAttempt(int64_t reserved) {
     auto connection = database.Acquire();
-    Statement(connection.Get(), "DELETE FROM login_failures WHERE rowid = ?1").Bind(1, attemptId).Run();
+    connection.Prepare("DELETE FROM client_login_failures WHERE rowid = ?1").Bind(1, reserved).Run();
+}
+
+void AccountStore::ForgiveLoginAttempts(int64_t playerId, std::string_view client) {
+    auto connection = database.Acquire();
+    connection.Prepare("DELETE FROM client_login_failures WHERE player_id = ?1 AND client = ?2")
+        .Bind(1, playerId)
+        .Bind(2, client)
+        .Run();
 }
 
 bool AccountStore::RecordResetRequest(std::string_view email, int64_t now) {
     auto connection = database.Acquire();
-    Statement update(connection.Get(), "UPDATE players SET reset_requested_at = ?2 WHERE email = ?1");
-    update.Bind(1, email).Bind(2, now).Run();
+    connection.Prepare("UPDATE players SET reset_requested_at = ?2 WHERE email = ?1")
+        .Bind(1, EmailAddress::Normalise(email))
+        .Bind(2, now)
+        .Run();
     return sqlite3_changes(connection.Get()) > 0;
 }
 
 bool AccountStore::SetPassword(std::string_view email, const std::string& passwordHash) {
+    std::string address = EmailAddress::Normalise(email);
     bool found = false;
-    database.InTransaction([&](sqlite3* db) {
-        Statement update(db,
-                         "UPDATE players SET password_hash = ?2, reset_requested_at = NULL WHERE email = ?1");
-        update.Bind(1, email).Bind(2, passwordHash).Run();
-        found = sqlite3_changes(db) > 0;
+    database.InTransaction([&](Database::Connection& c) {
+        c.Prepare("UPDATE players SET password_hash = ?2, reset_requested_at = NULL WHERE email = ?1")
+            .Bind(1, address)
+            .Bind(2, passwordHash)
+            .Run();
+        found = sqlite3_changes(c.Get()) > 0;
         if (!found) return;
-        Statement logout(
-            db, "DELETE FROM login_tokens WHERE player_id = (SELECT id FROM players WHERE email = ?1)");
-        logout.Bind(1, email).Run();
-        Statement unlock(
-            db, "DELETE FROM login_failures WHERE player_id = (SELECT id FROM players WHERE email = ?1)");
-        unlock.Bind(1, email).Run();
+        c.Prepare("DELETE FROM login_tokens WHERE player_id = (SELECT id FROM players WHERE email = ?1)")
+            .Bind(1, address)
+            .Run();
+        c.Prepare(
+             "DELETE FROM client_login_failures WHERE player_id = (SELECT id FROM players WHERE email = ?1)")
+            .Bind(1, address)
+            .Run();
     });
     return found;
 }
 
+void AccountStore::NormaliseStoredEmails() {
+    database.InTransaction([&](Database::Connection& c) {
+        std::map<std::string, std::vector<std::pair<int64_t, std::string>>> byAddress;
+        auto all = c.Prepare("SELECT id, email FROM players ORDER BY id");
+        while (all.Step())
+            byAddress[EmailAddress::Normalise(all.Text(1))].emplace_back(all.Int(0), all.Text(1));
+        std::string clashes;
+        for (const auto& [address, players] : byAddress) {
+            if (players.size() < 2) continue;
+            clashes += "\n  ";
+            for (size_t i = 0; i < players.size(); ++i)
+                clashes += (i ? ", " : "") + ("player " + std::to_string(players[i].first) + " <" +
+                                               players[i].second + ">");
+        }
+        if (!clashes.empty()) {
+            throw std::runtime_error(
+                "these accounts have addresses that read the same and would become one:" + clashes +
+                "\nkeep one of each: change or remove the others in the database, then start again");
+        }
+        auto update = c.Prepare("UPDATE players SET email = ?2 WHERE id = ?1");
+        for (const auto& [address, players] : byAddress) {
+            if (players[0].second != address) update.Bind(1, players[0].first).Bind(2, address).Run();
+        }
+    });
+}
+
 std::vector<AccountStore::PlayerSummary> AccountStore::ListPlayers() {
     auto connection = database.Acquire();
-    Statement query(connection.Get(),
-                    "SELECT p.id, p.email, p.created_at, p.reset_requested_at, "
-                    "(SELECT count(*) FROM library l WHERE l.player_id = p.id) FROM players p ORDER BY p.id");
+    auto query = connection.Prepare(
+        "SELECT p.id, p.email, p.created_at, p.reset_requested_at, "
+        "(SELECT count(*) FROM library l WHERE l.player_id = p.id) FROM players p ORDER BY p.id");
     std::vector<PlayerSummary> players;
     while (query.Step()) {
         PlayerSummary player{query.Int(0), query.Text(1), query.Int(2), std::nullopt, query.Int(4)};

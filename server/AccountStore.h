@@ -10,7 +10,8 @@
 
 namespace kanafall::server {
 
-// Players, their login tokens, failed logins and password-reset requests.
+// Players, their login tokens, failed logins and password-reset requests. E-mail addresses are
+// taken in any form and stored and compared in EmailAddress's normal form.
 class AccountStore {
   public:
     struct Credentials {
@@ -24,33 +25,68 @@ class AccountStore {
         std::optional<int64_t> reset_requested_at;
         int64_t decks = 0;
     };
+    struct TokenPolicy {
+        int64_t lifetimeSeconds = 90 * 86400;
+        // A token's life is extended when it is used, at most this often.
+        int64_t extendEverySeconds = 86400;
+        int64_t maxLiveTokens = 20;
+    };
+    // Failed logins count per account and client address. A client that has not failed is never
+    // slowed down, so a stranger's guesses cannot lock the owner out.
+    struct ThrottlePolicy {
+        int64_t freeFailures = 5;
+        int64_t firstDelayMs = 1000;
+        int64_t maxDelayMs = 30000;
+        int64_t maxFailuresPerWindow = 100;
+        int64_t windowMs = 3600 * 1000;
+    };
+    // The outcome of asking to check a password.
+    struct LoginAttempt {
+        // Set when the password may be checked: the failure reserved for it.
+        std::optional<int64_t> reserved;
+        // Otherwise: how long this client must wait, and how many failures it has.
+        int64_t waitMs = 0;
+        int64_t failures = 0;
+    };
 
     explicit AccountStore(Database& database) : database(database) {}
+    AccountStore(Database& database, TokenPolicy tokens, ThrottlePolicy throttle)
+        : database(database), tokens(tokens), throttle(throttle) {}
 
     // Creates the player with the starter decks in its library; nullopt when the e-mail is taken.
     std::optional<int64_t> CreatePlayer(std::string_view email, const std::string& passwordHash, int64_t now);
     std::optional<Credentials> FindByEmail(std::string_view email);
-    // Stores only the token's hash and returns the token itself.
+    // Stores only the token's hash and returns the token itself; the player's oldest tokens past
+    // the live-token limit are revoked.
     std::string IssueToken(int64_t playerId, int64_t now);
-    std::optional<int64_t> PlayerForToken(std::string_view token);
+    // The player of a live token; its life is extended on use (at most once per extendEvery).
+    std::optional<int64_t> PlayerForToken(std::string_view token, int64_t now);
+    // Deletes ended tokens and forgotten failures; gives tokens from before expiry a lifetime.
+    void Prune(int64_t now);
 
-    // Counts a login attempt as failed before the password is checked, so that parallel attempts
-    // cannot slip past the limit; nullopt when `limit` failures since `windowStart` are already
-    // recorded. Failures older than the window are forgotten.
-    std::optional<int64_t> ReserveLoginAttempt(int64_t playerId, int64_t now, int64_t windowStart,
-                                               int64_t limit);
-    // Takes back a reserved attempt whose password was right.
-    void ForgiveLoginAttempt(int64_t attemptId);
+    // Counts a login attempt as failed before the password is checked, inside one transaction,
+    // so parallel attempts cannot slip past the delay or the limit.
+    LoginAttempt ReserveLoginAttempt(int64_t playerId, std::string_view client, int64_t nowMs);
+    // Takes back a reserved failure whose password was never checked.
+    void CancelLoginAttempt(int64_t reserved);
+    // The password was right: this client's failures on this account are forgotten.
+    void ForgiveLoginAttempts(int64_t playerId, std::string_view client);
 
     // Marks a reset as asked for; false when no player has that e-mail.
     bool RecordResetRequest(std::string_view email, int64_t now);
-    // Sets a new password hash, clears the reset mark and ends every login of that player.
+    // Sets a new password hash, clears the reset mark, failed logins and every login of that player.
     bool SetPassword(std::string_view email, const std::string& passwordHash);
+
+    // Brings addresses stored before they were normalised into the normal form. Throws, naming
+    // the players, when two of them would then share an address: the operator decides.
+    void NormaliseStoredEmails();
 
     std::vector<PlayerSummary> ListPlayers();
 
   private:
     Database& database;
+    TokenPolicy tokens;
+    ThrottlePolicy throttle;
 };
 
 }  // namespace kanafall::server

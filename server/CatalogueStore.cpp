@@ -32,7 +32,7 @@ std::vector<CatalogueStore::Word> ReadWords(Statement& query) {
 
 std::optional<int64_t> SingleInt(Database& database, const char* sql, int64_t key) {
     auto connection = database.Acquire();
-    Statement query(connection.Get(), sql);
+    auto query = connection.Prepare(sql);
     query.Bind(1, key);
     if (!query.Step()) return std::nullopt;
     return query.Int(0);
@@ -42,8 +42,7 @@ std::optional<int64_t> SingleInt(Database& database, const char* sql, int64_t ke
 
 std::vector<CatalogueStore::Deck> CatalogueStore::LibraryDecks(int64_t playerId, Page page) {
     auto connection = database.Acquire();
-    Statement query(connection.Get(),
-                    std::string(DECK_COLUMNS) +
+    auto query = connection.Prepare(std::string(DECK_COLUMNS) +
                         "FROM library l JOIN decks d ON d.id = l.deck_id WHERE l.player_id = ?1 "
                         "ORDER BY d.id LIMIT ?2 OFFSET ?3");
     query.Bind(1, playerId).Bind(2, page.size).Bind(3, (page.number - 1) * page.size);
@@ -53,8 +52,7 @@ std::vector<CatalogueStore::Deck> CatalogueStore::LibraryDecks(int64_t playerId,
 std::vector<CatalogueStore::Deck> CatalogueStore::CatalogueDecks(const std::vector<std::string>& categories,
                                                                  std::string_view search, Page page) {
     auto connection = database.Acquire();
-    Statement query(
-        connection.Get(),
+    auto query = connection.Prepare(
         std::string(DECK_COLUMNS) +
             "FROM decks d WHERE (?1 = 0 OR EXISTS (SELECT 1 FROM deck_categories c "
             "WHERE c.deck_id = d.id AND lower(c.category) IN (SELECT lower(value) FROM json_each(?2)))) "
@@ -74,7 +72,7 @@ bool CatalogueStore::DeckExists(int64_t deckId) {
 
 bool CatalogueStore::InLibrary(int64_t playerId, int64_t deckId) {
     auto connection = database.Acquire();
-    Statement query(connection.Get(), "SELECT 1 FROM library WHERE player_id = ?1 AND deck_id = ?2");
+    auto query = connection.Prepare("SELECT 1 FROM library WHERE player_id = ?1 AND deck_id = ?2");
     query.Bind(1, playerId).Bind(2, deckId);
     return query.Step();
 }
@@ -92,8 +90,7 @@ std::optional<int64_t> CatalogueStore::DeckOfGroup(int64_t groupId) {
 
 std::vector<CatalogueStore::Subdeck> CatalogueStore::Subdecks(int64_t deckId) {
     auto connection = database.Acquire();
-    Statement query(connection.Get(),
-                    "SELECT s.id, (SELECT count(*) FROM words w JOIN word_groups g ON w.group_id = g.id "
+    auto query = connection.Prepare("SELECT s.id, (SELECT count(*) FROM words w JOIN word_groups g ON w.group_id = g.id "
                     "WHERE g.subdeck_id = s.id), s.title FROM subdecks s WHERE s.deck_id = ?1 "
                     "ORDER BY s.position, s.id");
     query.Bind(1, deckId);
@@ -105,8 +102,7 @@ std::vector<CatalogueStore::Subdeck> CatalogueStore::Subdecks(int64_t deckId) {
 
 std::vector<CatalogueStore::Group> CatalogueStore::Groups(int64_t subdeckId, int64_t playerId) {
     auto connection = database.Acquire();
-    Statement query(connection.Get(),
-                    "SELECT g.id, coalesce((SELECT score FROM scores sc WHERE sc.group_id = g.id "
+    auto query = connection.Prepare("SELECT g.id, coalesce((SELECT score FROM scores sc WHERE sc.group_id = g.id "
                     "AND sc.player_id = ?2), 0), (SELECT count(*) FROM words w WHERE w.group_id = g.id) "
                     "FROM word_groups g WHERE g.subdeck_id = ?1 ORDER BY g.position, g.id");
     query.Bind(1, subdeckId).Bind(2, playerId);
@@ -118,16 +114,14 @@ std::vector<CatalogueStore::Group> CatalogueStore::Groups(int64_t subdeckId, int
 
 std::vector<CatalogueStore::Word> CatalogueStore::GroupWords(int64_t groupId) {
     auto connection = database.Acquire();
-    Statement query(connection.Get(),
-                    "SELECT id, meaning, kana, kanji FROM words WHERE group_id = ?1 ORDER BY position, id");
+    auto query = connection.Prepare("SELECT id, meaning, kana, kanji FROM words WHERE group_id = ?1 ORDER BY position, id");
     query.Bind(1, groupId);
     return ReadWords(query);
 }
 
 std::vector<CatalogueStore::Word> CatalogueStore::SubdeckWords(int64_t subdeckId) {
     auto connection = database.Acquire();
-    Statement query(
-        connection.Get(),
+    auto query = connection.Prepare(
         "SELECT w.id, w.meaning, w.kana, w.kanji FROM words w JOIN word_groups g ON w.group_id = g.id "
         "WHERE g.subdeck_id = ?1 ORDER BY g.position, g.id, w.position, w.id");
     query.Bind(1, subdeckId);
@@ -136,8 +130,7 @@ std::vector<CatalogueStore::Word> CatalogueStore::SubdeckWords(int64_t subdeckId
 
 std::vector<CatalogueStore::Word> CatalogueStore::RandomLibraryWords(int64_t playerId, int64_t limit) {
     auto connection = database.Acquire();
-    Statement query(
-        connection.Get(),
+    auto query = connection.Prepare(
         "SELECT w.id, w.meaning, w.kana, w.kanji FROM words w JOIN word_groups g ON w.group_id = g.id "
         "JOIN subdecks s ON g.subdeck_id = s.id JOIN library l ON l.deck_id = s.deck_id "
         "WHERE l.player_id = ?1 ORDER BY random() LIMIT ?2");
@@ -147,16 +140,14 @@ std::vector<CatalogueStore::Word> CatalogueStore::RandomLibraryWords(int64_t pla
 
 void CatalogueStore::SaveBestScore(int64_t playerId, int64_t groupId, int64_t score) {
     auto connection = database.Acquire();
-    Statement upsert(connection.Get(),
-                     "INSERT INTO scores(player_id, group_id, score) VALUES(?1, ?2, ?3) "
+    auto upsert = connection.Prepare("INSERT INTO scores(player_id, group_id, score) VALUES(?1, ?2, ?3) "
                      "ON CONFLICT(player_id, group_id) DO UPDATE SET score = max(score, excluded.score)");
     upsert.Bind(1, playerId).Bind(2, groupId).Bind(3, score).Run();
 }
 
 std::pair<int64_t, int64_t> CatalogueStore::LibraryCounts(int64_t playerId) {
     auto connection = database.Acquire();
-    Statement query(connection.Get(),
-                    "SELECT (SELECT count(*) FROM library WHERE player_id = ?1), "
+    auto query = connection.Prepare("SELECT (SELECT count(*) FROM library WHERE player_id = ?1), "
                     "(SELECT count(*) FROM words w JOIN word_groups g ON w.group_id = g.id "
                     "JOIN subdecks s ON g.subdeck_id = s.id JOIN library l ON l.deck_id = s.deck_id "
                     "WHERE l.player_id = ?1)");
@@ -168,15 +159,14 @@ std::pair<int64_t, int64_t> CatalogueStore::LibraryCounts(int64_t playerId) {
 bool CatalogueStore::AddToLibrary(int64_t playerId, int64_t deckId, int64_t now) {
     if (!DeckExists(deckId)) return false;
     auto connection = database.Acquire();
-    Statement insert(connection.Get(),
-                     "INSERT OR IGNORE INTO library(player_id, deck_id, added_at) VALUES(?1, ?2, ?3)");
+    auto insert = connection.Prepare("INSERT OR IGNORE INTO library(player_id, deck_id, added_at) VALUES(?1, ?2, ?3)");
     insert.Bind(1, playerId).Bind(2, deckId).Bind(3, now).Run();
     return true;
 }
 
 std::optional<std::vector<unsigned char>> CatalogueStore::Cover(int64_t deckId) {
     auto connection = database.Acquire();
-    Statement query(connection.Get(), "SELECT cover FROM decks WHERE id = ?1 AND cover IS NOT NULL");
+    auto query = connection.Prepare("SELECT cover FROM decks WHERE id = ?1 AND cover IS NOT NULL");
     query.Bind(1, deckId);
     if (!query.Step()) return std::nullopt;
     return query.Blob(0);

@@ -14,7 +14,7 @@ namespace kanafall::server {
 namespace {
 
 constexpr int BUSY_TIMEOUT_MS = 10000;
-constexpr size_t MAX_IDLE_CONNECTIONS = 16;
+constexpr size_t MAX_IDLE_CONNECTIONS = 32;
 
 constexpr const char* SCHEMA = R"SQL(
 CREATE TABLE IF NOT EXISTS players(
@@ -26,11 +26,16 @@ CREATE TABLE IF NOT EXISTS players(
 CREATE TABLE IF NOT EXISTS login_tokens(
   token_hash BLOB PRIMARY KEY,
   player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-  created_at INTEGER NOT NULL) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS login_failures(
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL DEFAULT 0,
+  serial INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;
+DROP TABLE IF EXISTS login_failures;
+CREATE TABLE IF NOT EXISTS client_login_failures(
   player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-  at INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS login_failures_player ON login_failures(player_id, at);
+  client TEXT NOT NULL,
+  at_ms INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS client_login_failures_key ON client_login_failures(player_id, client, at_ms);
+CREATE INDEX IF NOT EXISTS client_login_failures_age ON client_login_failures(at_ms);
 CREATE TABLE IF NOT EXISTS decks(
   id INTEGER PRIMARY KEY,
   seed_key TEXT UNIQUE,
@@ -75,6 +80,18 @@ CREATE TABLE IF NOT EXISTS scores(
   PRIMARY KEY(player_id, group_id)) WITHOUT ROWID;
 )SQL";
 
+// Indexes on columns that older files gain only after the schema above has run.
+constexpr const char* LATE_INDEXES = R"SQL(
+CREATE INDEX IF NOT EXISTS login_tokens_player ON login_tokens(player_id, serial);
+CREATE INDEX IF NOT EXISTS login_tokens_expiry ON login_tokens(expires_at);
+)SQL";
+
+bool HasColumn(sqlite3* db, const char* table, const char* column) {
+    Statement query(db, std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?1");
+    query.Bind(1, std::string_view(column));
+    return query.Step();
+}
+
 }  // namespace
 
 void Exec(sqlite3* db, const char* sql) {
@@ -108,20 +125,33 @@ Database::Database(std::filesystem::path file) : file(std::move(file)) {
     int fd = ::open(this->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) throw DbError("cannot open database file " + this->file.string());
     ::close(fd);
-    sqlite3* db = Open();
-    try {
-        Exec(db, "PRAGMA journal_mode=WAL");
-        Exec(db, SCHEMA);
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
+    auto handle = std::make_unique<Handle>(Open());
+    sqlite3* db = handle->db;
+    Exec(db, "PRAGMA journal_mode=WAL");
+    Exec(db, SCHEMA);
+    // Files from before login tokens expired: their tokens get a lifetime when the server starts.
+    for (const char* column : {"expires_at", "serial"}) {
+        if (!HasColumn(db, "login_tokens", column)) {
+            Exec(db, (std::string("ALTER TABLE login_tokens ADD COLUMN ") + column + " INTEGER NOT NULL DEFAULT 0")
+                         .c_str());
+        }
     }
-    Release(db);
+    Exec(db, LATE_INDEXES);
+    Release(std::move(handle));
 }
 
-Database::~Database() {
-    for (sqlite3* db : idle)
-        sqlite3_close(db);
+Database::~Database() = default;
+
+Database::Handle::~Handle() {
+    // Statements go before their connection.
+    statements.Clear();
+    sqlite3_close(db);
+}
+
+void Database::ConfigureBeforeFirstUse() {
+    // Debian's SQLite keeps memory statistics, which puts every allocation of every connection
+    // behind one global mutex.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 sqlite3* Database::Open() const {
@@ -150,33 +180,29 @@ Database::Connection Database::Acquire() {
     {
         std::lock_guard lock(mutex);
         if (!idle.empty()) {
-            sqlite3* db = idle.back();
+            auto handle = std::move(idle.back());
             idle.pop_back();
-            return Connection(*this, db);
+            return Connection(*this, std::move(handle));
         }
     }
-    return Connection(*this, Open());
+    return Connection(*this, std::make_unique<Handle>(Open()));
 }
 
-void Database::Release(sqlite3* db) {
+void Database::Release(std::unique_ptr<Handle> handle) {
     std::lock_guard lock(mutex);
-    if (idle.size() < MAX_IDLE_CONNECTIONS) {
-        idle.push_back(db);
-    } else {
-        sqlite3_close(db);
-    }
+    if (idle.size() < MAX_IDLE_CONNECTIONS) idle.push_back(std::move(handle));
 }
 
 Database::Connection::~Connection() {
-    if (db != nullptr) owner->Release(db);
+    if (handle) owner->Release(std::move(handle));
 }
 
-void Database::InTransaction(const std::function<void(sqlite3*)>& body) {
+void Database::InTransaction(const std::function<void(Connection&)>& body) {
     Connection connection = Acquire();
     sqlite3* db = connection.Get();
     Exec(db, "BEGIN IMMEDIATE");
     try {
-        body(db);
+        body(connection);
         Exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

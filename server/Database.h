@@ -4,51 +4,70 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
+
+#include "Statement.h"
 
 namespace kanafall::server {
 
-// The server's SQLite file. Request threads each borrow their own connection from a small pool,
-// so reads run side by side under WAL and writers wait on the busy time-out instead of failing.
+// The server's SQLite file. Each thread that serves requests borrows a connection from a small
+// pool (in practice one per thread, since a thread holds it only for the length of a request), so
+// reads run side by side under WAL and writers wait on the busy time-out instead of failing. Each
+// connection keeps its prepared statements.
 class Database {
   public:
+    // Settings SQLite must take before it starts; the first call to anything in SQLite starts it.
+    static void ConfigureBeforeFirstUse();
+
     // Creates the file (mode 0600) and the schema when they are missing.
     explicit Database(std::filesystem::path file);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // One open SQLite connection and the statements it has prepared.
+    struct Handle {
+        explicit Handle(sqlite3* db) : db(db), statements(db) {}
+        ~Handle();
+        sqlite3* db;
+        StatementCache statements;
+    };
+
     // A borrowed connection, handed back to the pool when it goes out of scope.
     class Connection {
       public:
-        Connection(Database& owner, sqlite3* db) : owner(&owner), db(db) {}
+        Connection(Database& owner, std::unique_ptr<Handle> handle) : owner(&owner), handle(std::move(handle)) {}
         ~Connection();
-        Connection(Connection&& other) noexcept : owner(other.owner), db(other.db) { other.db = nullptr; }
+        Connection(Connection&& other) noexcept = default;
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;
         Connection& operator=(Connection&&) = delete;
-        sqlite3* Get() const { return db; }
+        sqlite3* Get() const { return handle->db; }
+        // A statement from this connection's cache.
+        Statement Prepare(std::string_view sql) { return Statement(handle->statements, sql); }
 
       private:
         Database* owner;
-        sqlite3* db;
+        std::unique_ptr<Handle> handle;
     };
 
     Connection Acquire();
 
     // Runs body inside BEGIN IMMEDIATE ... COMMIT; any exception rolls back and is rethrown.
-    void InTransaction(const std::function<void(sqlite3*)>& body);
+    void InTransaction(const std::function<void(Connection&)>& body);
 
     const std::filesystem::path& File() const { return file; }
 
   private:
     sqlite3* Open() const;
-    void Release(sqlite3* db);
+    void Release(std::unique_ptr<Handle> handle);
 
     std::filesystem::path file;
     std::mutex mutex;
-    std::vector<sqlite3*> idle;
+    std::vector<std::unique_ptr<Handle>> idle;
 };
 
 // Runs SQL that takes no parameters (schema, pragmas, transaction control).

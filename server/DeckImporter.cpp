@@ -23,7 +23,7 @@ std::vector<std::string> DeckImporter::SplitCategories(const std::string& text) 
 
 std::optional<int64_t> DeckImporter::FindBySeedKey(Database& database, const std::string& seedKey) {
     auto connection = database.Acquire();
-    Statement query(connection.Get(), "SELECT id FROM decks WHERE seed_key = ?1");
+    auto query = connection.Prepare("SELECT id FROM decks WHERE seed_key = ?1");
     query.Bind(1, seedKey);
     if (!query.Step()) return std::nullopt;
     return query.Int(0);
@@ -32,9 +32,9 @@ std::optional<int64_t> DeckImporter::FindBySeedKey(Database& database, const std
 int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
                              const std::vector<CsvDeckReader::Row>& rows) {
     int64_t deckId = 0;
-    database.InTransaction([&](sqlite3* db) {
-        Statement insertDeck(db,
-                             "INSERT INTO decks(seed_key, name, native_name, author, type, starter, cover) "
+    database.InTransaction([&](Database::Connection& c) {
+        sqlite3* db = c.Get();
+        auto insertDeck = c.Prepare("INSERT INTO decks(seed_key, name, native_name, author, type, starter, cover) "
                              "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         if (deck.seed_key.empty()) {
             insertDeck.BindNull(1);
@@ -51,8 +51,7 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
         insertDeck.Run();
         deckId = sqlite3_last_insert_rowid(db);
 
-        Statement insertCategory(db,
-                                 "INSERT OR IGNORE INTO deck_categories(deck_id, category) VALUES(?1, ?2)");
+        auto insertCategory = c.Prepare("INSERT OR IGNORE INTO deck_categories(deck_id, category) VALUES(?1, ?2)");
         for (const auto& category : deck.categories)
             insertCategory.Bind(1, deckId).Bind(2, category).Run();
 
@@ -62,10 +61,9 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
             if (!bySubdeck.contains(row.subdeck)) subdeckOrder.push_back(row.subdeck);
             bySubdeck[row.subdeck][row.group].push_back(&row);
         }
-        Statement insertSubdeck(db, "INSERT INTO subdecks(deck_id, position, title) VALUES(?1, ?2, ?3)");
-        Statement insertGroup(db, "INSERT INTO word_groups(subdeck_id, position) VALUES(?1, ?2)");
-        Statement insertWord(db,
-                             "INSERT INTO words(group_id, position, meaning, kana, kanji) "
+        auto insertSubdeck = c.Prepare("INSERT INTO subdecks(deck_id, position, title) VALUES(?1, ?2, ?3)");
+        auto insertGroup = c.Prepare("INSERT INTO word_groups(subdeck_id, position) VALUES(?1, ?2)");
+        auto insertWord = c.Prepare("INSERT INTO words(group_id, position, meaning, kana, kanji) "
                              "VALUES(?1, ?2, ?3, ?4, ?5)");
         int64_t subdeckPosition = 0;
         for (const auto& title : subdeckOrder) {

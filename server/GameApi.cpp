@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <chrono>
-#include <limits>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "AccountRules.h"
 #include "DeckImporter.h"
+#include "EmailAddress.h"
 #include "Log.h"
 #include "Secrets.h"
 
@@ -20,10 +22,14 @@ constexpr const char* JSON_TYPE = "application/json; charset=utf-8";
 constexpr size_t MAX_LOGIN_TOKEN_BYTES = 256;
 constexpr int64_t MAX_PAGE = 1000000;
 
-int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+int64_t Now() {
+    return NowMs() / 1000;
 }
 
 json Outcome(bool success, int status, const std::string& error = "") {
@@ -34,32 +40,59 @@ json Ok() {
     return Outcome(true, 200);
 }
 
-void Send(httplib::Response& res, const json& body, int httpStatus = 200) {
+HttpResponse Send(const json& body, int httpStatus = 200) {
+    HttpResponse res;
     res.status = httpStatus;
-    res.set_content(body.dump(), JSON_TYPE);
+    res.contentType = JSON_TYPE;
+    res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    return res;
 }
 
-void SendList(httplib::Response& res, const json& auth, json data = json::array()) {
-    Send(res, json{{"auth", auth}, {"data", std::move(data)}});
+HttpResponse SendList(const json& auth, json data = json::array(), int httpStatus = 200) {
+    return Send(json{{"auth", auth}, {"data", std::move(data)}}, httpStatus);
 }
 
-// Ids in paths are 32-bit signed decimals; anything else names nothing.
-std::optional<int64_t> PathId(const httplib::Request& req) {
-    if (req.matches.size() < 2) return std::nullopt;
-    std::string text = req.matches[1].str();
+HttpResponse Busy() {
+    HttpResponse res = Send(Outcome(false, 503, GameApi::BUSY), 503);
+    res.headers.emplace_back("Retry-After", "1");
+    return res;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+// The id between a route's prefix and suffix: "-?\d+" or the route does not match; an id past
+// 32 bits names nothing.
+bool MatchId(std::string_view path, const char* prefix, const char* suffix, std::optional<int64_t>& id) {
+    std::string_view p(prefix);
+    if (suffix == nullptr) return path == p;
+    std::string_view s(suffix);
+    if (path.size() <= p.size() + s.size() || path.substr(0, p.size()) != p ||
+        path.substr(path.size() - s.size()) != s) {
+        return false;
+    }
+    std::string_view text = path.substr(p.size(), path.size() - p.size() - s.size());
+    std::string_view digits = text.front() == '-' ? text.substr(1) : text;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
     int32_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    id = ec == std::errc() && end == text.data() + text.size() ? std::optional<int64_t>(value) : std::nullopt;
+    return true;
 }
 
-CatalogueStore::Page PageOf(const httplib::Request& req, int64_t pageSize) {
+CatalogueStore::Page PageOf(const HttpRequest& req, int64_t pageSize) {
     CatalogueStore::Page page{1, pageSize};
-    if (!req.has_param("page")) return page;
-    std::string text = req.get_param_value("page");
+    auto text = req.Query("page");
+    if (!text) return page;
     int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc() && end == text.data() + text.size() && value >= 1 && value <= MAX_PAGE)
+    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (ec == std::errc() && end == text->data() + text->size() && value >= 1 && value <= MAX_PAGE)
         page.number = value;
     return page;
 }
@@ -80,201 +113,6 @@ json SubdecksJson(const std::vector<CatalogueStore::Subdeck>& subdecks) {
     return data;
 }
 
-std::string Param(const httplib::Request& req, const char* name) {
-    return req.has_param(name) ? req.get_param_value(name) : std::string();
-}
-
-// A field of a form body (account creation, reset, score). The game sends URL-encoded forms;
-// multipart forms and URL-encoded bodies without a Content-Type are read the same way, since
-// HTTP libraries differ in what they call a form. httplib has already capped the body.
-std::string FormField(const httplib::Request& req, const char* name) {
-    if (req.has_param(name)) return req.get_param_value(name);
-    if (req.is_multipart_form_data()) return req.has_file(name) ? req.get_file_value(name).content : "";
-    if (req.has_header("Content-Type") || req.body.empty()) return "";
-    httplib::Params fields;
-    httplib::detail::parse_query_text(req.body, fields);
-    auto it = fields.find(name);
-    return it == fields.end() ? std::string() : it->second;
-}
-
-// Phone keyboards add a space after a completed address; it is never part of one.
-std::string Email(std::string text) {
-    size_t first = text.find_first_not_of(" \t\r\n");
-    size_t last = text.find_last_not_of(" \t\r\n");
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
-}  // namespace
-
-GameApi::GameApi(Database& database, Settings settings)
-    : database(database), settings(std::move(settings)), accounts(database), catalogue(database) {}
-
-void GameApi::Register(httplib::Server& server) {
-    server.Get("/game/check_token.json", Guard(&GameApi::CheckToken, false));
-    server.Post("/game/login_api_user.json", Guard(&GameApi::Login, false));
-    server.Post("/game/new_account", Guard(&GameApi::NewAccount, false));
-    server.Post("/game/forgotten", Guard(&GameApi::Forgotten, false));
-    server.Get("/game/profile.json", Guard(&GameApi::Profile, false));
-    server.Get("/game/userdecks.json", Guard(&GameApi::LibraryDecks, true));
-    server.Get(R"(/game/userdecks/(-?\d+)\.json)", Guard(&GameApi::LibraryDeck, true));
-    server.Get("/game/decks.json", Guard(&GameApi::CatalogueDecks, true));
-    server.Get(R"(/game/decks/(-?\d+)\.json)", Guard(&GameApi::CatalogueDeck, true));
-    server.Get(R"(/game/subdecks/(-?\d+)/groups\.json)", Guard(&GameApi::SubdeckGroups, true));
-    server.Get(R"(/game/groups/(-?\d+)/words\.json)", Guard(&GameApi::GroupWords, true));
-    server.Get("/game/words.json", Guard(&GameApi::CollectionWords, true));
-    server.Get(R"(/game/subdecks/(-?\d+)/words\.json)", Guard(&GameApi::SubdeckWords, true));
-    server.Post(R"(/game/groups/(-?\d+)/update_score)", Guard(&GameApi::UpdateScore, false));
-    server.Get(R"(/covers/(-?\d+)\.png)", Guard(&GameApi::Cover, false));
-
-    // Answers httplib makes itself (no route, body too large, bad framing) also carry a body the
-    // game can read.
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        const char* code = res.status == 404   ? NOT_FOUND
-                           : res.status == 413 ? TOO_LARGE
-                           : res.status < 500  ? MALFORMED
-                                               : INTERNAL;
-        res.set_content(Outcome(false, res.status, code).dump(), JSON_TYPE);
-    });
-}
-
-httplib::Server::Handler GameApi::Guard(Handler handler, bool list) {
-    return [this, handler, list](const httplib::Request& req, httplib::Response& res) {
-        try {
-            (this->*handler)(req, res);
-        } catch (const std::exception& e) {
-            Log::Error(std::string("internal error on ") + req.path + ": " + e.what());
-            json failed = Outcome(false, 500, INTERNAL);
-            res.headers.clear();
-            if (list) {
-                Send(res, json{{"auth", failed}, {"data", json::array()}}, 500);
-            } else {
-                Send(res, failed, 500);
-            }
-        }
-    };
-}
-
-std::optional<int64_t> GameApi::Player(const httplib::Request& req) {
-    // The game sends the token itself as the header's value, with no scheme word.
-    std::string token = req.get_header_value("Authorization");
-    if (token.empty() || token.size() > MAX_LOGIN_TOKEN_BYTES) return std::nullopt;
-    return accounts.PlayerForToken(token);
-}
-
-std::optional<int64_t> GameApi::InPlayersLibrary(const httplib::Request& req, int64_t player,
-                                                 std::optional<int64_t> (CatalogueStore::*deckOf)(int64_t)) {
-    auto id = PathId(req);
-    auto deck = id ? (catalogue.*deckOf)(*id) : std::nullopt;
-    if (!deck || !catalogue.InLibrary(player, *deck)) return std::nullopt;
-    return id;
-}
-
-std::string GameApi::CoverUrl(int64_t deckId) const {
-    return "//" + settings.publicBase + "/covers/" + std::to_string(deckId) + ".png";
-}
-
-void GameApi::CheckToken(const httplib::Request& req, httplib::Response& res) {
-    Send(res, Player(req) ? Ok() : Outcome(false, 401, NOT_LOGGED_IN));
-}
-
-void GameApi::Login(const httplib::Request& req, httplib::Response& res) {
-    // The app token comes in "HTTP_AUTHORIZATION". Proxies and some HTTP stacks drop header names
-    // with an underscore, so "Authorization" carrying the same value is taken as well; both are
-    // always compared, in constant time.
-    std::string expected = "Bearer " + settings.api_token;
-    bool named = Secrets::ConstantTimeEquals(req.get_header_value("HTTP_AUTHORIZATION"), expected);
-    bool plain = Secrets::ConstantTimeEquals(req.get_header_value("Authorization"), expected);
-    if (!(named || plain)) {
-        Log::Warn("login refused: missing or wrong app token");
-        Send(res, Outcome(false, 403, APP_TOKEN_REFUSED));
-        return;
-    }
-    json body = json::parse(req.body, nullptr, false);
-    if (!body.is_object()) {
-        Send(res, Outcome(false, 400, MALFORMED), 400);
-        return;
-    }
-    auto text = [&](const char* name) {
-        auto it = body.find(name);
-        return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    std::string email = Email(text("email"));
-    std::string password = text("password");
-    auto credentials = email.empty() ? std::nullopt : accounts.FindByEmail(email);
-    if (!credentials) {
-        Secrets::BurnPasswordCheck(password);
-        Send(res, Outcome(false, 200, LOGIN_FAILED));
-        return;
-    }
-    int64_t now = Now();
-    auto attempt = accounts.ReserveLoginAttempt(credentials->id, now, now - settings.failedLoginWindowSeconds,
-                                                settings.maxFailedLogins);
-    if (!attempt) {
-        Log::Warn("login refused: player " + std::to_string(credentials->id) + " reached " +
-                  std::to_string(settings.maxFailedLogins) + " failed logins within the hour");
-        Send(res, Outcome(false, 200, LOGIN_FAILED));
-        return;
-    }
-    if (!Secrets::VerifyPassword(credentials->password_hash, password)) {
-        Log::Info("login failed for player " + std::to_string(credentials->id));
-        Send(res, Outcome(false, 200, LOGIN_FAILED));
-        return;
-    }
-    accounts.ForgiveLoginAttempt(*attempt);
-    json answer = Ok();
-    answer["auth_token"] = accounts.IssueToken(credentials->id, now);
-    Send(res, answer);
-}
-
-void GameApi::NewAccount(const httplib::Request& req, httplib::Response& res) {
-    std::string email = Email(FormField(req, "email"));
-    std::string password = FormField(req, "password");
-    if (!AccountRules::IsValidEmail(email) || !AccountRules::IsAcceptablePassword(password)) {
-        Send(res, Outcome(false, 200, ACCOUNT_REFUSED));
-        return;
-    }
-    auto hash = Secrets::HashPassword(password);
-    if (!hash) throw std::runtime_error("password hashing failed");
-    int64_t now = Now();
-    auto id = accounts.CreatePlayer(email, *hash, now);
-    if (!id) {
-        Send(res, Outcome(false, 200, ACCOUNT_REFUSED));
-        return;
-    }
-    Log::Info("new player " + std::to_string(*id));
-    json answer = Ok();
-    answer["auth_token"] = accounts.IssueToken(*id, now);
-    Send(res, answer);
-}
-
-void GameApi::Forgotten(const httplib::Request& req, httplib::Response& res) {
-    std::string email = Email(FormField(req, "email"));
-    if (!AccountRules::IsValidEmail(email)) {
-        Send(res, Outcome(false, 200, RESET_REFUSED));
-        return;
-    }
-    // The same answer whether or not the account exists; the operator sees the request in
-    // `users` and sets a password with `passwd`.
-    if (accounts.RecordResetRequest(email, Now())) Log::Info("password reset requested (see `users`)");
-    Send(res, Ok());
-}
-
-void GameApi::Profile(const httplib::Request& req, httplib::Response& res) {
-    auto player = Player(req);
-    if (!player) {
-        Send(res, Outcome(false, 401, NOT_LOGGED_IN));
-        return;
-    }
-    auto [decks, words] = catalogue.LibraryCounts(*player);
-    json answer = Ok();
-    answer["decks"] = decks;
-    answer["words"] = words;
-    Send(res, answer);
-}
-
-namespace {
-
 json DecksJson(const std::vector<CatalogueStore::Deck>& decks,
                const std::function<std::string(int64_t)>& cover) {
     json data = json::array();
@@ -291,98 +129,310 @@ json DecksJson(const std::vector<CatalogueStore::Deck>& decks,
     return data;
 }
 
+// A field of a form body (account creation, reset, score). The game sends URL-encoded forms;
+// multipart forms and URL-encoded bodies without a Content-Type are read the same way, since
+// HTTP libraries differ in what they call a form. The HTTP layer has already capped the body.
+std::string FormField(const HttpRequest& req, const char* name) {
+    if (auto value = req.Query(name)) return *value;
+    std::string_view type = req.Header("Content-Type");
+    if (StartsWithIgnoringCase(type, "application/x-www-form-urlencoded") ||
+        (!req.HasHeader("Content-Type") && !req.body.empty())) {
+        return FormCodec::Find(FormCodec::ParseUrlEncoded(req.body), name).value_or("");
+    }
+    if (StartsWithIgnoringCase(type, "multipart/form-data")) {
+        auto fields = FormCodec::ParseMultipart(type, req.body);
+        return fields ? FormCodec::Find(*fields, name).value_or("") : "";
+    }
+    return "";
+}
+
 }  // namespace
 
-void GameApi::LibraryDecks(const httplib::Request& req, httplib::Response& res) {
+const GameApi::Route GameApi::ROUTES[] = {
+    {"GET", "/game/check_token.json", nullptr, &GameApi::CheckToken, Kind::Plain},
+    {"POST", "/game/forgotten", nullptr, &GameApi::Forgotten, Kind::Plain},
+    {"GET", "/game/profile.json", nullptr, &GameApi::Profile, Kind::Plain},
+    {"GET", "/game/userdecks.json", nullptr, &GameApi::LibraryDecks, Kind::List},
+    {"GET", "/game/userdecks/", ".json", &GameApi::LibraryDeck, Kind::List},
+    {"GET", "/game/decks.json", nullptr, &GameApi::CatalogueDecks, Kind::List},
+    {"GET", "/game/decks/", ".json", &GameApi::CatalogueDeck, Kind::List},
+    {"GET", "/game/subdecks/", "/groups.json", &GameApi::SubdeckGroups, Kind::List},
+    {"GET", "/game/groups/", "/words.json", &GameApi::GroupWords, Kind::List},
+    {"GET", "/game/words.json", nullptr, &GameApi::CollectionWords, Kind::List},
+    {"GET", "/game/subdecks/", "/words.json", &GameApi::SubdeckWords, Kind::List},
+    {"POST", "/game/groups/", "/update_score", &GameApi::UpdateScore, Kind::Plain},
+    {"GET", "/covers/", ".png", &GameApi::Cover, Kind::Plain},
+};
+
+GameApi::GameApi(Database& database, Settings settings, PasswordPool& passwords)
+    : settings(std::move(settings)),
+      passwords(passwords),
+      accounts(database, this->settings.tokens, this->settings.throttle),
+      catalogue(database) {}
+
+HttpResponse GameApi::Refusal(int httpStatus) {
+    if (httpStatus == 503) return Busy();
+    const char* code = httpStatus == 404   ? NOT_FOUND
+                       : httpStatus == 413 ? TOO_LARGE
+                       : httpStatus == 431 ? HEADERS_TOO_LARGE
+                       : httpStatus < 500  ? MALFORMED
+                                           : INTERNAL;
+    return Send(Outcome(false, httpStatus, code), httpStatus);
+}
+
+void GameApi::Handle(const HttpRequest& req, Reply reply) {
+    bool list = false;
+    try {
+        if (req.method == "POST" && req.path == "/game/login_api_user.json") return Login(req, std::move(reply));
+        if (req.method == "POST" && req.path == "/game/new_account") return NewAccount(req, std::move(reply));
+        for (const Route& route : ROUTES) {
+            std::optional<int64_t> id;
+            if (req.method != route.method || !MatchId(req.path, route.prefix, route.suffix, id)) continue;
+            list = route.kind == Kind::List;
+            // Query values are text; bytes that are not UTF-8 are a malformed request.
+            if (!req.queryIsText) {
+                json refused = Outcome(false, 400, MALFORMED);
+                return reply(list ? SendList(refused, json::array(), 400) : Send(refused, 400));
+            }
+            return reply((this->*route.handler)(req, id));
+        }
+        reply(Refusal(404));
+    } catch (const std::exception& e) {
+        Log::Error("internal error on " + req.path + ": " + e.what());
+        json failed = Outcome(false, 500, INTERNAL);
+        reply(list ? SendList(failed, json::array(), 500) : Send(failed, 500));
+    }
+}
+
+void GameApi::OnPasswordPool(const std::string& path, Reply reply, std::function<HttpResponse()> job) {
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    bool queued = passwords.Submit([shared, path, job = std::move(job)] {
+        HttpResponse res;
+        try {
+            res = job();
+        } catch (const std::exception& e) {
+            Log::Error("internal error on " + path + ": " + e.what());
+            res = Send(Outcome(false, 500, INTERNAL), 500);
+        }
+        (*shared)(std::move(res));
+    });
+    if (!queued) {
+        Log::Warn("busy: every password check is taken and the queue is full (" + path + ")");
+        (*shared)(Busy());
+    }
+}
+
+std::optional<int64_t> GameApi::Player(const HttpRequest& req) {
+    // The game sends the token itself as the header's value, with no scheme word.
+    std::string_view token = req.Header("Authorization");
+    if (token.empty() || token.size() > MAX_LOGIN_TOKEN_BYTES) return std::nullopt;
+    return accounts.PlayerForToken(token, Now());
+}
+
+std::optional<int64_t> GameApi::InPlayersLibrary(std::optional<int64_t> id, int64_t player,
+                                                 std::optional<int64_t> (CatalogueStore::*deckOf)(int64_t)) {
+    auto deck = id ? (catalogue.*deckOf)(*id) : std::nullopt;
+    if (!deck || !catalogue.InLibrary(player, *deck)) return std::nullopt;
+    return id;
+}
+
+std::string GameApi::CoverUrl(int64_t deckId) const {
+    return "//" + settings.publicBase + "/covers/" + std::to_string(deckId) + ".png";
+}
+
+HttpResponse GameApi::CheckToken(const HttpRequest& req, std::optional<int64_t>) {
+    return Send(Player(req) ? Ok() : Outcome(false, 401, NOT_LOGGED_IN));
+}
+
+void GameApi::Login(const HttpRequest& req, Reply reply) {
+    // The app token comes in "HTTP_AUTHORIZATION". Proxies and some HTTP stacks drop header names
+    // with an underscore, so "Authorization" carrying the same value is taken as well; both are
+    // always compared, in constant time.
+    std::string expected = "Bearer " + settings.api_token;
+    bool named = Secrets::ConstantTimeEquals(req.Header("HTTP_AUTHORIZATION"), expected);
+    bool plain = Secrets::ConstantTimeEquals(req.Header("Authorization"), expected);
+    if (!(named || plain)) {
+        Log::Warn("login refused: missing or wrong app token");
+        return reply(Send(Outcome(false, 403, APP_TOKEN_REFUSED)));
+    }
+    json body = json::parse(req.body, nullptr, false);
+    if (!body.is_object()) return reply(Send(Outcome(false, 400, MALFORMED), 400));
+    auto text = [&](const char* name) {
+        auto it = body.find(name);
+        return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    std::string email = EmailAddress::Normalise(text("email"));
+    std::string password = text("password");
+    auto credentials = email.empty() ? std::nullopt : accounts.FindByEmail(email);
+    if (!credentials) {
+        // The same cost as a real check, so the answer's timing does not tell which addresses exist.
+        return OnPasswordPool(req.path, std::move(reply), [password] {
+            Secrets::BurnPasswordCheck(password);
+            return Send(Outcome(false, 200, LOGIN_FAILED));
+        });
+    }
+    int64_t player = credentials->id;
+    auto attempt = accounts.ReserveLoginAttempt(player, req.client, NowMs());
+    if (!attempt.reserved) {
+        Log::Warn("login refused without a password check: player " + std::to_string(player) + " from " +
+                  req.client + " has " + std::to_string(attempt.failures) + " failed logins; next check in " +
+                  std::to_string((attempt.waitMs + 999) / 1000) + " s");
+        return reply(Send(Outcome(false, 200, LOGIN_FAILED)));
+    }
+    int64_t reserved = *attempt.reserved;
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    bool queued = passwords.Submit([this, shared, player, reserved, client = req.client, password,
+                                    hash = credentials->password_hash] {
+        HttpResponse res;
+        try {
+            if (!Secrets::VerifyPassword(hash, password)) {
+                Log::Info("login failed for player " + std::to_string(player) + " from " + client);
+                res = Send(Outcome(false, 200, LOGIN_FAILED));
+            } else {
+                accounts.ForgiveLoginAttempts(player, client);
+                json answer = Ok();
+                answer["auth_token"] = accounts.IssueToken(player, Now());
+                res = Send(answer);
+            }
+        } catch (const std::exception& e) {
+            Log::Error(std::string("internal error on login: ") + e.what());
+            res = Send(Outcome(false, 500, INTERNAL), 500);
+        }
+        (*shared)(std::move(res));
+    });
+    if (!queued) {
+        // No password was checked, so the attempt does not count.
+        accounts.CancelLoginAttempt(reserved);
+        Log::Warn("busy: every password check is taken and the queue is full (login)");
+        (*shared)(Busy());
+    }
+}
+
+void GameApi::NewAccount(const HttpRequest& req, Reply reply) {
+    std::string email = EmailAddress::Normalise(FormField(req, "email"));
+    std::string password = FormField(req, "password");
+    if (!AccountRules::IsValidEmail(email) || !AccountRules::IsAcceptablePassword(password)) {
+        return reply(Send(Outcome(false, 200, ACCOUNT_REFUSED)));
+    }
+    OnPasswordPool(req.path, std::move(reply), [this, email, password] {
+        auto hash = Secrets::HashPassword(password);
+        if (!hash) throw std::runtime_error("password hashing failed");
+        int64_t now = Now();
+        auto id = accounts.CreatePlayer(email, *hash, now);
+        if (!id) return Send(Outcome(false, 200, ACCOUNT_REFUSED));
+        Log::Info("new player " + std::to_string(*id));
+        json answer = Ok();
+        answer["auth_token"] = accounts.IssueToken(*id, now);
+        return Send(answer);
+    });
+}
+
+HttpResponse GameApi::Forgotten(const HttpRequest& req, std::optional<int64_t>) {
+    std::string email = EmailAddress::Normalise(FormField(req, "email"));
+    if (!AccountRules::IsValidEmail(email)) return Send(Outcome(false, 200, RESET_REFUSED));
+    // The same answer whether or not the account exists; the operator sees the request in
+    // `users` and sets a password with `passwd`.
+    if (accounts.RecordResetRequest(email, Now())) Log::Info("password reset requested (see `users`)");
+    return Send(Ok());
+}
+
+HttpResponse GameApi::Profile(const HttpRequest& req, std::optional<int64_t>) {
     auto player = Player(req);
-    if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
+    if (!player) return Send(Outcome(false, 401, NOT_LOGGED_IN));
+    auto [decks, words] = catalogue.LibraryCounts(*player);
+    json answer = Ok();
+    answer["decks"] = decks;
+    answer["words"] = words;
+    return Send(answer);
+}
+
+HttpResponse GameApi::LibraryDecks(const HttpRequest& req, std::optional<int64_t>) {
+    auto player = Player(req);
+    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
     auto decks = catalogue.LibraryDecks(*player, PageOf(req, settings.pageSize));
-    SendList(res, Ok(), DecksJson(decks, [this](int64_t id) { return CoverUrl(id); }));
+    return SendList(Ok(), DecksJson(decks, [this](int64_t id) { return CoverUrl(id); }));
 }
 
-void GameApi::LibraryDeck(const httplib::Request& req, httplib::Response& res) {
+HttpResponse GameApi::LibraryDeck(const HttpRequest& req, std::optional<int64_t> deck) {
     auto player = Player(req);
-    if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
-    auto deck = PathId(req);
-    if (!deck || !catalogue.InLibrary(*player, *deck)) return SendList(res, Outcome(false, 404, NOT_FOUND));
-    SendList(res, Ok(), SubdecksJson(catalogue.Subdecks(*deck)));
+    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
+    if (!deck || !catalogue.InLibrary(*player, *deck)) return SendList(Outcome(false, 404, NOT_FOUND));
+    return SendList(Ok(), SubdecksJson(catalogue.Subdecks(*deck)));
 }
 
-void GameApi::CatalogueDecks(const httplib::Request& req, httplib::Response& res) {
+HttpResponse GameApi::CatalogueDecks(const HttpRequest& req, std::optional<int64_t>) {
     auto player = Player(req);
-    if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
-    auto categories = DeckImporter::SplitCategories(Param(req, "categories"));
-    auto decks = catalogue.CatalogueDecks(categories, Param(req, "search"), PageOf(req, settings.pageSize));
-    SendList(res, Ok(), DecksJson(decks, [this](int64_t id) { return CoverUrl(id); }));
+    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
+    auto categories = DeckImporter::SplitCategories(req.Query("categories").value_or(""));
+    auto decks =
+        catalogue.CatalogueDecks(categories, req.Query("search").value_or(""), PageOf(req, settings.pageSize));
+    return SendList(Ok(), DecksJson(decks, [this](int64_t id) { return CoverUrl(id); }));
 }
 
-void GameApi::CatalogueDeck(const httplib::Request& req, httplib::Response& res) {
+HttpResponse GameApi::CatalogueDeck(const HttpRequest& req, std::optional<int64_t> deck) {
     auto player = Player(req);
-    if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
-    auto deck = PathId(req);
-    if (!deck || !catalogue.DeckExists(*deck)) return SendList(res, Outcome(false, 404, NOT_FOUND));
-    SendList(res, Ok(), SubdecksJson(catalogue.Subdecks(*deck)));
+    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
+    if (!deck || !catalogue.DeckExists(*deck)) return SendList(Outcome(false, 404, NOT_FOUND));
+    return SendList(Ok(), SubdecksJson(catalogue.Subdecks(*deck)));
 }
 
-void GameApi::SubdeckGroups(const httplib::Request& req, httplib::Response& res) {
+HttpResponse GameApi::SubdeckGroups(const HttpRequest& req, std::optional<int64_t> id) {
     auto player = Player(req);
-    if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
-    auto subdeck = InPlayersLibrary(req, *player, &CatalogueStore::DeckOfSubdeck);
-    if (!subdeck) return SendList(res, Outcome(false, 404, NOT_FOUND));
+    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
+    auto subdeck = InPlayersLibrary(id, *player, &CatalogueStore::DeckOfSubdeck);
+    if (!subdeck) return SendList(Outcome(false, 404, NOT_FOUND));
     json data = json::array();
     for (const auto& g : catalogue.Groups(*subdeck, *player)) {
         data.push_back({{"id", g.id}, {"score", g.score}, {"word_count", g.word_count}});
     }
-    SendList(res, Ok(), std::move(data));
+    return SendList(Ok(), std::move(data));
 }
 
-void GameApi::GroupWords(const httplib::Request& req, httplib::Response& res) {
+HttpResponse GameApi::GroupWords(const HttpRequest& req, std::optional<int64_t> id) {
     auto player = Player(req);
-    if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
-    auto group = InPlayersLibrary(req, *player, &CatalogueStore::DeckOfGroup);
-    if (!group) return SendList(res, Outcome(false, 404, NOT_FOUND));
-    SendList(res, Ok(), WordsJson(catalogue.GroupWords(*group)));
+    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
+    auto group = InPlayersLibrary(id, *player, &CatalogueStore::DeckOfGroup);
+    if (!group) return SendList(Outcome(false, 404, NOT_FOUND));
+    return SendList(Ok(), WordsJson(catalogue.GroupWords(*group)));
 }
 
-void GameApi::CollectionWords(const httplib::Request& req, httplib::Response& res) {
+HttpResponse GameApi::CollectionWords(const HttpRequest& req, std::optional<int64_t>) {
     auto player = Player(req);
-    if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
-    SendList(res, Ok(), WordsJson(catalogue.RandomLibraryWords(*player, settings.randomWords)));
+    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
+    return SendList(Ok(), WordsJson(catalogue.RandomLibraryWords(*player, settings.randomWords)));
 }
 
-void GameApi::SubdeckWords(const httplib::Request& req, httplib::Response& res) {
+HttpResponse GameApi::SubdeckWords(const HttpRequest& req, std::optional<int64_t> id) {
     auto player = Player(req);
-    if (!player) return SendList(res, Outcome(false, 401, NOT_LOGGED_IN));
-    auto subdeck = InPlayersLibrary(req, *player, &CatalogueStore::DeckOfSubdeck);
-    if (!subdeck) return SendList(res, Outcome(false, 404, NOT_FOUND));
-    SendList(res, Ok(), WordsJson(catalogue.SubdeckWords(*subdeck)));
+    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
+    auto subdeck = InPlayersLibrary(id, *player, &CatalogueStore::DeckOfSubdeck);
+    if (!subdeck) return SendList(Outcome(false, 404, NOT_FOUND));
+    return SendList(Ok(), WordsJson(catalogue.SubdeckWords(*subdeck)));
 }
 
-void GameApi::UpdateScore(const httplib::Request& req, httplib::Response& res) {
+HttpResponse GameApi::UpdateScore(const HttpRequest& req, std::optional<int64_t> id) {
     auto player = Player(req);
-    if (!player) return Send(res, Outcome(false, 401, NOT_LOGGED_IN));
+    if (!player) return Send(Outcome(false, 401, NOT_LOGGED_IN));
     std::string text = FormField(req, "score");
     int32_t score = -1;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), score);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || score < 0) {
-        return Send(res, Outcome(false, 400, MALFORMED), 400);
+        return Send(Outcome(false, 400, MALFORMED), 400);
     }
-    auto group = InPlayersLibrary(req, *player, &CatalogueStore::DeckOfGroup);
-    if (!group) return Send(res, Outcome(false, 404, NOT_FOUND));
+    auto group = InPlayersLibrary(id, *player, &CatalogueStore::DeckOfGroup);
+    if (!group) return Send(Outcome(false, 404, NOT_FOUND));
     catalogue.SaveBestScore(*player, *group, score);
-    Send(res, Ok());
+    return Send(Ok());
 }
 
-void GameApi::Cover(const httplib::Request& req, httplib::Response& res) {
-    auto deck = PathId(req);
+HttpResponse GameApi::Cover(const HttpRequest&, std::optional<int64_t> deck) {
     auto picture = deck ? catalogue.Cover(*deck) : std::nullopt;
-    if (!picture) {
-        Send(res, Outcome(false, 404, NOT_FOUND), 404);
-        return;
-    }
-    res.status = 200;
-    res.set_header("Cache-Control", "public, max-age=3600");
-    res.set_content(std::string(picture->begin(), picture->end()), "image/png");
+    if (!picture) return Send(Outcome(false, 404, NOT_FOUND), 404);
+    HttpResponse res;
+    res.contentType = "image/png";
+    res.body.assign(picture->begin(), picture->end());
+    res.headers.emplace_back("Cache-Control", "public, max-age=3600");
+    return res;
 }
 
 }  // namespace kanafall::server

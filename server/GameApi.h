@@ -1,13 +1,14 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "AccountStore.h"
 #include "CatalogueStore.h"
 #include "Database.h"
+#include "HttpMessage.h"
+#include "PasswordPool.h"
 
 namespace kanafall::server {
 
@@ -21,8 +22,8 @@ class GameApi {
         std::string publicBase;
         int64_t pageSize = 50;
         int64_t randomWords = 40;
-        int64_t maxFailedLogins = 100;
-        int64_t failedLoginWindowSeconds = 3600;
+        AccountStore::TokenPolicy tokens;
+        AccountStore::ThrottlePolicy throttle;
     };
 
     // Error codes of our own, besides the three the game has messages for.
@@ -34,41 +35,57 @@ class GameApi {
     static constexpr const char* NOT_LOGGED_IN = "4010";
     static constexpr const char* NOT_FOUND = "4040";
     static constexpr const char* TOO_LARGE = "4130";
+    static constexpr const char* HEADERS_TOO_LARGE = "4310";
     static constexpr const char* INTERNAL = "5000";
+    static constexpr const char* BUSY = "5030";
 
-    GameApi(Database& database, Settings settings);
+    // Password checks run on `passwords`, never on the caller's thread.
+    GameApi(Database& database, Settings settings, PasswordPool& passwords);
 
-    void Register(httplib::Server& server);
+    // Answers one request through `reply`, at once or (logins, new accounts) from the password pool.
+    void Handle(const HttpRequest& request, Reply reply);
+    // The body of an answer the HTTP layer gives by itself (bad framing, too large, busy).
+    static HttpResponse Refusal(int httpStatus);
 
   private:
-    using Handler = void (GameApi::*)(const httplib::Request&, httplib::Response&);
+    enum class Kind { Plain, List };
+    using Handler = HttpResponse (GameApi::*)(const HttpRequest&, std::optional<int64_t> id);
+    struct Route {
+        const char* method;
+        const char* prefix;  // the path up to the id, or the whole path
+        const char* suffix;  // after the id; nullptr for paths without one
+        Handler handler;
+        Kind kind;
+    };
 
-    // Wraps a handler so that a database failure gives an internal-error answer, not a crash.
-    httplib::Server::Handler Guard(Handler handler, bool list);
-    std::optional<int64_t> Player(const httplib::Request& req);
-    // The id in the path when `deckOf` finds its deck and that deck is in the player's library.
-    std::optional<int64_t> InPlayersLibrary(const httplib::Request& req, int64_t player,
+    std::optional<int64_t> Player(const HttpRequest& req);
+    // The id when `deckOf` finds its deck and that deck is in the player's library.
+    std::optional<int64_t> InPlayersLibrary(std::optional<int64_t> id, int64_t player,
                                             std::optional<int64_t> (CatalogueStore::*deckOf)(int64_t));
     std::string CoverUrl(int64_t deckId) const;
+    // Runs `job` on the password pool and replies with what it answers; busy when the pool is full.
+    void OnPasswordPool(const std::string& path, Reply reply, std::function<HttpResponse()> job);
 
-    void CheckToken(const httplib::Request& req, httplib::Response& res);
-    void Login(const httplib::Request& req, httplib::Response& res);
-    void NewAccount(const httplib::Request& req, httplib::Response& res);
-    void Forgotten(const httplib::Request& req, httplib::Response& res);
-    void Profile(const httplib::Request& req, httplib::Response& res);
-    void LibraryDecks(const httplib::Request& req, httplib::Response& res);
-    void LibraryDeck(const httplib::Request& req, httplib::Response& res);
-    void CatalogueDecks(const httplib::Request& req, httplib::Response& res);
-    void CatalogueDeck(const httplib::Request& req, httplib::Response& res);
-    void SubdeckGroups(const httplib::Request& req, httplib::Response& res);
-    void GroupWords(const httplib::Request& req, httplib::Response& res);
-    void CollectionWords(const httplib::Request& req, httplib::Response& res);
-    void SubdeckWords(const httplib::Request& req, httplib::Response& res);
-    void UpdateScore(const httplib::Request& req, httplib::Response& res);
-    void Cover(const httplib::Request& req, httplib::Response& res);
+    void Login(const HttpRequest& req, Reply reply);
+    void NewAccount(const HttpRequest& req, Reply reply);
+    HttpResponse CheckToken(const HttpRequest& req, std::optional<int64_t>);
+    HttpResponse Forgotten(const HttpRequest& req, std::optional<int64_t>);
+    HttpResponse Profile(const HttpRequest& req, std::optional<int64_t>);
+    HttpResponse LibraryDecks(const HttpRequest& req, std::optional<int64_t>);
+    HttpResponse LibraryDeck(const HttpRequest& req, std::optional<int64_t> id);
+    HttpResponse CatalogueDecks(const HttpRequest& req, std::optional<int64_t>);
+    HttpResponse CatalogueDeck(const HttpRequest& req, std::optional<int64_t> id);
+    HttpResponse SubdeckGroups(const HttpRequest& req, std::optional<int64_t> id);
+    HttpResponse GroupWords(const HttpRequest& req, std::optional<int64_t> id);
+    HttpResponse CollectionWords(const HttpRequest& req, std::optional<int64_t>);
+    HttpResponse SubdeckWords(const HttpRequest& req, std::optional<int64_t> id);
+    HttpResponse UpdateScore(const HttpRequest& req, std::optional<int64_t> id);
+    HttpResponse Cover(const HttpRequest& req, std::optional<int64_t> id);
 
-    Database& database;
+    static const Route ROUTES[];
+
     Settings settings;
+    PasswordPool& passwords;
     AccountStore accounts;
     CatalogueStore catalogue;
 };

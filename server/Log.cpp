@@ -12,13 +12,43 @@ namespace {
 
 std::mutex logMutex;
 
+// Control characters from outside (a path with %0A or an escape sequence) could forge log lines or
+// drive the operator's terminal: they are written as \xNN, C1 controls as \u00NN.
+std::string Escaped(std::string_view text) {
+    static const char* HEX = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F || c == '\\') {
+            out += '\\';
+            if (c == '\\') {
+                out += '\\';
+                continue;
+            }
+            out += 'x';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            auto d = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += HEX[d >> 4];
+            out += HEX[d & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 void Write(const char* level, std::string_view message) {
     auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::string line = std::string(stamp) + " " + level + " " + std::string(message) + "\n";
+    std::string line = std::string(stamp) + " " + level + " " + Escaped(message) + "\n";
     std::lock_guard lock(logMutex);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "AccountRules.h"
@@ -30,9 +33,12 @@
 #include "Database.h"
 #include "DeckImporter.h"
 #include "Files.h"
+#include "DataDirLock.h"
 #include "GameApi.h"
+#include "HttpServer.h"
 #include "LocalCertificateAuthority.h"
 #include "Log.h"
+#include "PasswordPool.h"
 #include "Secrets.h"
 #include "SeedLoader.h"
 
@@ -45,8 +51,11 @@ namespace fs = std::filesystem;
 constexpr const char* USAGE = R"(usage: kanafall-server COMMAND [options]
 
   serve    --data-dir DIR [--host 127.0.0.1] [--port 8443] [--api-token TOKEN]
-           [--public-url URL] [--cert FILE --key FILE] [--insecure-http]
+           [--public-url URL] [--cert FILE --key FILE] [--insecure-http] [--regenerate-tls]
            [--page-size 50] [--random-words 40] [--max-body BYTES] [--seed-dir DIR]
+           [--io-threads N] [--hash-threads N] [--hash-queue 64] [--token-days 90]
+           [--header-timeout 10] [--idle-timeout 30]
+           [--max-connections 4096] [--max-connections-per-client 128]
   seed     --data-dir DIR [--seed-dir DIR]
   import   --data-dir DIR --deck NAME --type TYPE --categories A,B
            [--native-name NAME] [--author NAME] [--starter] FILE.csv
@@ -58,9 +67,14 @@ constexpr const char* USAGE = R"(usage: kanafall-server COMMAND [options]
 )";
 
 constexpr int64_t DEFAULT_MAX_BODY = 1024 * 1024;
-constexpr size_t THREADS = 32;
 
 class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The server will not start on this data as it stands; the message says what the operator can do.
+class StartRefused : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -198,11 +212,69 @@ std::string HostForUrl(const std::string& host) {
     return host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
 }
 
+// Warns when a secret file can be read by others (a restore or a copy loosened its mode).
+void WarnIfLoose(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || (info.st_mode & 077) == 0) return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    Log::Warn(file.string() + " can be read by other users of this machine (mode " + mode + "): chmod 600 " +
+              file.string());
+}
+
+// The certificate and key: given on the command line, else the data dir's, made on first start.
+// An existing CA is never replaced by accident: every installed game trusts it.
+std::pair<fs::path, fs::path> TlsFiles(const Arguments& args, const fs::path& dir) {
+    if (args.Has("cert")) return {args.Get("cert"), args.Get("key")};
+    fs::path tls = dir / "tls";
+    fs::path cert = tls / "server.pem";
+    fs::path key = tls / "server.key";
+    fs::path ca = tls / "ca.pem";
+    bool regenerate = args.Switch("regenerate-tls");
+    if (!regenerate && (fs::exists(cert) || fs::exists(key) || fs::exists(ca))) {
+        for (const fs::path& needed : {cert, key}) {
+            if (!fs::exists(needed)) {
+                throw StartRefused(needed.string() + " is missing. A new certificate would need a new CA, and every game that trusts " +
+                                   ca.string() + " would refuse this server. Put the file back, or start once with "
+                                   "--regenerate-tls to make a new CA and certificate on purpose (then give the games the new ca.pem)");
+            }
+        }
+        return {cert, key};
+    }
+    LocalCertificateAuthority::Generate(tls);
+    Log::Info("made a local CA and certificate; the game trusts " + ca.string());
+    return {cert, key};
+}
+
+size_t DefaultIoThreads() {
+    size_t cores = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(cores / 2, 1, 8);
+}
+
+// Room for every connection we may hold open: the soft limit on open files is often 1024.
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int Serve(int argc, char** argv) {
+    // Signals are taken by one thread with sigwait, which can safely stop the server: blocked
+    // before any other thread starts, so none of them takes a stop signal by its default action.
+    // A stop that comes before the I/O threads run still stops them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     auto args = Parse(argc, argv,
                       {"data-dir", "host", "port", "api-token", "public-url", "cert", "key", "page-size",
-                       "random-words", "max-body", "seed-dir"},
-                      {"insecure-http"});
+                       "random-words", "max-body", "seed-dir", "io-threads", "hash-threads", "hash-queue",
+                       "header-timeout", "idle-timeout", "max-connections", "max-connections-per-client",
+                       "token-days"},
+                      {"insecure-http", "regenerate-tls"});
     fs::path dir = DataDir(args);
     std::string host = args.Get("host", "127.0.0.1");
     int port = static_cast<int>(args.Number("port", 8443, 0, 65535));
@@ -215,84 +287,83 @@ int Serve(int argc, char** argv) {
         throw UsageError(std::string(wildcard ? "--host " + host : "--insecure-http") +
                          " needs --public-url (the address the game reaches this server at)");
     }
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+
+    HttpServer::Settings http;
+    http.host = host;
+    http.port = port;
+    http.ioThreads = static_cast<size_t>(args.Number("io-threads", static_cast<int64_t>(DefaultIoThreads()), 1, 256));
+    http.maxBody = static_cast<uint64_t>(args.Number("max-body", DEFAULT_MAX_BODY, 1024, 64 * DEFAULT_MAX_BODY));
+    http.headerTimeout = std::chrono::seconds(args.Number("header-timeout", 10, 1, 3600));
+    http.idleTimeout = std::chrono::seconds(args.Number("idle-timeout", 30, 1, 3600));
+    http.maxConnections = static_cast<size_t>(args.Number("max-connections", 4096, 1, 1000000));
+    http.maxConnectionsPerClient =
+        static_cast<size_t>(args.Number("max-connections-per-client", 128, 1, 1000000));
+    size_t hashThreads = static_cast<size_t>(
+        args.Number("hash-threads", static_cast<int64_t>(PasswordPool::DefaultThreads()), 1, 256));
+    size_t hashQueue = static_cast<size_t>(args.Number("hash-queue", 64, 1, 100000));
 
     GameApi::Settings settings;
-    settings.api_token = ApiToken(args, dir);
     settings.pageSize = args.Number("page-size", 50, 1, 1000);
     settings.randomWords = args.Number("random-words", 40, 1, 10000);
-    int64_t maxBody = args.Number("max-body", DEFAULT_MAX_BODY, 1024, 64 * DEFAULT_MAX_BODY);
+    settings.tokens.lifetimeSeconds = args.Number("token-days", 90, 1, 36500) * 86400;
+
+    // One server per data directory: a second would split the game's connections at random.
+    DataDirLock lock(dir);
+    settings.api_token = ApiToken(args, dir);
+    if (args.Has("api-token")) {
+        // What `ps` shows is read from our own memory: blank the value there at least.
+        for (int i = 2; i + 1 < argc; ++i) {
+            if (std::string_view(argv[i]) == "--api-token") std::fill(argv[i + 1], argv[i + 1] + std::strlen(argv[i + 1]), 'x');
+        }
+        Log::Warn("--api-token shows the app token to every user of this machine (ps): keep it in " +
+                  (dir / "api_token").string() + " or in the environment variable KANAFALL_API_TOKEN instead");
+    }
+    if (!insecure) std::tie(http.certFile, http.keyFile) = TlsFiles(args, dir);
+
     auto database = OpenDatabase(dir);
+    AccountStore accounts(*database, settings.tokens, settings.throttle);
+    accounts.NormaliseStoredEmails();
+    accounts.Prune(Now());
+    for (const fs::path& secret : {dir / "kanafall.db", dir / "api_token", fs::path(http.keyFile)}) {
+        if (!secret.empty()) WarnIfLoose(secret);
+    }
     if (CatalogueStore(*database).CatalogueDecks({}, "", {1, 1}).empty()) {
         fs::path seedDir = args.Get("seed-dir", SeedLoader::DefaultDirectory().string());
         int added = SeedLoader::Load(*database, seedDir);
         Log::Info("seeded the starter catalogue: " + std::to_string(added) + " decks");
     }
+    if (insecure) Log::Warn("serving plain HTTP (--insecure-http): only behind a TLS proxy");
 
-    std::unique_ptr<httplib::Server> server;
-    if (insecure) {
-        Log::Warn("serving plain HTTP (--insecure-http): only behind a TLS proxy");
-        server = std::make_unique<httplib::Server>();
-    } else {
-        fs::path cert = args.Get("cert");
-        fs::path key = args.Get("key");
-        if (cert.empty()) {
-            fs::path tls = dir / "tls";
-            cert = tls / "server.pem";
-            key = tls / "server.key";
-            if (!fs::exists(cert) || !fs::exists(key)) {
-                LocalCertificateAuthority::Generate(tls);
-                Log::Info("made a local CA and certificate; the game trusts " + (tls / "ca.pem").string());
-            }
-        }
-        auto tlsServer = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
-        if (!tlsServer->is_valid()) throw std::runtime_error("cannot load the certificate or key");
-        server = std::move(tlsServer);
-    }
-
-    server->new_task_queue = [] { return new httplib::ThreadPool(THREADS); };
-    server->set_payload_max_length(static_cast<size_t>(maxBody));
-    // Answers are small: without this, Nagle and delayed ACKs add 40 ms to every reply.
-    server->set_tcp_nodelay(true);
-    server->set_keep_alive_timeout(5);
-    server->set_read_timeout(10);
-    server->set_write_timeout(10);
-    server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        Log::Info(req.method + " " + req.path + " " + std::to_string(res.status));
-    });
-
-    int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
-    if (bound < 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    RaiseOpenFileLimit();
+    PasswordPool passwords(hashThreads, hashQueue);
+    std::unique_ptr<GameApi> api;
+    HttpServer server(
+        http, [&api](const HttpRequest& req, Reply reply) { api->Handle(req, std::move(reply)); },
+        &GameApi::Refusal);
+    int bound = server.Listen();
     std::string address = HostForUrl(host) + ":" + std::to_string(bound);
     settings.publicBase = args.Has("public-url") ? PublicBase(args.Get("public-url")) : address;
-    GameApi api(*database, settings);
-    api.Register(*server);
+    api = std::make_unique<GameApi>(*database, settings, passwords);
+    std::string url = std::string(insecure ? "http" : "https") + "://" + address;
+    lock.Describe(url);
 
-    // Signals are taken by one thread with sigwait, which can safely stop the server.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::atomic<bool> finished{false};
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         if (!finished) Log::Info(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
-        // A signal can come before the listening loop has started, when a stop does nothing:
-        // keep asking until the loop has ended.
-        while (!finished) {
-            server->stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        server.Stop();
     });
 
-    std::cout << "listening on " << (insecure ? "http" : "https") << "://" << address << std::endl;
-    bool clean = server->listen_after_bind();
+    std::cout << "listening on " << url << std::endl;
+    server.Run();
+    // Wakes the stopper if no signal came (a second stop is harmless).
     finished = true;
-    if (!clean) Log::Error("the server stopped listening unexpectedly");
-    if (server->is_running()) server->stop();
-    pthread_kill(stopper.native_handle(), SIGTERM);
+    ::kill(::getpid(), SIGTERM);
     stopper.join();
+    // Password checks still queued answer into a stopped server; they finish before what they use goes.
+    passwords.Stop();
     Log::Info("stopped");
     return 0;
 }
@@ -339,7 +410,9 @@ int AddDeck(int argc, char** argv) {
     int64_t deck = args.Number("deck", 0, 1, INT32_MAX);
     if (!args.Has("deck")) throw UsageError("missing --deck");
     auto database = OpenDatabase(DataDir(args));
-    auto player = AccountStore(*database).FindByEmail(email);
+    AccountStore accounts(*database);
+    accounts.NormaliseStoredEmails();
+    auto player = accounts.FindByEmail(email);
     if (!player) {
         std::cerr << "no player with that e-mail\n";
         return 1;
@@ -366,7 +439,9 @@ int Passwd(int argc, char** argv) {
     auto hash = Secrets::HashPassword(password);
     if (!hash) throw std::runtime_error("password hashing failed");
     auto database = OpenDatabase(DataDir(args));
-    if (!AccountStore(*database).SetPassword(email, *hash)) {
+    AccountStore accounts(*database);
+    accounts.NormaliseStoredEmails();
+    if (!accounts.SetPassword(email, *hash)) {
         std::cerr << "no player with that e-mail\n";
         return 1;
     }
@@ -402,6 +477,7 @@ int ServerCli::Run(int argc, char** argv) {
         return 1;
     }
     ::signal(SIGPIPE, SIG_IGN);
+    Database::ConfigureBeforeFirstUse();
     std::string command = argc >= 2 ? argv[1] : "";
     try {
         if (command == "serve") return Serve(argc, argv);
@@ -418,6 +494,12 @@ int ServerCli::Run(int argc, char** argv) {
         return 2;
     } catch (const UsageError& e) {
         std::cerr << "kanafall-server: " << e.what() << "\n" << USAGE;
+        return 2;
+    } catch (const DataDirLock::Taken& e) {
+        std::cerr << "kanafall-server: " << e.what() << "\n";
+        return 2;
+    } catch (const HttpServer::ListenError& e) {
+        std::cerr << "kanafall-server: " << e.what() << "\n";
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "kanafall-server: " << e.what() << "\n";

@@ -2,12 +2,45 @@
 
 namespace kanafall::server {
 
+void StatementCache::Clear() {
+    for (auto& [sql, entry] : entries)
+        sqlite3_finalize(entry.stmt);
+    entries.clear();
+}
+
 Statement::Statement(sqlite3* db, std::string_view sql) : db(db) {
     Check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr));
 }
 
+Statement::Statement(StatementCache& cache, std::string_view sql) : db(cache.db) {
+    auto [it, added] = cache.entries.try_emplace(std::string(sql));
+    StatementCache::Entry& entry = it->second;
+    if (entry.inUse) {
+        // The same query twice at once on one connection: the second gets a statement of its own.
+        Check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr));
+        return;
+    }
+    if (entry.stmt == nullptr) {
+        int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &entry.stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            cache.entries.erase(it);
+            Check(rc);
+        }
+    }
+    entry.inUse = true;
+    stmt = entry.stmt;
+    cached = &entry;
+}
+
 Statement::~Statement() {
-    sqlite3_finalize(stmt);
+    if (cached == nullptr) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    cached->inUse = false;
 }
 
 void Statement::Check(int rc) const {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kanafall::server {
@@ -16,10 +17,34 @@ class DbError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The statements one connection has prepared, kept for the connection's life: preparing the same
+// query on every request costs more than running it.
+class StatementCache {
+  public:
+    explicit StatementCache(sqlite3* db) : db(db) {}
+    ~StatementCache() { Clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    // Finalizes every statement; none may be in use.
+    void Clear();
+
+  private:
+    friend class Statement;
+    struct Entry {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    sqlite3* db;
+    std::unordered_map<std::string, Entry> entries;
+};
+
 // One prepared statement. Values only ever reach SQL through Bind, never through the text.
 class Statement {
   public:
+    // Prepared for this one use.
     Statement(sqlite3* db, std::string_view sql);
+    // Taken from the connection's cache, and handed back reset when it goes out of scope.
+    Statement(StatementCache& cache, std::string_view sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -44,6 +69,7 @@ class Statement {
 
     sqlite3* db;
     sqlite3_stmt* stmt = nullptr;
+    StatementCache::Entry* cached = nullptr;
 };
 
 }  // namespace kanafall::server
