@@ -24,7 +24,8 @@ std::optional<int64_t> AccountStore::CreatePlayer(std::string_view email, const 
             .Run();
         id = sqlite3_last_insert_rowid(c.Get());
         c.Prepare(
-             "INSERT INTO library(player_id, deck_id, added_at) SELECT ?1, id, ?2 FROM decks WHERE starter = 1")
+             "INSERT INTO library(player_id, deck_id, added_at) SELECT ?1, id, ?2 FROM decks WHERE starter = "
+             "1")
             .Bind(1, *id)
             .Bind(2, now)
             .Run();
@@ -73,8 +74,8 @@ std::optional<int64_t> AccountStore::PlayerForToken(std::string_view token, int6
     auto connection = database.Acquire();
     // Looked up by its hash, so timing says nothing about the token; the stored hash is compared
     // again in constant time all the same.
-    auto query =
-        connection.Prepare("SELECT token_hash, player_id, expires_at FROM login_tokens WHERE token_hash = ?1");
+    auto query = connection.Prepare(
+        "SELECT token_hash, player_id, expires_at FROM login_tokens WHERE token_hash = ?1");
     query.BindBlob(1, hash.data(), hash.size());
     if (!query.Step()) return std::nullopt;
     auto stored = query.Blob(0);
@@ -199,8 +200,8 @@ void AccountStore::NormaliseStoredEmails() {
             if (players.size() < 2) continue;
             clashes += "\n  ";
             for (size_t i = 0; i < players.size(); ++i)
-                clashes += (i ? ", " : "") + ("player " + std::to_string(players[i].first) + " <" +
-                                               players[i].second + ">");
+                clashes += (i ? ", " : "") +
+                           ("player " + std::to_string(players[i].first) + " <" + players[i].second + ">");
         }
         if (!clashes.empty()) {
             throw std::runtime_error(

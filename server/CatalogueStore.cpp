@@ -43,8 +43,8 @@ std::optional<int64_t> SingleInt(Database& database, const char* sql, int64_t ke
 std::vector<CatalogueStore::Deck> CatalogueStore::LibraryDecks(int64_t playerId, Page page) {
     auto connection = database.Acquire();
     auto query = connection.Prepare(std::string(DECK_COLUMNS) +
-                        "FROM library l JOIN decks d ON d.id = l.deck_id WHERE l.player_id = ?1 "
-                        "ORDER BY d.id LIMIT ?2 OFFSET ?3");
+                                    "FROM library l JOIN decks d ON d.id = l.deck_id WHERE l.player_id = ?1 "
+                                    "ORDER BY d.id LIMIT ?2 OFFSET ?3");
     query.Bind(1, playerId).Bind(2, page.size).Bind(3, (page.number - 1) * page.size);
     return ReadDecks(query);
 }
@@ -54,10 +54,10 @@ std::vector<CatalogueStore::Deck> CatalogueStore::CatalogueDecks(const std::vect
     auto connection = database.Acquire();
     auto query = connection.Prepare(
         std::string(DECK_COLUMNS) +
-            "FROM decks d WHERE (?1 = 0 OR EXISTS (SELECT 1 FROM deck_categories c "
-            "WHERE c.deck_id = d.id AND lower(c.category) IN (SELECT lower(value) FROM json_each(?2)))) "
-            "AND (instr(search_fold(d.name), ?3) > 0 OR instr(search_fold(d.native_name), ?3) > 0) "
-            "ORDER BY d.id LIMIT ?4 OFFSET ?5");
+        "FROM decks d WHERE (?1 = 0 OR EXISTS (SELECT 1 FROM deck_categories c "
+        "WHERE c.deck_id = d.id AND lower(c.category) IN (SELECT lower(value) FROM json_each(?2)))) "
+        "AND (instr(search_fold(d.name), ?3) > 0 OR instr(search_fold(d.native_name), ?3) > 0) "
+        "ORDER BY d.id LIMIT ?4 OFFSET ?5");
     query.Bind(1, static_cast<int64_t>(categories.size()))
         .Bind(2, nlohmann::json(categories).dump())
         .Bind(3, SearchText::Fold(SearchText::Trim(search)))
@@ -90,9 +90,10 @@ std::optional<int64_t> CatalogueStore::DeckOfGroup(int64_t groupId) {
 
 std::vector<CatalogueStore::Subdeck> CatalogueStore::Subdecks(int64_t deckId) {
     auto connection = database.Acquire();
-    auto query = connection.Prepare("SELECT s.id, (SELECT count(*) FROM words w JOIN word_groups g ON w.group_id = g.id "
-                    "WHERE g.subdeck_id = s.id), s.title FROM subdecks s WHERE s.deck_id = ?1 "
-                    "ORDER BY s.position, s.id");
+    auto query = connection.Prepare(
+        "SELECT s.id, (SELECT count(*) FROM words w JOIN word_groups g ON w.group_id = g.id "
+        "WHERE g.subdeck_id = s.id), s.title FROM subdecks s WHERE s.deck_id = ?1 "
+        "ORDER BY s.position, s.id");
     query.Bind(1, deckId);
     std::vector<Subdeck> subdecks;
     while (query.Step())
@@ -102,9 +103,10 @@ std::vector<CatalogueStore::Subdeck> CatalogueStore::Subdecks(int64_t deckId) {
 
 std::vector<CatalogueStore::Group> CatalogueStore::Groups(int64_t subdeckId, int64_t playerId) {
     auto connection = database.Acquire();
-    auto query = connection.Prepare("SELECT g.id, coalesce((SELECT score FROM scores sc WHERE sc.group_id = g.id "
-                    "AND sc.player_id = ?2), 0), (SELECT count(*) FROM words w WHERE w.group_id = g.id) "
-                    "FROM word_groups g WHERE g.subdeck_id = ?1 ORDER BY g.position, g.id");
+    auto query = connection.Prepare(
+        "SELECT g.id, coalesce((SELECT score FROM scores sc WHERE sc.group_id = g.id "
+        "AND sc.player_id = ?2), 0), (SELECT count(*) FROM words w WHERE w.group_id = g.id) "
+        "FROM word_groups g WHERE g.subdeck_id = ?1 ORDER BY g.position, g.id");
     query.Bind(1, subdeckId).Bind(2, playerId);
     std::vector<Group> groups;
     while (query.Step())
@@ -114,7 +116,8 @@ std::vector<CatalogueStore::Group> CatalogueStore::Groups(int64_t subdeckId, int
 
 std::vector<CatalogueStore::Word> CatalogueStore::GroupWords(int64_t groupId) {
     auto connection = database.Acquire();
-    auto query = connection.Prepare("SELECT id, meaning, kana, kanji FROM words WHERE group_id = ?1 ORDER BY position, id");
+    auto query = connection.Prepare(
+        "SELECT id, meaning, kana, kanji FROM words WHERE group_id = ?1 ORDER BY position, id");
     query.Bind(1, groupId);
     return ReadWords(query);
 }
@@ -140,17 +143,19 @@ std::vector<CatalogueStore::Word> CatalogueStore::RandomLibraryWords(int64_t pla
 
 void CatalogueStore::SaveBestScore(int64_t playerId, int64_t groupId, int64_t score) {
     auto connection = database.Acquire();
-    auto upsert = connection.Prepare("INSERT INTO scores(player_id, group_id, score) VALUES(?1, ?2, ?3) "
-                     "ON CONFLICT(player_id, group_id) DO UPDATE SET score = max(score, excluded.score)");
+    auto upsert = connection.Prepare(
+        "INSERT INTO scores(player_id, group_id, score) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(player_id, group_id) DO UPDATE SET score = max(score, excluded.score)");
     upsert.Bind(1, playerId).Bind(2, groupId).Bind(3, score).Run();
 }
 
 std::pair<int64_t, int64_t> CatalogueStore::LibraryCounts(int64_t playerId) {
     auto connection = database.Acquire();
-    auto query = connection.Prepare("SELECT (SELECT count(*) FROM library WHERE player_id = ?1), "
-                    "(SELECT count(*) FROM words w JOIN word_groups g ON w.group_id = g.id "
-                    "JOIN subdecks s ON g.subdeck_id = s.id JOIN library l ON l.deck_id = s.deck_id "
-                    "WHERE l.player_id = ?1)");
+    auto query = connection.Prepare(
+        "SELECT (SELECT count(*) FROM library WHERE player_id = ?1), "
+        "(SELECT count(*) FROM words w JOIN word_groups g ON w.group_id = g.id "
+        "JOIN subdecks s ON g.subdeck_id = s.id JOIN library l ON l.deck_id = s.deck_id "
+        "WHERE l.player_id = ?1)");
     query.Bind(1, playerId);
     query.Step();
     return {query.Int(0), query.Int(1)};
@@ -159,7 +164,8 @@ std::pair<int64_t, int64_t> CatalogueStore::LibraryCounts(int64_t playerId) {
 bool CatalogueStore::AddToLibrary(int64_t playerId, int64_t deckId, int64_t now) {
     if (!DeckExists(deckId)) return false;
     auto connection = database.Acquire();
-    auto insert = connection.Prepare("INSERT OR IGNORE INTO library(player_id, deck_id, added_at) VALUES(?1, ?2, ?3)");
+    auto insert =
+        connection.Prepare("INSERT OR IGNORE INTO library(player_id, deck_id, added_at) VALUES(?1, ?2, ?3)");
     insert.Bind(1, playerId).Bind(2, deckId).Bind(3, now).Run();
     return true;
 }

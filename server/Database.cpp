@@ -132,7 +132,8 @@ Database::Database(std::filesystem::path file) : file(std::move(file)) {
     // Files from before login tokens expired: their tokens get a lifetime when the server starts.
     for (const char* column : {"expires_at", "serial"}) {
         if (!HasColumn(db, "login_tokens", column)) {
-            Exec(db, (std::string("ALTER TABLE login_tokens ADD COLUMN ") + column + " INTEGER NOT NULL DEFAULT 0")
+            Exec(db, (std::string("ALTER TABLE login_tokens ADD COLUMN ") + column +
+                      " INTEGER NOT NULL DEFAULT 0")
                          .c_str());
         }
     }

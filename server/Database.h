@@ -39,7 +39,8 @@ class Database {
     // A borrowed connection, handed back to the pool when it goes out of scope.
     class Connection {
       public:
-        Connection(Database& owner, std::unique_ptr<Handle> handle) : owner(&owner), handle(std::move(handle)) {}
+        Connection(Database& owner, std::unique_ptr<Handle> handle)
+            : owner(&owner), handle(std::move(handle)) {}
         ~Connection();
         Connection(Connection&& other) noexcept = default;
         Connection(const Connection&) = delete;

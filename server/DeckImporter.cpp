@@ -34,8 +34,9 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
     int64_t deckId = 0;
     database.InTransaction([&](Database::Connection& c) {
         sqlite3* db = c.Get();
-        auto insertDeck = c.Prepare("INSERT INTO decks(seed_key, name, native_name, author, type, starter, cover) "
-                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        auto insertDeck = c.Prepare(
+            "INSERT INTO decks(seed_key, name, native_name, author, type, starter, cover) "
+            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         if (deck.seed_key.empty()) {
             insertDeck.BindNull(1);
         } else {
@@ -51,7 +52,8 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
         insertDeck.Run();
         deckId = sqlite3_last_insert_rowid(db);
 
-        auto insertCategory = c.Prepare("INSERT OR IGNORE INTO deck_categories(deck_id, category) VALUES(?1, ?2)");
+        auto insertCategory =
+            c.Prepare("INSERT OR IGNORE INTO deck_categories(deck_id, category) VALUES(?1, ?2)");
         for (const auto& category : deck.categories)
             insertCategory.Bind(1, deckId).Bind(2, category).Run();
 
@@ -63,8 +65,9 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
         }
         auto insertSubdeck = c.Prepare("INSERT INTO subdecks(deck_id, position, title) VALUES(?1, ?2, ?3)");
         auto insertGroup = c.Prepare("INSERT INTO word_groups(subdeck_id, position) VALUES(?1, ?2)");
-        auto insertWord = c.Prepare("INSERT INTO words(group_id, position, meaning, kana, kanji) "
-                             "VALUES(?1, ?2, ?3, ?4, ?5)");
+        auto insertWord = c.Prepare(
+            "INSERT INTO words(group_id, position, meaning, kana, kanji) "
+            "VALUES(?1, ?2, ?3, ?4, ?5)");
         int64_t subdeckPosition = 0;
         for (const auto& title : subdeckOrder) {
             insertSubdeck.Bind(1, deckId).Bind(2, ++subdeckPosition).Bind(3, title).Run();

@@ -18,7 +18,8 @@ bool IsZeroWidth(UChar32 c) {
 
 std::string EmailAddress::Normalise(std::string_view text) {
     if (AccountRules::Utf8Length(text) == std::string_view::npos) return std::string(text);
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::UnicodeString visible;
     for (int32_t i = 0; i < source.length(); i = source.moveIndex32(i, 1)) {
         UChar32 c = source.char32At(i);

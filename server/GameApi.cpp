@@ -61,7 +61,8 @@ HttpResponse Busy() {
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
             return false;
     }
     return true;
@@ -183,7 +184,8 @@ HttpResponse GameApi::Refusal(int httpStatus) {
 void GameApi::Handle(const HttpRequest& req, Reply reply) {
     bool list = false;
     try {
-        if (req.method == "POST" && req.path == "/game/login_api_user.json") return Login(req, std::move(reply));
+        if (req.method == "POST" && req.path == "/game/login_api_user.json")
+            return Login(req, std::move(reply));
         if (req.method == "POST" && req.path == "/game/new_account") return NewAccount(req, std::move(reply));
         for (const Route& route : ROUTES) {
             std::optional<int64_t> id;
@@ -281,25 +283,25 @@ void GameApi::Login(const HttpRequest& req, Reply reply) {
     }
     int64_t reserved = *attempt.reserved;
     auto shared = std::make_shared<Reply>(std::move(reply));
-    bool queued = passwords.Submit([this, shared, player, reserved, client = req.client, password,
-                                    hash = credentials->password_hash] {
-        HttpResponse res;
-        try {
-            if (!Secrets::VerifyPassword(hash, password)) {
-                Log::Info("login failed for player " + std::to_string(player) + " from " + client);
-                res = Send(Outcome(false, 200, LOGIN_FAILED));
-            } else {
-                accounts.ForgiveLoginAttempts(player, client);
-                json answer = Ok();
-                answer["auth_token"] = accounts.IssueToken(player, Now());
-                res = Send(answer);
+    bool queued = passwords.Submit(
+        [this, shared, player, reserved, client = req.client, password, hash = credentials->password_hash] {
+            HttpResponse res;
+            try {
+                if (!Secrets::VerifyPassword(hash, password)) {
+                    Log::Info("login failed for player " + std::to_string(player) + " from " + client);
+                    res = Send(Outcome(false, 200, LOGIN_FAILED));
+                } else {
+                    accounts.ForgiveLoginAttempts(player, client);
+                    json answer = Ok();
+                    answer["auth_token"] = accounts.IssueToken(player, Now());
+                    res = Send(answer);
+                }
+            } catch (const std::exception& e) {
+                Log::Error(std::string("internal error on login: ") + e.what());
+                res = Send(Outcome(false, 500, INTERNAL), 500);
             }
-        } catch (const std::exception& e) {
-            Log::Error(std::string("internal error on login: ") + e.what());
-            res = Send(Outcome(false, 500, INTERNAL), 500);
-        }
-        (*shared)(std::move(res));
-    });
+            (*shared)(std::move(res));
+        });
     if (!queued) {
         // No password was checked, so the attempt does not count.
         accounts.CancelLoginAttempt(reserved);
@@ -364,8 +366,8 @@ HttpResponse GameApi::CatalogueDecks(const HttpRequest& req, std::optional<int64
     auto player = Player(req);
     if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
     auto categories = DeckImporter::SplitCategories(req.Query("categories").value_or(""));
-    auto decks =
-        catalogue.CatalogueDecks(categories, req.Query("search").value_or(""), PageOf(req, settings.pageSize));
+    auto decks = catalogue.CatalogueDecks(categories, req.Query("search").value_or(""),
+                                          PageOf(req, settings.pageSize));
     return SendList(Ok(), DecksJson(decks, [this](int64_t id) { return CoverUrl(id); }));
 }
 

@@ -94,7 +94,8 @@ Fields FormCodec::ParseUrlEncoded(std::string_view text) {
         if (!pair.empty()) {
             size_t equals = pair.find('=');
             std::string_view key = pair.substr(0, equals);
-            std::string_view value = equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+            std::string_view value =
+                equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
             fields.emplace_back(Decode(key, true), Decode(value, true));
         }
         start = end + 1;

@@ -164,18 +164,19 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
 
     void ReadHeader() {
         Lowest().expires_after(server.settings.headerTimeout);
-        http::async_read_header(stream, buffer, *parser,
-                                [self = this->shared_from_this()](beast::error_code ec, size_t) {
-                                    self->OnHeader(ec);
-                                });
+        http::async_read_header(
+            stream, buffer, *parser,
+            [self = this->shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
     }
 
     void OnHeader(beast::error_code ec) {
         if (ec) return Fail(ec);
         const auto& header = parser->get();
         method = std::string(header.method_string());
-        path = FormCodec::Decode(std::string_view(header.target()).substr(0, header.target().find('?')), false);
-        if (static_cast<size_t>(std::distance(header.begin(), header.end())) > server.settings.maxHeaderCount) {
+        path =
+            FormCodec::Decode(std::string_view(header.target()).substr(0, header.target().find('?')), false);
+        if (static_cast<size_t>(std::distance(header.begin(), header.end())) >
+            server.settings.maxHeaderCount) {
             return Refuse(431);
         }
         // Refused on the header: a body over the limit is never read.
@@ -185,21 +186,22 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
         if (beast::iequals(header[http::field::expect], "100-continue")) {
             auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
             Lowest().expires_after(server.settings.transferTimeout);
-            return http::async_write(stream, *proceed,
-                                     [self = this->shared_from_this(), proceed](beast::error_code ec, size_t) {
-                                         if (ec) return self->Close();
-                                         self->ReadBody();
-                                     });
+            return http::async_write(
+                stream, *proceed, [self = this->shared_from_this(), proceed](beast::error_code ec, size_t) {
+                    if (ec) return self->Close();
+                    self->ReadBody();
+                });
         }
         ReadBody();
     }
 
     void ReadBody() {
         Lowest().expires_after(server.settings.transferTimeout);
-        http::async_read(stream, buffer, *parser, [self = this->shared_from_this()](beast::error_code ec, size_t) {
-            if (ec) return self->Fail(ec);
-            self->Dispatch();
-        });
+        http::async_read(stream, buffer, *parser,
+                         [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                             if (ec) return self->Fail(ec);
+                             self->Dispatch();
+                         });
     }
 
     void Dispatch() {
@@ -264,10 +266,11 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
     }
 
     void Drain() {
-        Lowest().async_read_some(asio::buffer(scratch), [self = this->shared_from_this()](beast::error_code ec, size_t) {
-            if (ec) return self->Close();
-            self->Drain();
-        });
+        Lowest().async_read_some(asio::buffer(scratch),
+                                 [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                                     if (ec) return self->Close();
+                                     self->Drain();
+                                 });
     }
 
     void Close() {
@@ -298,11 +301,12 @@ void HttpServer::Impl::LoadTls() {
         throw TlsError("cannot load the certificate " + settings.certFile + ": " + OpenSslReason());
     }
     if (SSL_CTX_use_PrivateKey_file(ctx, settings.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
-        throw TlsError("cannot load the key " + settings.keyFile + ": " + OpenSslReason());
+        throw TlsError("cannot load the key " + settings.keyFile + " (for the certificate " +
+                       settings.certFile + "): " + OpenSslReason());
     }
     if (SSL_CTX_check_private_key(ctx) != 1) {
-        throw TlsError("the key " + settings.keyFile + " does not belong to the certificate " + settings.certFile +
-                       ": " + OpenSslReason());
+        throw TlsError("the key " + settings.keyFile + " does not belong to the certificate " +
+                       settings.certFile + ": " + OpenSslReason());
     }
 }
 
@@ -344,8 +348,9 @@ void HttpServer::Impl::CountRefusedConnection(const std::string& client, const c
 }
 
 void HttpServer::Impl::Accept() {
-    acceptor.async_accept(asio::make_strand(io),
-                          [this](beast::error_code ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        OnAccept(ec, std::move(socket));
+    });
 }
 
 void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
@@ -360,7 +365,8 @@ void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
     beast::error_code peerError;
     auto peer = socket.remote_endpoint(peerError);
     auto address = peer.address();
-    if (address.is_v6() && address.to_v6().is_v4_mapped()) address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     std::string client = peerError ? std::string("unknown") : address.to_string();
     if (!Admit(client)) {
         socket.close(peerError);

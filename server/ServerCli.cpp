@@ -30,10 +30,10 @@
 #include "CatalogueStore.h"
 #include "CoverPainter.h"
 #include "CsvDeckReader.h"
+#include "DataDirLock.h"
 #include "Database.h"
 #include "DeckImporter.h"
 #include "Files.h"
-#include "DataDirLock.h"
 #include "GameApi.h"
 #include "HttpServer.h"
 #include "LocalCertificateAuthority.h"
@@ -234,9 +234,13 @@ std::pair<fs::path, fs::path> TlsFiles(const Arguments& args, const fs::path& di
     if (!regenerate && (fs::exists(cert) || fs::exists(key) || fs::exists(ca))) {
         for (const fs::path& needed : {cert, key}) {
             if (!fs::exists(needed)) {
-                throw StartRefused(needed.string() + " is missing. A new certificate would need a new CA, and every game that trusts " +
-                                   ca.string() + " would refuse this server. Put the file back, or start once with "
-                                   "--regenerate-tls to make a new CA and certificate on purpose (then give the games the new ca.pem)");
+                throw StartRefused(
+                    needed.string() +
+                    " is missing. A new certificate would need a new CA, and every game that trusts " +
+                    ca.string() +
+                    " would refuse this server. Put the file back, or start once with "
+                    "--regenerate-tls to make a new CA and certificate on purpose (then give the games the "
+                    "new ca.pem)");
             }
         }
         return {cert, key};
@@ -269,12 +273,12 @@ int Serve(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    auto args = Parse(argc, argv,
-                      {"data-dir", "host", "port", "api-token", "public-url", "cert", "key", "page-size",
-                       "random-words", "max-body", "seed-dir", "io-threads", "hash-threads", "hash-queue",
-                       "header-timeout", "idle-timeout", "max-connections", "max-connections-per-client",
-                       "token-days"},
-                      {"insecure-http", "regenerate-tls"});
+    auto args = Parse(
+        argc, argv,
+        {"data-dir", "host", "port", "api-token", "public-url", "cert", "key", "page-size", "random-words",
+         "max-body", "seed-dir", "io-threads", "hash-threads", "hash-queue", "header-timeout", "idle-timeout",
+         "max-connections", "max-connections-per-client", "token-days"},
+        {"insecure-http", "regenerate-tls"});
     fs::path dir = DataDir(args);
     std::string host = args.Get("host", "127.0.0.1");
     int port = static_cast<int>(args.Number("port", 8443, 0, 65535));
@@ -292,8 +296,10 @@ int Serve(int argc, char** argv) {
     HttpServer::Settings http;
     http.host = host;
     http.port = port;
-    http.ioThreads = static_cast<size_t>(args.Number("io-threads", static_cast<int64_t>(DefaultIoThreads()), 1, 256));
-    http.maxBody = static_cast<uint64_t>(args.Number("max-body", DEFAULT_MAX_BODY, 1024, 64 * DEFAULT_MAX_BODY));
+    http.ioThreads =
+        static_cast<size_t>(args.Number("io-threads", static_cast<int64_t>(DefaultIoThreads()), 1, 256));
+    http.maxBody =
+        static_cast<uint64_t>(args.Number("max-body", DEFAULT_MAX_BODY, 1024, 64 * DEFAULT_MAX_BODY));
     http.headerTimeout = std::chrono::seconds(args.Number("header-timeout", 10, 1, 3600));
     http.idleTimeout = std::chrono::seconds(args.Number("idle-timeout", 30, 1, 3600));
     http.maxConnections = static_cast<size_t>(args.Number("max-connections", 4096, 1, 1000000));
@@ -314,10 +320,12 @@ int Serve(int argc, char** argv) {
     if (args.Has("api-token")) {
         // What `ps` shows is read from our own memory: blank the value there at least.
         for (int i = 2; i + 1 < argc; ++i) {
-            if (std::string_view(argv[i]) == "--api-token") std::fill(argv[i + 1], argv[i + 1] + std::strlen(argv[i + 1]), 'x');
+            if (std::string_view(argv[i]) == "--api-token")
+                std::fill(argv[i + 1], argv[i + 1] + std::strlen(argv[i + 1]), 'x');
         }
         Log::Warn("--api-token shows the app token to every user of this machine (ps): keep it in " +
-                  (dir / "api_token").string() + " or in the environment variable KANAFALL_API_TOKEN instead");
+                  (dir / "api_token").string() +
+                  " or in the environment variable KANAFALL_API_TOKEN instead");
     }
     if (!insecure) std::tie(http.certFile, http.keyFile) = TlsFiles(args, dir);
 

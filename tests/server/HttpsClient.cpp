@@ -32,6 +32,7 @@ HttpsClient::Answer HttpsClient::Request(const std::string& method, const std::s
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    if (!source.empty()) curl_easy_setopt(c, CURLOPT_INTERFACE, source.c_str());
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer.body);
@@ -98,6 +99,52 @@ HttpsClient::Answer HttpsClient::Login(const std::string& email, const std::stri
     std::vector<std::string> headers = {"Content-Type: application/json", "Expect:"};
     if (!appHeader.empty()) headers.push_back("HTTP_AUTHORIZATION: " + appHeader);
     return Request("POST", base + "/game/login_api_user.json", headers, &body);
+}
+
+HttpsSession::HttpsSession(std::string base, const std::string& caFile)
+    : base(std::move(base)), curl(curl_easy_init()) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+}
+
+HttpsSession::~HttpsSession() {
+    curl_easy_cleanup(curl);
+}
+
+HttpsClient::Answer HttpsSession::Perform(const std::string& path, curl_slist* headers,
+                                          const std::string* body) {
+    HttpsClient::Answer answer;
+    curl_easy_setopt(curl, CURLOPT_URL, (base + path).c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (body != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    answer.curl = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.http);
+    long opened = 0;
+    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &opened);
+    connections += opened;
+    curl_slist_free_all(headers);
+    return answer;
+}
+
+HttpsClient::Answer HttpsSession::Get(const std::string& path, const std::string& token) {
+    return Perform(path, curl_slist_append(nullptr, ("Authorization: " + token).c_str()), nullptr);
+}
+
+HttpsClient::Answer HttpsSession::Login(const std::string& email, const std::string& password,
+                                        const std::string& appHeader) {
+    std::string body = nlohmann::json{{"email", email}, {"password", password}}.dump();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    headers = curl_slist_append(headers, "Expect:");
+    headers = curl_slist_append(headers, ("HTTP_AUTHORIZATION: " + appHeader).c_str());
+    return Perform("/game/login_api_user.json", headers, &body);
 }
 
 }  // namespace kanafall::test

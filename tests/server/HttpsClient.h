@@ -36,12 +36,38 @@ class HttpsClient {
                    const std::string* body,
                    const std::map<std::string, std::string>* multipart = nullptr) const;
 
+    // Sends from this loopback address (127.x.y.z) instead of the default one.
+    void From(std::string address) { source = std::move(address); }
+
     static std::string Escape(const std::string& text);
     const std::string& Base() const { return base; }
 
   private:
     std::string base;
     std::string caFile;
+    std::string source;
+};
+
+// One kept-alive connection, reused for every request, as the game's client keeps it.
+class HttpsSession {
+  public:
+    HttpsSession(std::string base, const std::string& caFile);
+    ~HttpsSession();
+    HttpsSession(const HttpsSession&) = delete;
+    HttpsSession& operator=(const HttpsSession&) = delete;
+
+    HttpsClient::Answer Get(const std::string& path, const std::string& token);
+    HttpsClient::Answer Login(const std::string& email, const std::string& password,
+                              const std::string& appHeader);
+    // New connections opened so far (1 when every request reused the first).
+    long Connections() const { return connections; }
+
+  private:
+    HttpsClient::Answer Perform(const std::string& path, curl_slist* headers, const std::string* body);
+
+    std::string base;
+    CURL* curl;
+    long connections = 0;
 };
 
 }  // namespace kanafall::test

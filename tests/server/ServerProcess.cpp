@@ -97,6 +97,15 @@ int ServerProcess::Stop() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+long ServerProcess::PeakMemoryKiB() const {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
 std::string ServerProcess::Log() const {
     std::ifstream in(dataDir / "server.log");
     std::ostringstream text;

@@ -28,6 +28,9 @@ class ServerProcess {
     int Stop();
 
     int Port() const { return port; }
+    pid_t Pid() const { return pid; }
+    // From /proc: the most memory the server has held (VmHWM), in KiB.
+    long PeakMemoryKiB() const;
     const std::string& ListeningLine() const { return line; }
     std::string Log() const;
     const std::filesystem::path& DataDir() const { return dataDir; }

@@ -1,6 +1,7 @@
 // Per-player answers, refusals, limits, TLS and durability.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -194,40 +195,42 @@ TEST_F(ServerSecurityTest, OversizedBodyIsRefusedAndNothingStored) {
     EXPECT_EQ(created.value("success", false), true);
 }
 
-TEST_F(ServerSecurityTest, FailedLoginLimitLocksEvenTheRightPassword) {
+// A stranger's guesses used to lock the owner out for an hour; now they slow only the guesser.
+TEST_F(ServerSecurityTest, GuessesFromOneClientNeverLockTheOwnerOut) {
     std::string email;
     NewPlayer(&email, "the right one");
-    constexpr int THREADS = 4;
-    constexpr int LIMIT = 100;
-    std::vector<int> wrong(THREADS, 0);
+    HttpsClient guesser = *client;
+    guesser.From("127.0.0.5");
+    constexpr int THREADS = 10;
+    constexpr int GUESSES = 15;
+    std::atomic<int> refused{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < LIMIT / THREADS; ++i) {
-                if (client->Login(email, "guess " + std::to_string(i), AppHeader())
-                        .Json()
-                        .value("error", "") == "2000") {
-                    ++wrong[t];
-                }
+            for (int i = 0; i < GUESSES; ++i) {
+                auto answer =
+                    guesser.Login(email, "guess " + std::to_string(t * GUESSES + i), AppHeader()).Json();
+                if (answer.value("error", "") == "2000") ++refused;
             }
         });
     }
     for (auto& thread : threads)
         thread.join();
-    int total = 0;
-    for (int n : wrong)
-        total += n;
-    EXPECT_EQ(total, LIMIT);
-    auto locked = client->Login(email, "the right one", AppHeader()).Json();
-    EXPECT_EQ(locked.value("success", true), false);
-    EXPECT_EQ(locked.value("error", ""), "2000");
-    EXPECT_FALSE(locked.contains("auth_token"));
-    EXPECT_NE(server->Log().find("reached 100 failed logins"), std::string::npos);
-
-    // Another player is not affected.
-    std::string other;
-    NewPlayer(&other, "the right one");
-    EXPECT_EQ(client->Login(other, "the right one", AppHeader()).Json().value("success", false), true);
+    EXPECT_EQ(refused, THREADS * GUESSES);
+    // Most of the guesses were never checked: the delay after the first few was still running.
+    auto log = server->Log();
+    size_t checked = 0;
+    for (size_t at = 0; (at = log.find("login failed for player", at)) != std::string::npos; ++at)
+        ++checked;
+    EXPECT_LE(checked, 8u) << log;
+    EXPECT_NE(log.find("login refused without a password check"), std::string::npos);
+    // The guesser waits, even with the right password; the owner, elsewhere, does not.
+    EXPECT_EQ(guesser.Login(email, "the right one", AppHeader()).Json().value("success", true), false);
+    HttpsClient owner = *client;
+    owner.From("127.0.0.6");
+    auto login = owner.Login(email, "the right one", AppHeader()).Json();
+    EXPECT_EQ(login.value("success", false), true) << login.dump();
+    EXPECT_FALSE(login.value("auth_token", "").empty());
 }
 
 TEST_F(ServerSecurityTest, CertificateIsRefusedWithoutTheLocalCa) {
