@@ -7,12 +7,12 @@
 
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -81,9 +81,21 @@ struct HttpServer::Impl {
         : settings(std::move(settings)),
           handler(std::move(handler)),
           refusal(std::move(refusal)),
-          io(static_cast<int>(std::max<size_t>(1, this->settings.ioThreads))),
-          acceptor(io),
-          retryAccept(io) {}
+          contexts(MakeContexts(std::max<size_t>(1, this->settings.ioThreads))),
+          acceptor(*contexts[0]),
+          retryAccept(*contexts[0]) {
+        for (auto& context : contexts)
+            keepRunning.push_back(asio::make_work_guard(*context));
+    }
+
+    // One io_context per I/O thread: a connection lives on one thread, so its handlers never
+    // wait for a lock or wake another thread.
+    static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(size_t count) {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (size_t i = 0; i < count; ++i)
+            made.push_back(std::make_unique<asio::io_context>(1));
+        return made;
+    }
 
     template <bool Tls>
     class Session;
@@ -95,8 +107,8 @@ struct HttpServer::Impl {
     void Release(const std::string& client);
     void CountRefusedConnection(const std::string& client, const char* why);
 
-    // Sessions still queued in `io` count themselves out when it goes, so the counts and the TLS
-    // context are declared (and outlive) it.
+    // Sessions still queued in the io_contexts count themselves out when they go, so the counts
+    // and the TLS context are declared before (and outlive) them.
     Settings settings;
     Handler handler;
     Refusal refusal;
@@ -106,7 +118,9 @@ struct HttpServer::Impl {
     uint64_t refusedConnections = 0;
     std::chrono::steady_clock::time_point lastRefusalLog{};
     std::optional<ssl::context> tls;
-    asio::io_context io;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    size_t nextContext = 0;
     tcp::acceptor acceptor;
     asio::steady_timer retryAccept;
 };
@@ -216,7 +230,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
         request.body = std::move(message.body());
         request.client = client;
         // Nothing waits on the connection while the handler works; it answers once, maybe later
-        // and from another thread, and the answer is written on this connection's strand.
+        // and from another thread, and the answer is written on this connection's I/O thread.
         Reply reply = [self = this->shared_from_this()](HttpResponse response) {
             auto shared = std::make_shared<HttpResponse>(std::move(response));
             asio::dispatch(self->stream.get_executor(), [self, shared] { self->Write(std::move(*shared)); });
@@ -348,9 +362,10 @@ void HttpServer::Impl::CountRefusedConnection(const std::string& client, const c
 }
 
 void HttpServer::Impl::Accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-        OnAccept(ec, std::move(socket));
-    });
+    // Connections are dealt to the I/O threads in turn.
+    auto& context = *contexts[nextContext++ % contexts.size()];
+    acceptor.async_accept(
+        context, [this](beast::error_code ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
 }
 
 void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
@@ -418,17 +433,18 @@ int HttpServer::Listen() {
 }
 
 void HttpServer::Run() {
-    asio::post(impl->io, [this] { impl->Accept(); });
+    asio::post(*impl->contexts[0], [this] { impl->Accept(); });
     std::vector<std::thread> threads;
-    for (size_t i = 1; i < impl->settings.ioThreads; ++i)
-        threads.emplace_back([this] { impl->io.run(); });
-    impl->io.run();
+    for (size_t i = 1; i < impl->contexts.size(); ++i)
+        threads.emplace_back([this, i] { impl->contexts[i]->run(); });
+    impl->contexts[0]->run();
     for (auto& thread : threads)
         thread.join();
 }
 
 void HttpServer::Stop() {
-    impl->io.stop();
+    for (auto& context : impl->contexts)
+        context->stop();
 }
 
 }  // namespace kanafall::server

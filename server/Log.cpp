@@ -3,14 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <string>
+
+#include <unistd.h>
 
 namespace kanafall::server {
 
 namespace {
-
-std::mutex logMutex;
 
 // Control characters from outside (a path with %0A or an escape sequence) could forge log lines or
 // drive the operator's terminal: they are written as \xNN, C1 controls as \u00NN.
@@ -49,9 +48,13 @@ void Write(const char* level, std::string_view message) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
     std::string line = std::string(stamp) + " " + level + " " + Escaped(message) + "\n";
-    std::lock_guard lock(logMutex);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    // One write per line: lines from several threads do not interleave, and no thread waits on a
+    // lock to log.
+    for (size_t at = 0; at < line.size();) {
+        ssize_t n = ::write(STDERR_FILENO, line.data() + at, line.size() - at);
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+    }
 }
 
 }  // namespace

@@ -178,6 +178,10 @@ TEST_F(ServerAbuseTest, SlowHeadersStarveNoOneAndAreCutOff) {
     Start({"--header-timeout", "2"});
     std::string token = NewAccount("patient@school.example", "long enough");
     std::string words = WordsPath(token);
+    // Connections that never send a byte, beside ones that send a byte now and then.
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 100; ++i)
+        idle.push_back(std::make_unique<RawConnection>(own->Port(), "", "127.0.0.7"));
     std::vector<std::unique_ptr<RawConnection>> slow;
     for (int i = 0; i < 64; ++i) {
         slow.push_back(std::make_unique<RawConnection>(own->Port(), CaFile(), "127.0.0.2"));
@@ -199,7 +203,7 @@ TEST_F(ServerAbuseTest, SlowHeadersStarveNoOneAndAreCutOff) {
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     EXPECT_EQ(answer.Json()["auth"].value("success", false), true) << answer.body;
     EXPECT_LT(waited.count(), 1000) << "a player waited behind slow clients";
-    std::cout << "a request among 64 slow clients took " << waited.count() << " ms\n";
+    std::cout << "a request among 64 slow and 100 idle clients took " << waited.count() << " ms\n";
     // Past the header deadline the slow ones are closed, without an answer.
     int closed = 0;
     for (auto& s : slow)
@@ -207,6 +211,7 @@ TEST_F(ServerAbuseTest, SlowHeadersStarveNoOneAndAreCutOff) {
     stop = true;
     trickle.join();
     EXPECT_EQ(closed, 64);
+    EXPECT_TRUE(idle.back()->ClosedWithin(3s)) << "idle ones too";
 }
 
 TEST_F(ServerAbuseTest, ConnectionsPerClientAreCappedAtAccept) {
