@@ -146,11 +146,6 @@ AccountStore::LoginAttempt AccountStore::ReserveLoginAttempt(int64_t playerId, s
     return attempt;
 }
 
-void AccountStore::CancelLoginAttempt(int64_t reserved) {
-    auto connection = database.Acquire();
-    connection.Prepare("DELETE FROM client_login_failures WHERE rowid = ?1").Bind(1, reserved).Run();
-}
-
 void AccountStore::ForgiveLoginAttempts(int64_t playerId, std::string_view client) {
     auto connection = database.Acquire();
     connection.Prepare("DELETE FROM client_login_failures WHERE player_id = ?1 AND client = ?2")

@@ -67,8 +67,6 @@ class AccountStore {
     // Counts a login attempt as failed before the password is checked, inside one transaction,
     // so parallel attempts cannot slip past the delay or the limit.
     LoginAttempt ReserveLoginAttempt(int64_t playerId, std::string_view client, int64_t nowMs);
-    // Takes back a reserved failure whose password was never checked.
-    void CancelLoginAttempt(int64_t reserved);
     // The password was right: this client's failures on this account are forgotten.
     void ForgiveLoginAttempts(int64_t playerId, std::string_view client);
 

@@ -265,49 +265,40 @@ void GameApi::Login(const HttpRequest& req, Reply reply) {
     };
     std::string email = EmailAddress::Normalise(text("email"));
     std::string password = text("password");
-    auto credentials = email.empty() ? std::nullopt : accounts.FindByEmail(email);
-    if (!credentials) {
-        // The same cost as a real check, so the answer's timing does not tell which addresses exist.
-        return OnPasswordPool(req.path, std::move(reply), [password] {
+    // Everything from here may wait: on the database's write lock (the failure count) or on the
+    // password check. None of it runs on the thread that reads requests.
+    OnPasswordPool(req.path, std::move(reply), [this, email, password, client = req.client] {
+        auto credentials = email.empty() ? std::nullopt : accounts.FindByEmail(email);
+        if (!credentials) {
+            // The same cost as a real check, so timing does not tell which addresses exist.
             Secrets::BurnPasswordCheck(password);
             return Send(Outcome(false, 200, LOGIN_FAILED));
-        });
-    }
-    int64_t player = credentials->id;
-    auto attempt = accounts.ReserveLoginAttempt(player, req.client, NowMs());
-    if (!attempt.reserved) {
-        Log::Warn("login refused without a password check: player " + std::to_string(player) + " from " +
-                  req.client + " has " + std::to_string(attempt.failures) + " failed logins; next check in " +
-                  std::to_string((attempt.waitMs + 999) / 1000) + " s");
-        return reply(Send(Outcome(false, 200, LOGIN_FAILED)));
-    }
-    int64_t reserved = *attempt.reserved;
-    auto shared = std::make_shared<Reply>(std::move(reply));
-    bool queued = passwords.Submit(
-        [this, shared, player, reserved, client = req.client, password, hash = credentials->password_hash] {
-            HttpResponse res;
-            try {
-                if (!Secrets::VerifyPassword(hash, password)) {
-                    Log::Info("login failed for player " + std::to_string(player) + " from " + client);
-                    res = Send(Outcome(false, 200, LOGIN_FAILED));
-                } else {
-                    accounts.ForgiveLoginAttempts(player, client);
-                    json answer = Ok();
-                    answer["auth_token"] = accounts.IssueToken(player, Now());
-                    res = Send(answer);
-                }
-            } catch (const std::exception& e) {
-                Log::Error(std::string("internal error on login: ") + e.what());
-                res = Send(Outcome(false, 500, INTERNAL), 500);
-            }
-            (*shared)(std::move(res));
-        });
-    if (!queued) {
-        // No password was checked, so the attempt does not count.
-        accounts.CancelLoginAttempt(reserved);
-        Log::Warn("busy: every password check is taken and the queue is full (login)");
-        (*shared)(Busy());
-    }
+        }
+        int64_t player = credentials->id;
+        auto attempt = accounts.ReserveLoginAttempt(player, client, NowMs());
+        if (!attempt.reserved) {
+            Log::Warn("login refused without a password check: player " + std::to_string(player) + " from " +
+                      client + " has " + std::to_string(attempt.failures) + " failed logins; next check in " +
+                      std::to_string((attempt.waitMs + 999) / 1000) + " s");
+            return Send(Outcome(false, 200, LOGIN_FAILED));
+        }
+        if (!Secrets::VerifyPassword(credentials->password_hash, password)) {
+            Log::Info("login failed for player " + std::to_string(player) + " from " + client);
+            return Send(Outcome(false, 200, LOGIN_FAILED));
+        }
+        accounts.ForgiveLoginAttempts(player, client);
+        int64_t now = Now();
+        json answer = Ok();
+        answer["auth_token"] = accounts.IssueToken(player, now);
+        PruneNowAndThen(now);
+        return Send(answer);
+    });
+}
+
+void GameApi::PruneNowAndThen(int64_t now) {
+    int64_t last = lastPrune.load();
+    if (now - last < PRUNE_EVERY_SECONDS || !lastPrune.compare_exchange_strong(last, now)) return;
+    accounts.Prune(now);
 }
 
 void GameApi::NewAccount(const HttpRequest& req, Reply reply) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +68,8 @@ class GameApi {
     void OnPasswordPool(const std::string& path, Reply reply, std::function<HttpResponse()> job);
 
     void Login(const HttpRequest& req, Reply reply);
+    // Ended tokens and forgotten failures go, at most once an hour.
+    void PruneNowAndThen(int64_t now);
     void NewAccount(const HttpRequest& req, Reply reply);
     HttpResponse CheckToken(const HttpRequest& req, std::optional<int64_t>);
     HttpResponse Forgotten(const HttpRequest& req, std::optional<int64_t>);
@@ -84,8 +87,11 @@ class GameApi {
 
     static const Route ROUTES[];
 
+    static constexpr int64_t PRUNE_EVERY_SECONDS = 3600;
+
     Settings settings;
     PasswordPool& passwords;
+    std::atomic<int64_t> lastPrune{0};
     AccountStore accounts;
     CatalogueStore catalogue;
 };

@@ -1,5 +1,8 @@
 #include "PasswordPool.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace kanafall::server {
 
 size_t PasswordPool::DefaultThreads() {
@@ -34,6 +37,8 @@ bool PasswordPool::Submit(std::function<void()> job) {
 }
 
 void PasswordPool::Work() {
+    // Checks are the work that can wait: under load the threads that answer requests go first.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), NICENESS);
     for (;;) {
         std::function<void()> job;
         {

@@ -29,6 +29,9 @@ class PasswordPool {
     void Stop();
 
   private:
+    // How much lower than the I/O threads the pool's threads run (Linux per-thread nice).
+    static constexpr int NICENESS = 10;
+
     void Work();
 
     size_t queueLimit;

@@ -61,13 +61,6 @@ TEST_F(AccountStoreTest, FailuresDelayOnlyTheClientThatFailed) {
     // A right password forgives that client's failures.
     accounts->ForgiveLoginAttempts(player, "10.0.0.1");
     EXPECT_TRUE(accounts->ReserveLoginAttempt(player, "10.0.0.1", ms + 3001).reserved);
-    // An attempt that never reached a password check is taken back.
-    for (int i = 0; i < throttle.freeFailures - 1; ++i)
-        accounts->ReserveLoginAttempt(player, "10.0.0.3", ms);
-    auto last = accounts->ReserveLoginAttempt(player, "10.0.0.3", ms);
-    ASSERT_TRUE(last.reserved);
-    accounts->CancelLoginAttempt(*last.reserved);
-    EXPECT_TRUE(accounts->ReserveLoginAttempt(player, "10.0.0.3", ms).reserved);
 }
 
 TEST_F(AccountStoreTest, AClientGetsAtMostAHundredChecksAnHour) {

@@ -229,14 +229,26 @@ TEST_F(ServerAbuseTest, ConnectionsPerClientAreCappedAtAccept) {
 }
 
 TEST_F(ServerAbuseTest, HalfClosedClientStillGetsItsAnswer) {
-    Start();
-    RawConnection raw(own->Port(), CaFile());
-    ASSERT_TRUE(raw.Connected());
-    raw.Send("GET /game/check_token.json HTTP/1.1\r\nHost: x\r\nAuthorization: nothing\r\n\r\n");
-    raw.ShutdownSending();
-    std::string answer = raw.Read(5s, "}");
-    EXPECT_EQ(Status(answer), "HTTP/1.1 200 OK") << answer;
-    EXPECT_NE(answer.find("\"4010\""), std::string::npos) << answer;
+    // Over TLS, and in plain HTTP as behind a TLS proxy; the body comes in a second write.
+    for (bool tls : {true, false}) {
+        if (tls) {
+            Start();
+        } else {
+            own->Stop();
+            std::filesystem::remove_all(own->DataDir());
+            Start({"--insecure-http", "--public-url", "https://games.school.example"});
+        }
+        RawConnection raw(own->Port(), tls ? CaFile() : "", "127.0.0.1", tls);
+        ASSERT_TRUE(raw.Connected());
+        raw.Send(
+            "POST /game/forgotten HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: 27\r\n\r\n");
+        raw.Send("email=half%40school.example");
+        raw.ShutdownSending();
+        std::string answer = raw.Read(5s, "}");
+        EXPECT_EQ(Status(answer), "HTTP/1.1 200 OK") << (tls ? "TLS: " : "plain: ") << answer;
+        EXPECT_NE(answer.find("\"success\":true"), std::string::npos) << answer;
+    }
 }
 
 TEST_F(ServerAbuseTest, KeptAliveConnectionServesAnyNumberOfRequests) {

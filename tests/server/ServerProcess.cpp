@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -38,7 +39,9 @@ std::vector<char*> Argv(std::vector<std::string>& words) {
 }  // namespace
 
 const char* ServerProcess::Binary() {
-    return KANAFALL_SERVER_BIN;
+    // Another build of the server can be put to the same tests (an older one, to see a fault).
+    const char* other = std::getenv("KANAFALL_SERVER_BIN");
+    return other != nullptr && *other != '\0' ? other : KANAFALL_SERVER_BIN;
 }
 
 ServerProcess::~ServerProcess() {
@@ -83,7 +86,9 @@ bool ServerProcess::Start(const std::vector<std::string>& extra, bool withApiTok
     ::close(out[0]);
     if (!line.empty() && line.back() == '\n') line.pop_back();
     auto colon = line.rfind(':');
-    if (line.rfind("listening on https://", 0) != 0 || colon == std::string::npos) return false;
+    bool listening =
+        line.rfind("listening on https://", 0) == 0 || line.rfind("listening on http://", 0) == 0;
+    if (!listening || colon == std::string::npos) return false;
     port = std::stoi(line.substr(colon + 1));
     return port > 0;
 }
