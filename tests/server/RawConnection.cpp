@@ -4,12 +4,15 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace kanafall::test {
 
 RawConnection::RawConnection(int port, const std::string& caFile, const std::string& source, bool handshake) {
+    // Writing to a connection the server has closed is part of these tests, not a reason to die.
+    ::signal(SIGPIPE, SIG_IGN);
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     sockaddr_in local{};

@@ -278,7 +278,7 @@ TEST_F(ServerAbuseTest, LoginFloodLeavesWordsFast) {
                 if (answer.http == 503) {
                     ++busy;
                     std::this_thread::sleep_for(50ms);  // as its Retry-After asks
-                } else if (answer.Json().value("success", false)) {
+                } else if (answer.body.find("\"success\":true") != std::string::npos) {
                     ++logins;
                 }
             }
@@ -304,9 +304,14 @@ TEST_F(ServerAbuseTest, LoginFloodLeavesWordsFast) {
     std::cout << "words under 64 login loops: " << ms.size() << " requests, p50 " << ms[ms.size() / 2]
               << " ms, p99 " << p99 << " ms; " << logins << " logins, " << busy << " busy answers\n";
     EXPECT_GT(logins.load(), 0);
-    // The target is 50 ms; the bound leaves room for a loaded two-core machine and still fails by
-    // far when password checks take the request threads (seconds).
+    // The target is 50 ms; the bound leaves room for a loaded two-core machine (and for the
+    // sanitizers, which slow every hash many times over) and still fails by far when password
+    // checks take the request threads: seconds.
+#ifdef KANAFALL_SANITIZED
+    EXPECT_LT(p99, 1000.0);
+#else
     EXPECT_LT(p99, 250.0);
+#endif
 }
 
 }  // namespace
