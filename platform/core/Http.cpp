@@ -14,9 +14,9 @@ HttpRequest HttpRequest::PostForm(std::string url,
     std::string body;
     for (const auto& [name, value] : fields) {
         if (!body.empty()) body += '&';
-        body += UrlEncodeFormValue(name);
+        body += UrlEscape(name);
         body += '=';
-        body += UrlEncodeFormValue(value);
+        body += UrlEscape(value);
     }
     return PostRaw(std::move(url), std::move(body), "application/x-www-form-urlencoded");
 }
@@ -28,28 +28,6 @@ HttpRequest HttpRequest::PostRaw(std::string url, std::string body, std::string 
     request.body = std::move(body);
     request.contentType = std::move(contentType);
     return request;
-}
-
-std::string UrlEncodeFormValue(const std::string& value) {
-    static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(value.size() * 3);
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.' ||
-                                byte == '~';
-        if (unreserved) {
-            encoded += c;
-        } else if (byte == ' ') {
-            encoded += '+';
-        } else {
-            encoded += '%';
-            encoded += HEX_DIGITS[byte >> 4];
-            encoded += HEX_DIGITS[byte & 0x0F];
-        }
-    }
-    return encoded;
 }
 
 }  // namespace kf

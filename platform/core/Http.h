@@ -22,15 +22,17 @@ struct HttpRequest {
     bool chunkedTransfer = true;
 
     static HttpRequest Get(std::string url);
-    // A POST of URL-encoded form fields ("application/x-www-form-urlencoded").
+    // A POST of URL-encoded form fields ("application/x-www-form-urlencoded"), each name and
+    // value escaped by UrlEscape.
     static HttpRequest PostForm(std::string url,
                                 const std::vector<std::pair<std::string, std::string>>& fields);
     // A POST of a raw body with its content type.
     static HttpRequest PostRaw(std::string url, std::string body, std::string contentType);
 };
 
-// Percent-encodes one form field name or value (spaces become '+').
-std::string UrlEncodeFormValue(const std::string& value);
+// Percent-encodes one query value, form field name or form value with libcurl's escaping: every
+// byte but A-Z a-z 0-9 - . _ ~ becomes %XX (a space is %20), so "a&b=c #" stays one value.
+std::string UrlEscape(const std::string& value);
 
 struct HttpResponse {
     // True when no answer arrived: no connection, TLS failure, time-out or an answer over the size cap.
