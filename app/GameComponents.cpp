@@ -6,13 +6,24 @@
 #include "ingame/CameraShake.h"
 #include "ingame/DictionaryBack.h"
 #include "ingame/DictionaryButton.h"
+#include "ingame/GameOver.h"
 #include "ingame/KanjiHighlight.h"
 #include "ingame/KanjiPanel.h"
 #include "ingame/OverlayController.h"
+#include "ingame/ScoreValue.h"
 #include "ingame/SettingsBack.h"
 #include "ingame/SettingsButton.h"
 #include "ingame/Word.h"
 #include "ingame/WordSpawner.h"
+#include "menus/BrowserPopup.h"
+#include "menus/ErrorPopup.h"
+#include "menus/FilterButton.h"
+#include "menus/GenericPopup.h"
+#include "menus/Profile.h"
+#include "navigation/LevelManager.h"
+#include "navigation/MenuButton.h"
+#include "net/APICalls.h"
+#include "net/Loader.h"
 #include "platform/core/ComponentRegistry.h"
 #include "playfield/AI.h"
 #include "playfield/Block.h"
@@ -49,6 +60,21 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<SettingsButton>("SettingsButton");
     kf::ComponentRegistry::Register<DictionaryBack>("DictionaryBack");
     kf::ComponentRegistry::Register<SettingsBack>("SettingsBack");
+    kf::ComponentRegistry::Register<GameOver>("GameOver");
+    kf::ComponentRegistry::Register<ScoreValue>("ScoreValue");
+
+    // Server requests and navigation
+    kf::ComponentRegistry::Register<APICalls>("APICalls");
+    kf::ComponentRegistry::Register<Loader>("Loader");
+    kf::ComponentRegistry::Register<LevelManager>("LevelManager");
+    kf::ComponentRegistry::Register<MenuButton>("MenuButton");
+
+    // Menus and popups
+    kf::ComponentRegistry::Register<ErrorPopup>("ErrorPopup");
+    kf::ComponentRegistry::Register<GenericPopup>("GenericPopup");
+    kf::ComponentRegistry::Register<BrowserPopup>("BrowserPopup");
+    kf::ComponentRegistry::Register<Profile>("Profile");
+    kf::ComponentRegistry::Register<FilterButton>("FilterButton");
 
     // Play field
     kf::ComponentRegistry::Register<WordAPI>("WordAPI");

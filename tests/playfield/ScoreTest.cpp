@@ -1,5 +1,6 @@
 // Score, multiplier chains, levels, the game clock and game over.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,7 +48,11 @@ TEST(GameScreenFile, AScreenWithoutTheScoreLabelDoesNotLoad) {
     const std::string label = R"("name": "ScoreValue")";
     ASSERT_NE(game.find(label), std::string::npos);
     kf::test::TempScreens screens;
-    screens.Write("Shared/Managers", read("Shared/Managers"));
+    // The files the game screen includes.
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KANAFALL_SOURCE_SCREENS_DIR) + "/Shared"))
+        screens.Write("Shared/" + entry.path().stem().string(),
+                      read("Shared/" + entry.path().stem().string()));
     screens.Write("6-Game", game.replace(game.find(label), label.size(), R"("name": "Score")"));
     kf::Log::SetEcho(false);
     kf::Log::TakeErrors();

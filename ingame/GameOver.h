@@ -1,0 +1,27 @@
+#pragma once
+// The game-over overlay: back to the library or another game, and, when the game was played
+// from a group and beat its best, the new best shown and sent to the server.
+
+#include "platform/core/Component.h"
+#include "platform/core/ScreenData.h"
+
+class GameOver : public kf::Component {
+  public:
+    // Made inside the overlay for a new best; its part marked ScoreValue shows the score.
+    kf::TemplateRef highScore;
+
+    void Configure(const kf::ComponentSettings& settings) override;
+    void Start() override;
+    void Describe(kf::Value& out) const override;
+
+    void LoadLibrary();
+    void Restart();
+    // The stored music volume on the way to the library; no more than the game screen's menu
+    // level on the way to another game.
+    static float ResetVolume(bool loadingLibrary);
+    // The menu track from its start, looping, at `newVolume`.
+    static void ResetMusic(float newVolume);
+
+  private:
+    bool newBest = false;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// The navigation object of a screen: loads screens and carries the menu actions that the
+// screens' buttons call. Most actions play the click, leave in ResponseDetails what the next
+// screen needs and start a request whose successful answer opens that screen. Requests run on
+// this object, so their answers are dropped when its screen is left first.
+
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/ScreenData.h"
+
+struct DeckDetail;
+class APICalls;
+class Loader;
+
+class LevelManager : public kf::Component {
+  public:
+    static inline kf::Ref<LevelManager> levelManager;
+
+    kf::Ref<Loader> loader;
+    kf::TemplateRef browserPopupTemplate;
+
+    void Configure(const kf::ComponentSettings& settings) override;
+    void Created() override;
+    void Start() override;
+    void Describe(kf::Value& out) const override;
+
+    // Entering the main menu ends any group choice.
+    static void LoadLevel(std::string name);
+    void Login();
+    void Logout();
+    void CreateAccount();
+    void ForgotPassword();
+    void LoadProfile();
+    void LoadLibrary();
+    void LoadDeck(const DeckDetail& deck);
+    void LoadShopDeck(const DeckDetail& deck);
+    void LoadCategoryResults(const std::string& query);
+    void LoadSearchResults();
+    // The categories switched on among the screen's category toggles, joined by ",".
+    static std::string SelectedCategories();
+    // True is challenge mode, false study mode.
+    void StartGame(bool selectedMode);
+    void PlayRandom();
+    // The whole subdeck: no group choice left over from an earlier game decides the words.
+    void PlaySubdeck(int subdeckId);
+    void PlayClickSound();
+    void OpenBrowser(const std::string& url);
+    void HideLoader();
+
+    static constexpr const char* TERMS_PAGE = "Terms and Conditions";
+    static constexpr const char* PRIVACY_PAGE = "Privacy Policy";
+
+  private:
+    void LoaderOn();
+    // The screen's request object, or null (logged) on a screen that has none.
+    APICalls* Api();
+    // What the deck screens show of the tapped deck row.
+    static void SelectDeck(const DeckDetail& deck);
+};

@@ -1,0 +1,404 @@
+#include "net/APICalls.h"
+
+#include "audio/MusicManager.h"
+#include "navigation/LevelManager.h"
+#include "navigation/Screens.h"
+#include "net/GroupDetail.h"
+#include "net/JsonHelper.h"
+#include "net/Loader.h"
+#include "net/WordDetail.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Engine.h"
+#include "platform/core/JsonRecord.h"
+#include "platform/core/Log.h"
+#include "platform/core/ui/TextInput.h"
+#include "playfield/AI.h"
+#include "playfield/WordAPI.h"
+#include "state/PlayerPrefsManager.h"
+#include "state/ResponseDetails.h"
+
+namespace {
+
+// What an answer's body gives: nothing (a failed connection), a record, or text that is not JSON,
+// whose handling stops at the read.
+struct BodyRead {
+    bool readable = true;
+    std::optional<AuthResponse> record;
+};
+
+// Account and score answers: the record is the whole body.
+BodyRead ReadRecord(const std::string& body) {
+    if (body.empty()) return {};
+    auto record = kf::JsonRecord::Read<AuthResponse>(body);
+    if (!record) return {false, std::nullopt};
+    return {true, record};
+}
+
+// List answers: the record is the body's "auth" member.
+BodyRead ReadListRecord(const std::string& body) {
+    if (body.empty()) return {};
+    auto record = JsonHelper::AuthFromJson(body);
+    if (!record) return {false, std::nullopt};
+    return {true, record};
+}
+
+// A failed connection reads as an empty body; its reason is for the developer only.
+std::string BodyOf(const kf::HttpResponse& response) {
+    if (response.connectionError) {
+        kf::Log::Info("Request failed: " + response.error);
+        return {};
+    }
+    return response.body;
+}
+
+bool Succeeded(const std::optional<AuthResponse>& record) {
+    return record && record->success;
+}
+
+bool LoginEnded(const std::optional<AuthResponse>& record) {
+    return record && record->status == 401;
+}
+
+// Every request goes with a Content-Length: small bodies gain nothing from chunking, and some
+// proxies refuse it.
+kf::HttpRequest Plain(kf::HttpRequest request) {
+    request.chunkedTransfer = false;
+    return request;
+}
+
+}  // namespace
+
+void APICalls::Configure(const kf::ComponentSettings& s) {
+    errorTemplate = s.OptionalTemplate("errorTemplate");
+}
+
+void APICalls::Created() {
+    item = this;
+    SetDomain();
+    kf::Engine& engine = Obj().GetEngine();
+    loader = engine.FindComponent<Loader>(true);
+    engine.AddScreenLoadedListener(
+        *this, [this](const std::string&) { loader = Obj().GetEngine().FindComponent<Loader>(true); });
+    // The whole screen exists by now, so its inputs can be taken at once.
+    kf::Object* email = engine.Find("Email", true);
+    emailInput = email ? email->GetComponent<kf::TextInput>() : nullptr;
+    kf::Object* password = engine.Find("Password", true);
+    passwordInput = password ? password->GetComponent<kf::TextInput>() : nullptr;
+}
+
+void APICalls::Start() {
+    item = this;
+}
+
+void APICalls::SetDomain() {
+    domain_url = kf::BuildSettings::Get("domain_url");
+    // Every path below starts with "/".
+    while (!domain_url.empty() && domain_url.back() == '/')
+        domain_url.pop_back();
+}
+
+std::string APICalls::InputText(const kf::Ref<kf::TextInput>& input) const {
+    const kf::TextInput* field = input.Get();
+    return field ? field->Text() : std::string();
+}
+
+void APICalls::TurnOffLoader() {
+    if (Loader* indicator = loader.Get()) indicator->TurnOff();
+}
+
+kf::HttpRequest APICalls::AuthorizedGet(std::string url) {
+    kf::HttpRequest request = kf::HttpRequest::Get(std::move(url));
+    request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
+    return request;
+}
+
+kf::HttpRequest APICalls::LoginBody(std::string url, const std::string& email, const std::string& password) {
+    // The JSON writer keeps whatever was typed inside its string (quotes, backslashes, control
+    // characters) and replaces bytes that are not UTF-8 instead of failing.
+    kf::Value body = kf::Value::MakeObject();
+    body.Set("email", email);
+    body.Set("password", password);
+    kf::HttpRequest request =
+        Plain(kf::HttpRequest::PostRaw(std::move(url), body.Dump(), "application/json"));
+    request.headers.push_back({"HTTP_AUTHORIZATION", "Bearer " + kf::BuildSettings::Get("api_token")});
+    return request;
+}
+
+std::string APICalls::CatalogueUrl(const std::string& categories,
+                                   const std::optional<std::string>& search) const {
+    std::string url = domain_url + "/game/decks.json?categories=" + kf::UrlEscape(categories);
+    if (search) url += "&search=" + kf::UrlEscape(*search);
+    return url + "&page=1";
+}
+
+// --- Shared machinery ------------------------------------------------------------------------
+
+kf::Routine<> APICalls::SendGetRequest(std::string url, std::string JSONType, std::string lvlName) {
+    kf::Ref<APICalls> self(this);
+    kf::HttpResponse response = co_await kf::Http::Send(Plain(AuthorizedGet(std::move(url))));
+    APICalls* api = self.Get();
+    if (!api) co_return;
+    api->TurnOffLoader();
+    api->HandleGetRequest(BodyOf(response), JSONType, lvlName);
+}
+
+void APICalls::HandleGetRequest(const std::string& requestText, const std::string& JSONType,
+                                const std::string& lvlName) {
+    BodyRead read = ReadListRecord(requestText);
+    if (!read.readable) return;
+    if (Succeeded(read.record)) {
+        if (JSONType == DECK_LIST)
+            ResponseDetails::decksJSON = requestText;
+        else if (JSONType == SUBDECK_LIST)
+            ResponseDetails::subdecksJSON = requestText;
+        LevelManager::LoadLevel(lvlName);
+    } else if (LoginEnded(read.record)) {
+        LevelManager::LoadLevel(Screens::TITLE);
+    } else {
+        SetErrorType(read.record);
+        ShowErrorMessage();
+    }
+}
+
+void APICalls::HandleResponse(const std::optional<AuthResponse>& authResponse,
+                              const std::string& referralLevel, bool newUser) {
+    if (Succeeded(authResponse)) {
+        if (newUser) PlayerPrefsManager::SetAuthToken(authResponse->auth_token);
+        SetResponseDetails(*authResponse, referralLevel);
+        LevelManager::LoadLevel(nextLevel);
+    } else if (LoginEnded(authResponse)) {
+        LevelManager::LoadLevel(Screens::TITLE);
+    } else {
+        SetErrorType(authResponse);
+        ShowErrorMessage();
+    }
+}
+
+void APICalls::SetResponseDetails(const AuthResponse& authResponse, const std::string& currentLevel) {
+    if (currentLevel == Screens::CREATE_ACCOUNT) {
+        nextLevel = Screens::TUTORIAL;
+    } else if (currentLevel == Screens::PROFILE) {
+        nextLevel = Screens::PROFILE;
+        ResponseDetails::decks = authResponse.decks;
+        ResponseDetails::words = authResponse.words;
+    } else {
+        nextLevel = Screens::MAIN_MENU;
+    }
+}
+
+void APICalls::SetErrorType(const std::optional<AuthResponse>& authResponse) {
+    if (authResponse) {
+        errorCode = authResponse->error;
+        btnText = "Close";
+        SetMessage(authResponse->error);
+    } else {
+        errorCode = CONNECTION_ERROR_CODE;
+        errorMessage = CONNECTION_ERROR_MESSAGE;
+        btnText = "Retry";
+    }
+}
+
+void APICalls::SetMessage(const std::string& code) {
+    if (code == "2000")
+        errorMessage = LOGIN_ERROR_MESSAGE;
+    else if (code == "2010")
+        errorMessage = ACCOUNT_ERROR_MESSAGE;
+    else if (code == "2020")
+        errorMessage = RESET_ERROR_MESSAGE;
+    else
+        errorMessage = OTHER_ERROR_MESSAGE;
+}
+
+void APICalls::ShowErrorMessage() {
+    ShowPopupIn("PrimaryCanvas");
+}
+
+void APICalls::ShowGameErrorMessage() {
+    // The game screen's "MenuOverlay" is the pause backdrop, hidden under the mode choice; the
+    // overlay container is where a popup shows over the mode choice and takes its taps.
+    ShowPopupIn("Overlays");
+}
+
+void APICalls::ShowPopupIn(const char* containerName) {
+    kf::Engine& engine = Obj().GetEngine();
+    kf::Object* container = engine.Find(containerName, true);
+    if (!errorTemplate || !container) {
+        kf::Log::Error(std::string("No error popup on this screen: ") + errorMessage);
+        return;
+    }
+    engine.Instantiate(errorTemplate, container);
+}
+
+// --- Account ---------------------------------------------------------------------------------
+
+kf::Routine<> APICalls::ValidateUserToken() {
+    kf::Ref<APICalls> self(this);
+    kf::HttpResponse response =
+        co_await kf::Http::Send(Plain(AuthorizedGet(domain_url + "/game/check_token.json")));
+    APICalls* api = self.Get();
+    if (!api) co_return;
+    api->HandleValidateResponse(ReadRecord(BodyOf(response)).record);
+}
+
+void APICalls::HandleValidateResponse(const std::optional<AuthResponse>& authResponse) {
+    // Whatever went wrong, the title screen is where a login starts; no popup here.
+    LevelManager::LoadLevel(Succeeded(authResponse) ? Screens::MAIN_MENU : Screens::TITLE);
+}
+
+kf::Routine<> APICalls::LoginRequest() {
+    kf::Ref<APICalls> self(this);
+    std::string email = InputText(emailInput);
+    kf::HttpResponse response = co_await kf::Http::Send(
+        LoginBody(domain_url + "/game/login_api_user.json", email, InputText(passwordInput)));
+    APICalls* api = self.Get();
+    if (!api) co_return;
+    api->TurnOffLoader();
+    BodyRead read = ReadRecord(BodyOf(response));
+    if (!read.readable) co_return;
+    if (Succeeded(read.record)) PlayerPrefsManager::SetPlayerEmail(email);
+    api->HandleResponse(read.record, Screens::LOGIN, true);
+}
+
+kf::Routine<> APICalls::CreateAccount() {
+    kf::Ref<APICalls> self(this);
+    std::string email = InputText(emailInput);
+    // Built before the wait: g++ 12 cannot keep a braced list alive across co_await.
+    kf::HttpRequest request = Plain(kf::HttpRequest::PostForm(
+        domain_url + "/game/new_account", {{"email", email}, {"password", InputText(passwordInput)}}));
+    kf::HttpResponse response = co_await kf::Http::Send(std::move(request));
+    APICalls* api = self.Get();
+    if (!api) co_return;
+    api->TurnOffLoader();
+    BodyRead read = ReadRecord(BodyOf(response));
+    if (!read.readable) co_return;
+    if (Succeeded(read.record)) PlayerPrefsManager::SetPlayerEmail(email);
+    api->HandleResponse(read.record, Screens::CREATE_ACCOUNT, true);
+}
+
+kf::Routine<> APICalls::PasswordRequest() {
+    kf::Ref<APICalls> self(this);
+    kf::HttpRequest request =
+        Plain(kf::HttpRequest::PostForm(domain_url + "/game/forgotten", {{"email", InputText(emailInput)}}));
+    kf::HttpResponse response = co_await kf::Http::Send(std::move(request));
+    APICalls* api = self.Get();
+    if (!api) co_return;
+    api->TurnOffLoader();
+    BodyRead read = ReadRecord(BodyOf(response));
+    if (!read.readable) co_return;
+    api->HandlePWResponse(read.record);
+}
+
+void APICalls::HandlePWResponse(const std::optional<AuthResponse>& authResponse) {
+    if (Succeeded(authResponse)) {
+        errorMessage = RESET_SENT_MESSAGE;
+        errorCode.clear();
+        btnText = "Close";
+    } else {
+        SetErrorType(authResponse);
+    }
+    // The confirmation travels in the error popup, without a code line.
+    ShowErrorMessage();
+}
+
+kf::Routine<> APICalls::GetProfile(std::string url) {
+    kf::Ref<APICalls> self(this);
+    kf::HttpResponse response = co_await kf::Http::Send(Plain(AuthorizedGet(std::move(url))));
+    APICalls* api = self.Get();
+    if (!api) co_return;
+    api->TurnOffLoader();
+    BodyRead read = ReadRecord(BodyOf(response));
+    if (!read.readable) co_return;
+    api->HandleResponse(read.record, Screens::PROFILE, false);
+}
+
+// --- Content ---------------------------------------------------------------------------------
+
+kf::Routine<> APICalls::GetWords() {
+    kf::Ref<APICalls> self(this);
+    kf::HttpResponse response = co_await kf::Http::Send(Plain(AuthorizedGet(WordUrl())));
+    APICalls* api = self.Get();
+    if (!api) co_return;
+    api->TurnOffLoader();
+    api->HandleWordsRequest(BodyOf(response));
+}
+
+std::string APICalls::WordUrl() const {
+    if (ResponseDetails::groupSelected)
+        return domain_url + "/game/groups/" + std::to_string(ResponseDetails::selectedGroupID) +
+               "/words.json";
+    if (ResponseDetails::randomPlay) return domain_url + "/game/words.json";
+    return domain_url + "/game/subdecks/" + std::to_string(ResponseDetails::selectedSubdeckID) +
+           "/words.json";
+}
+
+void APICalls::HandleWordsRequest(const std::string& requestText) {
+    BodyRead read = ReadListRecord(requestText);
+    if (!read.readable) return;
+    if (Succeeded(read.record)) {
+        auto words = JsonHelper::FromJson<WordDetail>(requestText);
+        WordAPI* api = WordAPI::wordAPI.Get();
+        if (!words || words->empty() || !api) {
+            // A game of no words never ends; the mode choice stays for another try.
+            kf::Log::Error(api ? "The selection has no words" : "No game to start on this screen");
+            errorMessage = NO_WORDS_MESSAGE;
+            errorCode.clear();
+            btnText = "Close";
+            ShowGameErrorMessage();
+            return;
+        }
+        WordAPI::wordsJSON = requestText;
+        if (MusicManager* music = MusicManager::item.Get()) music->ChangeMusic(MusicManager::GAME_TRACK);
+        api->LoadGameComponents();
+    } else if (LoginEnded(read.record)) {
+        LevelManager::LoadLevel(Screens::TITLE);
+    } else {
+        SetErrorType(read.record);
+        ShowGameErrorMessage();
+    }
+}
+
+kf::Routine<> APICalls::GetSubdeckGroups(int subdeckId, std::function<void(int)> showGroups) {
+    kf::Ref<APICalls> self(this);
+    kf::HttpResponse response = co_await kf::Http::Send(
+        Plain(AuthorizedGet(domain_url + "/game/subdecks/" + std::to_string(subdeckId) + "/groups.json")));
+    APICalls* api = self.Get();
+    if (!api) co_return;
+    // Kept whatever it says: a failed answer shows as a group screen with no groups.
+    ResponseDetails::groupsJSON = BodyOf(response);
+    api->TurnOffLoader();
+    if (!JsonHelper::FromJson<GroupDetail>(ResponseDetails::groupsJSON)) co_return;
+    if (showGroups) showGroups(subdeckId);
+}
+
+kf::Routine<> APICalls::SaveScore() {
+    kf::Ref<APICalls> self(this);
+    const int groupId = ResponseDetails::selectedGroupID;
+    const AI* game = AI::ai.Get();
+    const int score = game ? game->score : 0;
+    kf::HttpRequest request = Plain(
+        kf::HttpRequest::PostForm(domain_url + "/game/groups/" + std::to_string(groupId) + "/update_score",
+                                  {{"score", std::to_string(score)}}));
+    request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
+    kf::HttpResponse response = co_await kf::Http::Send(std::move(request));
+    APICalls* api = self.Get();
+    if (!api) co_return;
+    api->HandleSaveScoreResponse(ReadRecord(BodyOf(response)).record, groupId, score);
+}
+
+void APICalls::HandleSaveScoreResponse(const std::optional<AuthResponse>& authResponse, int groupId,
+                                       int score) {
+    if (Succeeded(authResponse)) return;
+    kf::Log::Error("Error saving score: group: " + std::to_string(groupId) +
+                   " score: " + std::to_string(score) + "email: " + PlayerPrefsManager::GetPlayerEmail());
+}
+
+void APICalls::Describe(kf::Value& out) const {
+    out.Set("domain_url", domain_url);
+    out.Set("errorMessage", errorMessage);
+    out.Set("errorCode", errorCode);
+    out.Set("btnText", btnText);
+    out.Set("nextLevel", nextLevel);
+    out.Set("emailInput", static_cast<bool>(emailInput));
+    out.Set("passwordInput", static_cast<bool>(passwordInput));
+    out.Set("loader", static_cast<bool>(loader));
+}

@@ -1,0 +1,114 @@
+#pragma once
+// All traffic with the game server: builds each request, waits for the answer without holding
+// up the frame loop, reads the body and then moves the player on or fills in the error popup.
+// One per screen that talks to the server; the newest is APICalls::item.
+//
+// Requests are routines that the caller runs on a component of its own, so an answer that comes
+// after the caller's screen is gone is dropped:
+//     StartRoutine(APICalls::item->LoginRequest());
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "net/AuthResponse.h"
+#include "platform/core/Component.h"
+#include "platform/core/Http.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/core/ScreenData.h"
+
+namespace kf {
+class TextInput;
+}
+class Loader;
+
+class APICalls : public kf::Component {
+  public:
+    // The list kinds whose bodies are kept for the next screen.
+    static constexpr const char* DECK_LIST = "deck";
+    static constexpr const char* SUBDECK_LIST = "subdeck";
+
+    static constexpr const char* CONNECTION_ERROR_CODE = "1000";
+    static constexpr const char* CONNECTION_ERROR_MESSAGE =
+        "An error occured while trying to connect. Please try again later.";
+    static constexpr const char* LOGIN_ERROR_MESSAGE =
+        "Your email or password is incorrect. \nPlease try again.";
+    static constexpr const char* ACCOUNT_ERROR_MESSAGE =
+        "We were unable to create an account for that email.";
+    static constexpr const char* RESET_ERROR_MESSAGE = "We were unable to send password reset instructions.";
+    static constexpr const char* OTHER_ERROR_MESSAGE = "An error occured. ";
+    static constexpr const char* RESET_SENT_MESSAGE =
+        "If an account exists for that email address, a password reset message will be sent.";
+    static constexpr const char* NO_WORDS_MESSAGE = "There are no words to play here yet.";
+
+    kf::Ref<kf::TextInput> emailInput;
+    kf::Ref<kf::TextInput> passwordInput;
+    kf::Ref<Loader> loader;
+    static inline kf::Ref<APICalls> item;
+    std::string domain_url;
+    std::string errorMessage;
+    std::string errorCode;
+    std::string btnText;
+    kf::TemplateRef errorTemplate;
+    std::string nextLevel;
+
+    void Configure(const kf::ComponentSettings& settings) override;
+    void Created() override;
+    void Start() override;
+    void Describe(kf::Value& out) const override;
+
+    void SetDomain();
+
+    // --- Shared machinery ---------------------------------------------------------------------
+    // An authenticated GET whose successful answer is kept (for "deck" and "subdeck" lists) and
+    // opens `lvlName`.
+    kf::Routine<> SendGetRequest(std::string url, std::string JSONType, std::string lvlName);
+    void HandleGetRequest(const std::string& requestText, const std::string& JSONType,
+                          const std::string& lvlName);
+    // Account answers: `referralLevel` is the screen that sent the request; `newUser` says the
+    // answer carries a new login token to keep.
+    void HandleResponse(const std::optional<AuthResponse>& authResponse, const std::string& referralLevel,
+                        bool newUser);
+    void SetResponseDetails(const AuthResponse& authResponse, const std::string& currentLevel);
+    // No record is a failed connection.
+    void SetErrorType(const std::optional<AuthResponse>& authResponse);
+    void SetMessage(const std::string& code);
+    void ShowErrorMessage();
+    void ShowGameErrorMessage();
+
+    // --- Account ------------------------------------------------------------------------------
+    kf::Routine<> ValidateUserToken();
+    void HandleValidateResponse(const std::optional<AuthResponse>& authResponse);
+    kf::Routine<> LoginRequest();
+    kf::Routine<> CreateAccount();
+    kf::Routine<> PasswordRequest();
+    void HandlePWResponse(const std::optional<AuthResponse>& authResponse);
+    kf::Routine<> GetProfile(std::string url);
+
+    // --- Content ------------------------------------------------------------------------------
+    kf::Routine<> GetWords();
+    // A selected group wins over random play, which wins over the selected subdeck.
+    std::string WordUrl() const;
+    void HandleWordsRequest(const std::string& requestText);
+    // Keeps whatever the groups request answers in ResponseDetails::groupsJSON; when it reads as
+    // a list, `showGroups(subdeckId)` opens the group selection.
+    kf::Routine<> GetSubdeckGroups(int subdeckId, std::function<void(int)> showGroups);
+    // Posts the game's final score to the selected group; a failure is only logged.
+    kf::Routine<> SaveScore();
+    void HandleSaveScoreResponse(const std::optional<AuthResponse>& authResponse, int groupId, int score);
+
+    // The catalogue's first page for these categories and, for a search, that text; both values
+    // percent-encoded.
+    std::string CatalogueUrl(const std::string& categories, const std::optional<std::string>& search) const;
+
+    // --- Request shapes (also read by tests) --------------------------------------------------
+    // The stored login token, exactly as stored, in "Authorization" (empty when there is none).
+    static kf::HttpRequest AuthorizedGet(std::string url);
+    static kf::HttpRequest LoginBody(std::string url, const std::string& email, const std::string& password);
+
+  private:
+    std::string InputText(const kf::Ref<kf::TextInput>& input) const;
+    void TurnOffLoader();
+    void ShowPopupIn(const char* containerName);
+};

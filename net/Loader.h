@@ -1,0 +1,22 @@
+#pragma once
+// The loading indicator of a screen: a picture over everything that shows while a request is
+// out. While it shows, the screen's request controls (tag "APIBtn") and its other guarded
+// controls (tag "ShopBtn") do not react, so the player cannot send the same request twice.
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+class Loader : public kf::Component {
+  public:
+    static inline kf::Ref<Loader> item;
+
+    void Created() override;
+    void Start() override;
+    void Describe(kf::Value& out) const override;
+
+    void TurnOn();
+    void TurnOff();
+    // Every "APIBtn", then every "ShopBtn": the button on the object, else the first one inside it.
+    static void ClickableButtons(bool btnClickable);
+    bool Showing() const;
+};

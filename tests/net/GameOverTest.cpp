@@ -1,0 +1,143 @@
+// The way out of a game: the game-over overlay with its new best and score upload, its two
+// buttons with the menu music they restore, and the question before leaving a paused game.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "ingame/GameOver.h"
+#include "platform/core/Clock.h"
+#include "playfield/AI.h"
+#include "tests/net/NetFixture.h"
+
+namespace net_test {
+namespace {
+
+constexpr const char* WORDS = R"([{"id":1,"meaning":"cat","kana":"ねこ","kanji":"猫"},
+  {"id":2,"meaning":"dog","kana":"いぬ","kanji":"犬"}])";
+
+class GameOverTest : public NetTest {
+  protected:
+    // Returns the address the words came from.
+    std::string StartChallenge() {
+        Load("6-Game");
+        Tap("Challenge Button");
+        std::string url = server->Idle() ? "" : server->Waiting().url;
+        Reply(ListBody(true, 200, WORDS));
+        Frames(2);
+        EXPECT_NE(AI::ai.Get(), nullptr);
+        return url;
+    }
+    void EndWithScore(int score) {
+        AI::ai->score = score;
+        AI::ai->GameOver();
+        Frames(30);
+    }
+};
+
+TEST_F(GameOverTest, OnlyAStrictlyBetterGroupScoreIsShownAndSaved) {
+    struct Case {
+        bool groupSelected;
+        int groupScore;
+        int score;
+        bool newBest;
+    };
+    const Case cases[] = {
+        {true, 120, 120, false},
+        {true, 120, 121, true},
+        {false, 0, 50, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.groupScore) + " -> " + std::to_string(c.score));
+        ResponseDetails::groupSelected = c.groupSelected;
+        ResponseDetails::groupScore = c.groupScore;
+        ResponseDetails::selectedGroupID = 31;
+        EXPECT_EQ(StartChallenge(), std::string(DOMAIN) + (c.groupSelected ? "/game/groups/31/words.json"
+                                                                           : "/game/subdecks/0/words.json"));
+        EndWithScore(c.score);
+        ASSERT_NE(Find("GameOverOverlay(Clone)"), nullptr);
+        EXPECT_EQ(Find("GameOverOverlay(Clone)/HighScore(Clone)") != nullptr, c.newBest);
+        if (c.newBest) {
+            EXPECT_EQ(Text("GameOverOverlay(Clone)/HighScore(Clone)/Value"), std::to_string(c.score));
+            ASSERT_FALSE(server->Idle());
+            EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/groups/31/update_score");
+            EXPECT_EQ(server->Waiting().body, "score=" + std::to_string(c.score));
+            Reply(R"({"success":true,"status":200})");
+            // Another game from here is no longer this group's game.
+            EXPECT_FALSE(ResponseDetails::groupSelected);
+        } else {
+            EXPECT_TRUE(server->Idle());
+            EXPECT_EQ(ResponseDetails::groupSelected, c.groupSelected);
+        }
+        EXPECT_TRUE(kf::Log::TakeErrors().empty());
+    }
+}
+
+TEST_F(GameOverTest, LeavingVolumeIsTheStoredOneForTheLibraryAndAtMostTheMenuLevelForAnotherGame) {
+    struct Case {
+        std::optional<float> stored;
+        float library;
+        float again;
+    };
+    for (const Case& c : {Case{std::nullopt, 1.0f, 0.2f}, Case{0.5f, 0.5f, 0.2f}, Case{0.1f, 0.1f, 0.1f}}) {
+        if (c.stored) Prefs().SetFloat("master_sound_volume", *c.stored);
+        EXPECT_FLOAT_EQ(GameOver::ResetVolume(true), c.library);
+        EXPECT_FLOAT_EQ(GameOver::ResetVolume(false), c.again);
+    }
+}
+
+TEST_F(GameOverTest, PlayAgainReopensTheModeChoiceWithTheMenuMusicLow) {
+    Prefs().SetFloat("master_sound_volume", 0.5f);
+    StartChallenge();
+    EndWithScore(0);
+    EXPECT_EQ(kf::Time::TimeScale(), 0.0f);
+    Tap("GameOverOverlay(Clone)/PlayAgain");
+    Frames(1);
+    EXPECT_EQ(Screen(), "6-Game");
+    EXPECT_NE(Find("ModeSelect"), nullptr);
+    EXPECT_EQ(audio->Music()->clip, "MenuMusic");
+    EXPECT_FLOAT_EQ(audio->Music()->volume, 0.2f);
+    EXPECT_TRUE(audio->Music()->loop);
+    EXPECT_TRUE(server->Idle());
+}
+
+TEST_F(GameOverTest, LibraryButtonRestartsTheClockAndTheMenuTrackAndAsksForTheDecks) {
+    StartChallenge();
+    EndWithScore(0);
+    Clips();
+    Tap("GameOverOverlay(Clone)/GOLibraryBtn");
+    EXPECT_EQ(kf::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(audio->Music()->clip, "MenuMusic");
+    EXPECT_EQ(Clips().back(), "ButtonClick");
+    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/userdecks.json?page=1");
+    EXPECT_FALSE(Interactable("GameOverOverlay(Clone)/GOLibraryBtn"));
+    EXPECT_FALSE(Interactable("GameOverOverlay(Clone)/PlayAgain"));
+    Reply(ListBody(true, 200));
+    EXPECT_TRUE(AskedForMissingScreen("4-Library"));
+}
+
+TEST_F(GameOverTest, LeaveQuestionClosesOnNoAndGoesToTheLibraryOnYes) {
+    StartChallenge();
+    Tap("Pause Button");
+    Frames(1);
+    Tap("PauseOverlay(Clone)/Library Button/Button");
+    Frames(1);
+    ASSERT_NE(Find("ExitPopup(Clone)"), nullptr);
+    Clips();
+    Tap("ExitPopup(Clone)/NoButton");
+    Frames(1);
+    EXPECT_EQ(Find("ExitPopup(Clone)"), nullptr);
+    EXPECT_NE(Find("PauseOverlay(Clone)"), nullptr);
+    EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});
+    EXPECT_TRUE(server->Idle());
+
+    Tap("PauseOverlay(Clone)/Library Button/Button");
+    Frames(1);
+    Tap("ExitPopup(Clone)/YesButton");
+    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/userdecks.json?page=1");
+    EXPECT_FALSE(Interactable("ExitPopup(Clone)/YesButton"));
+}
+
+}  // namespace
+}  // namespace net_test

@@ -1,0 +1,316 @@
+// The menu actions: what each leaves for the next screen, which request it sends, the word list a
+// game fetches, the catalogue's queries, the web-page question and the profile screen.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "menus/BrowserPopup.h"
+#include "menus/FilterButton.h"
+#include "net/DeckDetail.h"
+#include "net/Loader.h"
+#include "platform/core/ui/Image.h"
+#include "state/PlayerPrefsManager.h"
+#include "tests/net/NetFixture.h"
+
+namespace net_test {
+namespace {
+
+constexpr const char* DECKS = R"([{"id":7,"count":120,"name":"JLPT N5","author":"Aki","type":"Basics",
+  "cover_url":"//game.test/covers/7.png"}])";
+
+TEST_F(NetTest, EachListActionLeavesWhatItsScreenNeeds) {
+    Load("3-Main Menu");
+    ResponseDetails::randomPlay = true;
+    ResponseDetails::subdecksJSON = "old subdecks";
+    Tap("LibraryButton");
+    EXPECT_FALSE(ResponseDetails::randomPlay);
+    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/userdecks.json?page=1");
+    const std::string decks = ListBody(true, 200, DECKS);
+    Reply(decks);
+    EXPECT_EQ(ResponseDetails::decksJSON, decks);
+    EXPECT_EQ(ResponseDetails::subdecksJSON, "old subdecks");
+    // The library screen comes with the catalogue work; until then its load is refused cleanly.
+    EXPECT_TRUE(AskedForMissingScreen("4-Library"));
+    EXPECT_EQ(Screen(), "3-Main Menu");
+    EXPECT_FALSE(Loader::item->Showing());
+
+    DeckDetail deck;
+    deck.id = 7;
+    deck.name = "JLPT N5";
+    deck.author = "Aki";
+    deck.cover_url = "//game.test/covers/7.png";
+    LevelManager::levelManager->LoadDeck(deck);
+    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/userdecks/7.json?page=1");
+    EXPECT_EQ(ResponseDetails::selectedDeckID, 7);
+    EXPECT_EQ(ResponseDetails::selectedDeckName, "JLPT N5");
+    EXPECT_EQ(ResponseDetails::selectedDeckAuthor, "Aki");
+    EXPECT_EQ(ResponseDetails::selectedDeckUrl, "//game.test/covers/7.png");
+    const std::string subdecks = ListBody(true, 200, R"([{"id":70,"word_count":40,"title":"Verbs"}])");
+    Reply(subdecks);
+    EXPECT_EQ(ResponseDetails::subdecksJSON, subdecks);
+    EXPECT_EQ(ResponseDetails::decksJSON, decks);
+    EXPECT_TRUE(AskedForMissingScreen("4a-Deck"));
+
+    deck.id = 9;
+    LevelManager::levelManager->LoadShopDeck(deck);
+    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/decks/9.json");
+    Reply(ListBody(true, 200));
+    EXPECT_EQ(ResponseDetails::selectedDeckID, 9);
+    EXPECT_TRUE(AskedForMissingScreen("5d-Shop Deck"));
+
+    // A failed list leaves the choices made before it and the stored lists.
+    LevelManager::levelManager->LoadDeck(deck);
+    Reply(ListBody(false, 404, "[]", "4040"));
+    EXPECT_EQ(ResponseDetails::subdecksJSON, ListBody(true, 200));
+    EXPECT_EQ(ResponseDetails::selectedDeckID, 9);
+    EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 4040");
+}
+
+TEST_F(NetTest, ProfileShowsTheCountsOfItsAnswerAndTheVersion) {
+    Load("3-Main Menu");
+    Tap("ProfileButton");
+    Reply(R"({"success":true,"status":200,"decks":3,"words":482})");
+    EXPECT_EQ(Screen(), "3a-Profile");
+    EXPECT_EQ(ResponseDetails::decks, 3);
+    EXPECT_EQ(ResponseDetails::words, 482);
+    EXPECT_EQ(Text("StatDecks/Value"), "3");
+    EXPECT_EQ(Text("StatWords/Value"), "482");
+    EXPECT_EQ(Text("Version"), std::string("Version: ") + KANAFALL_VERSION);
+    // No answer reports a streak, so its row stays hidden.
+    ASSERT_NE(Find("StatStreak"), nullptr);
+    EXPECT_FALSE(Find("StatStreak")->ActiveSelf());
+
+    Tap("BackButton");
+    EXPECT_EQ(Screen(), "3-Main Menu");
+}
+
+TEST_F(NetTest, EnteringTheMainMenuEndsTheGroupChoiceAndLogoutForgetsTheToken) {
+    struct Case {
+        const char* screen;
+        bool groupSelectedAfter;
+    };
+    for (const Case& c : {Case{"3-Main Menu", false}, Case{"4-Library", true}, Case{"6-Game", true}}) {
+        ResponseDetails::groupSelected = true;
+        LevelManager::LoadLevel(c.screen);
+        EXPECT_EQ(ResponseDetails::groupSelected, c.groupSelectedAfter) << c.screen;
+    }
+    PlayerPrefsManager::SetAuthToken("tok");
+    Load("3-Main Menu");
+    Tap("LogoutButton");
+    EXPECT_EQ(Screen(), "1-Title");
+    EXPECT_EQ(PlayerPrefsManager::GetAuthToken(), "");
+    EXPECT_TRUE(server->Idle());
+}
+
+TEST_F(NetTest, WordListFollowsGroupThenRandomThenSubdeck) {
+    struct Case {
+        bool groupSelected;
+        bool randomPlay;
+        std::string path;
+    };
+    const Case cases[] = {
+        {true, true, "/game/groups/12/words.json"},
+        {true, false, "/game/groups/12/words.json"},
+        {false, true, "/game/words.json"},
+        {false, false, "/game/subdecks/17/words.json"},
+    };
+    Load("6-Game");
+    ResponseDetails::selectedGroupID = 12;
+    ResponseDetails::selectedSubdeckID = 17;
+    for (const auto& c : cases) {
+        ResponseDetails::groupSelected = c.groupSelected;
+        ResponseDetails::randomPlay = c.randomPlay;
+        EXPECT_EQ(APICalls::item->WordUrl(), DOMAIN + c.path) << c.groupSelected << c.randomPlay;
+    }
+}
+
+// A group game that set no new best leaves its group selected; the next game chosen another way
+// must not fetch that group's words again.
+TEST_F(NetTest, RandomPlayAndWholeSubdeckPlayEndAnEarlierGroupChoice) {
+    for (bool random : {true, false}) {
+        SCOPED_TRACE(random ? "random play" : "whole subdeck");
+        // A group game just played, left without passing the main menu; the way to a subdeck
+        // goes through the library, which ends random play.
+        Load("6-Game");
+        ResponseDetails::groupSelected = true;
+        ResponseDetails::selectedGroupID = 12;
+        ResponseDetails::randomPlay = false;
+        if (random) {
+            LevelManager::levelManager->PlayRandom();
+        } else {
+            LevelManager::levelManager->PlaySubdeck(17);
+        }
+        Frames(1);
+        EXPECT_EQ(Screen(), "6-Game");
+        Tap("Study Button");
+        EXPECT_EQ(server->Waiting().url,
+                  std::string(DOMAIN) + (random ? "/game/words.json" : "/game/subdecks/17/words.json"));
+        server->FailConnection();
+        Frames(1);
+    }
+}
+
+TEST_F(NetTest, ModeChoiceStartsTheGameWithTheWordsOrShowsThePopupOverIt) {
+    Load("6-Game");
+    ResponseDetails::randomPlay = true;
+    Clips();
+    Tap("Challenge Button");
+    EXPECT_TRUE(Loader::item->Showing());
+    EXPECT_FALSE(Interactable("Study Button"));
+    auto clips = Clips();
+    EXPECT_NE(std::find(clips.begin(), clips.end(), "ModeSelect"), clips.end());
+
+    server->FailConnection();
+    Frames(1);
+    // Over the mode choice, which stays for another try.
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_TRUE(Popup()->ActiveInHierarchy());
+    EXPECT_EQ(Popup()->Parent(), Find("Overlays"));
+    EXPECT_EQ(Text("ErrorPopup(Clone)/Button"), "Retry");
+    EXPECT_NE(Find("ModeSelect"), nullptr);
+    EXPECT_TRUE(Interactable("Challenge Button"));
+    Tap("ErrorPopup(Clone)/Button");
+
+    // A success with no words cannot be played.
+    Tap("Study Button");
+    Reply(ListBody(true, 200));
+    EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorMessage"), "There are no words to play here yet.");
+    EXPECT_EQ(Find("ErrorPopup(Clone)/Divider"), nullptr);
+    EXPECT_EQ(kf::Log::TakeErrors(), std::vector<std::string>{"The selection has no words"});
+    Tap("ErrorPopup(Clone)/Button");
+    Frames(1);
+
+    Tap("Challenge Button");
+    const std::string words = ListBody(true, 200, R"([{"id":1,"meaning":"cat","kana":"ねこ","kanji":"猫"}])");
+    Reply(words);
+    Frames(1);
+    EXPECT_EQ(WordAPI::wordsJSON, words);
+    EXPECT_EQ(Find("ModeSelect"), nullptr);
+    ASSERT_NE(Find("AI(Clone)"), nullptr);
+    EXPECT_EQ(audio->Music()->clip, "GameMusic");
+}
+
+class CatalogueTest : public NetTest {
+  protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        auto toggle = [](const char* category) {
+            return std::string(R"({"name": ")") + category + R"(", "size": [200, 100],
+              "components": [{"type": "Button"}, {"type": "FilterButton"}], "children": [
+                {"name": "btnImage", "components": [{"type": "Image"}]},
+                {"name": "Icon", "components": [{"type": "Image"}]}]})";
+        };
+        screens.Write("Catalogue", R"({"include": ["Shared/Managers", "Shared/Popups"], "objects": [
+          {"name": "LevelManager", "components": [{"type": "LevelManager"}]},
+          {"name": "APICalls", "components": [{"type": "APICalls", "errorTemplate": "ErrorPopup"}]},
+          {"name": "PrimaryCanvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "SearchQuery", "components": [{"type": "TextInput"}]},)" +
+                                       toggle("Music") + "," + toggle("Books") + "]}]}");
+        Load("Catalogue");
+    }
+};
+
+TEST_F(CatalogueTest, SearchSendsTheSwitchedOnCategoriesAndTheTextAsOneValueEach) {
+    struct Case {
+        bool music, books;
+        std::string text;
+        std::string query;
+    };
+    const Case cases[] = {
+        {true, true, "cafe", "categories=Music%2CBooks&search=cafe&page=1"},
+        {false, true, "a&b=c #", "categories=Books&search=a%26b%3Dc%20%23&page=1"},
+        {false, false, "", "categories=&search=&page=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        for (auto* filter : engine->FindComponents<FilterButton>(true)) {
+            bool on = filter->categoryName == "Music" ? c.music : c.books;
+            if (filter->addCategory != on) engine->Tap(filter->Obj());
+        }
+        Type("SearchQuery", c.text);
+        LevelManager::levelManager->LoadSearchResults();
+        EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/decks.json?" + c.query);
+        Reply(ListBody(true, 200, DECKS));
+        EXPECT_TRUE(AskedForMissingScreen("5c-Search Results"));
+        EXPECT_EQ(ResponseDetails::searchQuery, c.text);
+    }
+    EXPECT_EQ(ResponseDetails::categoryQuery, "");
+
+    // A category browse after a search is a category browse.
+    LevelManager::levelManager->LoadCategoryResults("Music,Video");
+    EXPECT_EQ(server->Waiting().url,
+              std::string(DOMAIN) + "/game/decks.json?categories=Music%2CVideo&page=1");
+    EXPECT_EQ(ResponseDetails::categoryQuery, "Music,Video");
+    EXPECT_FALSE(ResponseDetails::searchQuery.has_value());
+    Reply(ListBody(true, 200, DECKS));
+    EXPECT_TRUE(AskedForMissingScreen("5c-Shop Results"));
+}
+
+TEST_F(CatalogueTest, ToggleSwitchesItsLookAndCategory) {
+    FilterButton* music = Find("Music")->GetComponent<FilterButton>();
+    auto* background = Find("Music/btnImage")->GetComponent<kf::Image>();
+    auto* icon = Find("Music/Icon")->GetComponent<kf::Image>();
+    ASSERT_TRUE(music->addCategory);
+    engine->Tap(music->Obj());
+    EXPECT_FALSE(music->addCategory);
+    EXPECT_NEAR(background->color.r, 0.784f, 1e-3f);
+    EXPECT_NEAR(background->color.a, 0.294f, 1e-3f);
+    EXPECT_NEAR(icon->color.a, 0.510f, 1e-3f);
+    engine->Tap(music->Obj());
+    EXPECT_TRUE(music->addCategory);
+    EXPECT_EQ(background->color.a, 1.0f);
+    EXPECT_NEAR(icon->color.a, 0.706f, 1e-3f);
+    EXPECT_EQ(LevelManager::SelectedCategories(), "Music,Books");
+}
+
+TEST_F(NetTest, BrowserQuestionNamesThePageAndGivesTheControlsBackOnEitherAnswer) {
+    // A program that does not exist: the page cannot open, and the popup still closes.
+    setenv("KANAFALL_OPEN_URL_COMMAND", "/nonexistent/kanafall-browser", 1);
+    struct Case {
+        const char* button;
+        const char* answer;
+        const char* page;
+        int clicks;
+    };
+    for (const Case& c : {Case{"TermsButton", "NoButton", "Terms and Conditions", 1},
+                          Case{"PrivacyButton", "YesButton", "Privacy Policy", 2}}) {
+        SCOPED_TRACE(c.button);
+        Load("1-Title");
+        Tap(c.button);
+        Frames(1);
+        EXPECT_EQ(Text("BrowserPopup(Clone)/Message"),
+                  std::string("Are you sure you want to leave the game to view the\n") + c.page + " ?");
+        EXPECT_FALSE(Interactable("LoginButton"));
+        EXPECT_FALSE(Interactable("PrivacyButton"));
+        Clips();
+        Tap(std::string("BrowserPopup(Clone)/") + c.answer);
+        Frames(1);
+        EXPECT_EQ(Find("BrowserPopup(Clone)"), nullptr);
+        EXPECT_TRUE(Interactable("LoginButton"));
+        EXPECT_EQ(Clips(), std::vector<std::string>(c.clicks, "ButtonClick"));
+        auto errors = kf::Log::TakeErrors();
+        EXPECT_EQ(errors.size(), std::string(c.answer) == "YesButton" ? 1u : 0u);
+    }
+    unsetenv("KANAFALL_OPEN_URL_COMMAND");
+}
+
+TEST_F(NetTest, TitleControlsLeadToTheAccountScreensAndBack) {
+    struct Case {
+        const char* button;
+        const char* screen;
+    };
+    for (const Case& c :
+         {Case{"LoginButton", "2a-Login"}, Case{"CreateAccountButton", "2b-Create Account"}}) {
+        Load("1-Title");
+        Tap(c.button);
+        EXPECT_EQ(Screen(), c.screen);
+        EXPECT_NE(APICalls::item->emailInput.Get(), nullptr);
+        EXPECT_NE(APICalls::item->passwordInput.Get(), nullptr);
+        Tap("BackButton");
+        EXPECT_EQ(Screen(), "1-Title");
+    }
+}
+
+}  // namespace
+}  // namespace net_test

@@ -1,0 +1,240 @@
+// The request layer on the real screens: what each request looks like on the wire, how every kind
+// of answer is handled, the error popup's texts and the loading indicator around a request.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "net/Loader.h"
+#include "platform/core/Value.h"
+#include "state/PlayerPrefsManager.h"
+#include "tests/net/NetFixture.h"
+
+namespace net_test {
+namespace {
+
+TEST_F(NetTest, ErrorPopupShowsTheTextOfEachCodeAndACodeLineOnlyWhereItAddsSomething) {
+    struct Case {
+        std::optional<std::string> code;  // none: a failed connection
+        std::string message;
+        std::string codeLine;  // empty: no code line and no divider
+        std::string button;
+    };
+    const Case cases[] = {
+        {std::nullopt, "An error occured while trying to connect. Please try again later.",
+         "Error Code: 1000", "Retry"},
+        {"2000", "Your email or password is incorrect. \nPlease try again.", "", "Close"},
+        {"2010", "We were unable to create an account for that email.", "", "Close"},
+        {"2020", "We were unable to send password reset instructions.", "", "Close"},
+        {"", "An error occured. ", "", "Close"},
+        {"4040", "An error occured. ", "Error Code: 4040", "Close"},
+    };
+    Load("2a-Login");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.value_or("no record"));
+        std::optional<AuthResponse> record;
+        if (c.code) record = AuthResponse{false, *c.code};
+        APICalls::item->SetErrorType(record);
+        APICalls::item->ShowErrorMessage();
+        ASSERT_NE(Popup(), nullptr);
+        EXPECT_EQ(Popup()->Parent(), Find("PrimaryCanvas"));
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorMessage"), c.message);
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), c.codeLine);
+        EXPECT_EQ(Find("ErrorPopup(Clone)/Divider") != nullptr, !c.codeLine.empty());
+        EXPECT_EQ(Text("ErrorPopup(Clone)/Button"), c.button);
+        // Whatever the button says, it only closes the popup.
+        Tap("ErrorPopup(Clone)/Button");
+        Frames(1);
+        EXPECT_EQ(Popup(), nullptr);
+        EXPECT_EQ(Screen(), "2a-Login");
+        EXPECT_TRUE(server->Idle());
+    }
+}
+
+TEST_F(NetTest, RequestsCarryTheStoredTokenExceptLoginWhichCarriesTheAppTokenInAJsonBody) {
+    // A fresh install asks with an empty token and lands on the title screen when refused.
+    Load("0-Preload");
+    const kf::HttpRequest check = server->Waiting();
+    EXPECT_EQ(check.method, "GET");
+    EXPECT_EQ(check.url, std::string(DOMAIN) + "/game/check_token.json");
+    EXPECT_EQ(Header(check, "Authorization"), "");
+    Reply(R"({"success":false,"status":401,"error":"4010"})");
+    EXPECT_EQ(Screen(), "1-Title");
+
+    Load("2a-Login");
+    Type("Email", "aki@example.com");
+    Type("Password", "pa\"ss\\word\n\x01");
+    Tap("LoginButton");
+    const kf::HttpRequest login = server->Waiting();
+    EXPECT_EQ(login.method, "POST");
+    EXPECT_EQ(login.url, std::string(DOMAIN) + "/game/login_api_user.json");
+    EXPECT_EQ(login.contentType, "application/json");
+    EXPECT_EQ(Header(login, "HTTP_AUTHORIZATION"), std::string("Bearer ") + APP_TOKEN);
+    EXPECT_FALSE(HasHeader(login, "Authorization"));
+    EXPECT_FALSE(login.chunkedTransfer);
+    // The password arrives whole inside its string.
+    EXPECT_EQ(login.body.find('\n'), std::string::npos);
+    auto body = kf::Value::Parse(login.body);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->Fields().at(0).first, "email");
+    EXPECT_EQ(body->Find("email")->AsString(), "aki@example.com");
+    EXPECT_EQ(body->Find("password")->AsString(), "pa\"ss\\word\n\x01");
+    Reply(R"({"success":true,"status":200,"auth_token":"tok-123"})");
+    EXPECT_EQ(Screen(), "3-Main Menu");
+    EXPECT_EQ(PlayerPrefsManager::GetAuthToken(), "tok-123");
+    EXPECT_EQ(PlayerPrefsManager::GetPlayerEmail(), "aki@example.com");
+
+    // Later requests send the token as stored, with no scheme word.
+    Tap("ProfileButton");
+    const kf::HttpRequest profile = server->Waiting();
+    EXPECT_EQ(profile.url, std::string(DOMAIN) + "/game/profile.json");
+    EXPECT_EQ(Header(profile, "Authorization"), "tok-123");
+    EXPECT_FALSE(profile.chunkedTransfer);
+}
+
+TEST_F(NetTest, LoginBodyOfTextThatIsNotUtf8IsStillOneJsonObject) {
+    kf::HttpRequest login = APICalls::LoginBody("https://x", "a\xff@example.com", "\xc3");
+    auto body = kf::Value::Parse(login.body);
+    ASSERT_TRUE(body) << login.body;
+    EXPECT_EQ(body->Find("email")->AsString(), "a\xEF\xBF\xBD@example.com");
+}
+
+TEST_F(NetTest, AccountFormsAreUrlEncodedAndCarryNoAuthorization) {
+    Load("2b-Create Account");
+    Type("Email", "new+one@example.com");
+    Type("Password", "a&b=c #");
+    Tap("CreateButton");
+    kf::HttpRequest create = server->Waiting();
+    EXPECT_EQ(create.url, std::string(DOMAIN) + "/game/new_account");
+    EXPECT_EQ(create.contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(create.body, "email=new%2Bone%40example.com&password=a%26b%3Dc%20%23");
+    EXPECT_FALSE(HasHeader(create, "Authorization"));
+    EXPECT_FALSE(HasHeader(create, "HTTP_AUTHORIZATION"));
+    Reply(R"({"success":true,"status":200,"auth_token":"fresh"})");
+    // The tutorial opens a new account's first game; until it exists the load is refused.
+    EXPECT_TRUE(AskedForMissingScreen("3b-Tutorial"));
+    EXPECT_EQ(PlayerPrefsManager::GetAuthToken(), "fresh");
+    EXPECT_EQ(PlayerPrefsManager::GetPlayerEmail(), "new+one@example.com");
+
+    Load("2a-Login");
+    Type("Email", "aki@example.com");
+    Tap("ForgotPasswordButton");
+    kf::HttpRequest reset = server->Waiting();
+    EXPECT_EQ(reset.url, std::string(DOMAIN) + "/game/forgotten");
+    EXPECT_EQ(reset.body, "email=aki%40example.com");
+    EXPECT_FALSE(HasHeader(reset, "Authorization"));
+    Reply(R"({"success":true,"status":200})");
+    EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorMessage"),
+              "If an account exists for that email address, a password reset message will be sent.");
+    EXPECT_EQ(Find("ErrorPopup(Clone)/Divider"), nullptr);
+    EXPECT_EQ(Text("ErrorPopup(Clone)/Button"), "Close");
+    EXPECT_EQ(Screen(), "2a-Login");
+}
+
+TEST_F(NetTest, AFailedAccountCreationStillBringsTheTipsBack) {
+    Prefs().SetInt("library_tip", 1);
+    Prefs().SetInt("deck_tip", 1);
+    Prefs().SetInt("subdeck_tip", 1);
+    Prefs().SetInt("group_tips", 1);
+    Load("2b-Create Account");
+    Tap("CreateButton");
+    Reply(R"({"success":false,"status":200,"error":"2010"})");
+    EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorMessage"), "We were unable to create an account for that email.");
+    EXPECT_EQ(Prefs().GetInt("library_tip", -1), 0);
+    EXPECT_EQ(Prefs().GetInt("deck_tip", -1), 0);
+    EXPECT_EQ(Prefs().GetInt("subdeck_tip", -1), 0);
+    EXPECT_EQ(Prefs().GetInt("group_tips", -1), 1);
+    EXPECT_EQ(PlayerPrefsManager::GetPlayerEmail(), "");
+}
+
+TEST_F(NetTest, AnEndedLoginGoesToTheTitleFromEveryHandledRequestAndKeepsTheToken) {
+    struct Case {
+        const char* screen;
+        const char* button;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"2a-Login", "LoginButton", R"({"success":false,"status":401,"error":"2000"})"},
+        {"3-Main Menu", "ProfileButton", R"({"success":false,"status":401,"error":"4010"})"},
+        {"3-Main Menu", "LibraryButton", ListBody(false, 401, "[]", "4010")},
+        {"6-Game", "Challenge Button", ListBody(false, 401, "[]", "4010")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " " + c.button);
+        PlayerPrefsManager::SetAuthToken("kept");
+        Load(c.screen);
+        Tap(c.button);
+        Reply(c.answer);
+        EXPECT_EQ(Screen(), "1-Title");
+        EXPECT_EQ(PlayerPrefsManager::GetAuthToken(), "kept");
+    }
+}
+
+TEST_F(NetTest, TheIndicatorHoldsTheGuardedButtonsWhileARequestIsOut) {
+    Load("3-Main Menu");
+    const char* guarded[] = {"LibraryButton", "RandomButton", "CatalogueButton", "ProfileButton",
+                             "LogoutButton"};
+    EXPECT_FALSE(Loader::item->Showing());
+    Tap("LibraryButton");
+    EXPECT_TRUE(Loader::item->Showing());
+    for (const char* name : guarded)
+        EXPECT_FALSE(Interactable(name)) << name;
+    // A second tap on a held button sends nothing.
+    Tap("ProfileButton");
+    EXPECT_EQ(server->InFlight(), 1u);
+
+    server->FailConnection();
+    Frames(1);
+    EXPECT_FALSE(Loader::item->Showing());
+    for (const char* name : guarded)
+        EXPECT_TRUE(Interactable(name)) << name;
+    EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+    EXPECT_EQ(Screen(), "3-Main Menu");
+}
+
+TEST_F(NetTest, AnAnswerThatIsNotJsonStopsQuietlyWithTheButtonsBack) {
+    struct Case {
+        const char* screen;
+        const char* button;
+    };
+    for (const Case& c : {Case{"2a-Login", "LoginButton"}, Case{"3-Main Menu", "LibraryButton"},
+                          Case{"3-Main Menu", "ProfileButton"}, Case{"6-Game", "Study Button"}}) {
+        SCOPED_TRACE(c.button);
+        Load(c.screen);
+        Tap(c.button);
+        Reply("<html>502 Bad Gateway</html>");
+        Frames(1);
+        EXPECT_EQ(Popup(), nullptr);
+        EXPECT_EQ(Screen(), c.screen);
+        EXPECT_TRUE(Interactable(c.button));
+        EXPECT_TRUE(kf::Log::TakeErrors().empty());
+    }
+}
+
+TEST_F(NetTest, AnAnswerForAScreenThatWasLeftIsDropped) {
+    Load("3-Main Menu");
+    Tap("LibraryButton");
+    Load("1-Title");
+    EXPECT_TRUE(server->Idle());  // the request was cancelled with its screen
+    EXPECT_EQ(Screen(), "1-Title");
+}
+
+TEST_F(NetTest, SaveScoreFailureLogsGroupScoreAndEmailOnly) {
+    Load("6-Game");
+    ResponseDetails::selectedGroupID = 12;
+    PlayerPrefsManager::SetAuthToken("secret-token");
+    LevelManager::levelManager->StartRoutine(APICalls::item->SaveScore());
+    const kf::HttpRequest save = server->Waiting();
+    EXPECT_EQ(save.url, std::string(DOMAIN) + "/game/groups/12/update_score");
+    EXPECT_EQ(Header(save, "Authorization"), "secret-token");
+    EXPECT_EQ(save.body, "score=0");
+    server->FailConnection();
+    Frames(1);
+    EXPECT_EQ(kf::Log::TakeErrors(),
+              std::vector<std::string>{"Error saving score: group: 12 score: 0email: "});
+    EXPECT_EQ(Popup(), nullptr);
+}
+
+}  // namespace
+}  // namespace net_test
