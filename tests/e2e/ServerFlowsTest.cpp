@@ -1,0 +1,457 @@
+// The road from start-up to a saved score, played through the driver against a real
+// kanafall-server on a loopback port with a temporary data folder: accounts, the menus, a random
+// game to game over, a group's new best read back from the server, and what the player sees when
+// the server is gone, never answers, or has ended the login.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/GameComponents.h"
+#include "app/StartGameOp.h"
+#include "navigation/LevelManager.h"
+#include "net/APICalls.h"
+#include "net/DeckDetail.h"
+#include "net/GroupDetail.h"
+#include "net/JsonHelper.h"
+#include "net/SubdeckDetail.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/PrefsStore.h"
+#include "platform/core/Random.h"
+#include "platform/curl/CurlHttpBackend.h"
+#include "platform/driver/Driver.h"
+#include "platform/headless/HeadlessAudio.h"
+#include "state/ResponseDetails.h"
+#include "tests/platform_services/TempDir.h"
+#include "tests/server/HttpsClient.h"
+#include "tests/server/ServerProcess.h"
+
+namespace {
+
+using kanafall::test::HttpsClient;
+using kanafall::test::ServerProcess;
+
+constexpr const char* PASSWORD = "correct \"horse\" \\ 7";
+
+std::string NewEmail() {
+    static std::atomic<int> next{0};
+    return "flow" + std::to_string(next++) + "." + std::to_string(::getpid()) + "@school.example";
+}
+
+// The game as a player's device runs it: its own settings file, libcurl to the server, the driver.
+class Game {
+  public:
+    Game(const std::filesystem::path& dataDir) : engine({{}, dataDir / "settings.json"}) {
+        engine.SetHttpBackend(std::make_unique<kf::CurlHttpBackend>(
+            kf::BuildSettings::HttpLimitsFromSettings(), kf::BuildSettings::Get("ca_file")));
+        auto recorder = std::make_unique<kf::HeadlessAudio>();
+        audio = recorder.get();
+        engine.SetAudioBackend(std::move(recorder));
+        driver = std::make_unique<kf::Driver>(engine, audio, host);
+    }
+
+    kf::Value Ask(kf::Value request, bool mustSucceed = true) {
+        auto answer = kf::Value::Parse(driver->Answer(request.Dump()));
+        if (mustSucceed) {
+            EXPECT_TRUE(answer && answer->Find("ok")->AsBool())
+                << request.Dump() << " -> " << (answer ? answer->Dump() : "?");
+        }
+        return answer ? *answer : kf::Value();
+    }
+    static kf::Value Op(const char* op) {
+        kf::Value r = kf::Value::MakeObject();
+        r.Set("op", op);
+        return r;
+    }
+    void Load(const std::string& screen) {
+        kf::Value r = Op("load");
+        r.Set("screen", screen);
+        Ask(r);
+    }
+    // Runs frames until every request has its answer, then a few more for what the answer starts.
+    void Idle(double timeout = 20.0) {
+        kf::Value r = Op("idle");
+        r.Set("timeout", timeout);
+        Ask(r);
+        Step(0.1);
+    }
+    void Step(double seconds) {
+        kf::Value r = Op("step");
+        r.Set("seconds", seconds);
+        Ask(r);
+    }
+    void Tap(const std::string& name) {
+        kf::Value r = Op("tap");
+        r.Set("name", name);
+        Ask(r);
+    }
+    void Type(const std::string& name, const std::string& text) {
+        kf::Value r = Op("type");
+        r.Set("name", name);
+        r.Set("text", text);
+        Ask(r);
+    }
+    std::string Screen() { return Ask(Op("screen")).Find("screen")->AsString(); }
+    // The first object at `path`, described as `inspect` does; null when there is none.
+    kf::Value Inspect(const std::string& path) {
+        kf::Value r = Op("inspect");
+        r.Set("name", path);
+        kf::Value answer = Ask(r);
+        const auto& objects = answer.Find("objects")->Items();
+        return objects.empty() ? kf::Value() : objects.front();
+    }
+    std::string Text(const std::string& path) {
+        kf::Value o = Inspect(path);
+        return o.IsNull() ? "<none>" : o.Find("text")->AsString("<no text>");
+    }
+    bool Interactable(const std::string& path) { return Inspect(path).Find("interactable")->AsBool(); }
+    std::vector<kf::Value> Requests() { return Ask(Op("requests")).Find("requests")->Items(); }
+    std::vector<std::string> LogLines() {
+        kf::Value answer = Ask(Op("log"));
+        std::vector<std::string> lines;
+        for (const auto& l : answer.Find("lines")->Items())
+            lines.push_back(l.AsString());
+        return lines;
+    }
+    std::string Pref(const std::string& key) {
+        kf::Value answer = Ask(Op("prefs"));
+        const kf::Value* v = answer.Find("prefs")->Find(key);
+        return v ? v->AsString("<not text>") : "<absent>";
+    }
+
+    void LogIn(const std::string& email, const std::string& password) {
+        Load("2a-Login");
+        Type("Email", email);
+        Type("Password", password);
+        Tap("LoginButton");
+        Idle();
+    }
+
+    // Spells one highlighted word whose kana units all differ (a repeated unit would need two
+    // blocks showing the same kana, which a tap by text cannot tell apart). Calls in rows until
+    // one turns up.
+    bool SpellAWord() {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            kf::Value r = Op("inspect");
+            r.Set("tag", "Word");
+            kf::Value words = Ask(r);
+            for (const auto& word : words.Find("objects")->Items()) {
+                const kf::Value& fields = *word.Find("components")->Find("Word");
+                if (!word.Find("active")->AsBool() || !fields.Find("highlighted")->AsBool()) continue;
+                std::vector<std::string> units;
+                for (const auto& u : fields.Find("kanaArray")->Items())
+                    units.push_back(u.AsString());
+                if (std::set<std::string>(units.begin(), units.end()).size() != units.size()) continue;
+                units.push_back(units.back());  // the second tap on the last block submits
+                for (const auto& unit : units) {
+                    kf::Value tap = Op("tap");
+                    tap.Set("tag", "Block");
+                    tap.Set("text", unit);
+                    Ask(tap);
+                }
+                Step(0.5);
+                return true;
+            }
+            Step(5.0);
+        }
+        return false;
+    }
+    bool GameIsOver() {
+        kf::Value ai = Inspect("AI(Clone)");
+        return !ai.IsNull() && ai.Find("components")->Find("AI")->Find("gameOver")->AsBool();
+    }
+    void PlayToGameOver() {
+        for (int i = 0; i < 60 && !GameIsOver(); ++i)
+            Step(10.0);
+        ASSERT_TRUE(GameIsOver());
+        Step(1.0);
+    }
+    int Score() { return Inspect("AI(Clone)").Find("components")->Find("AI")->Find("score")->AsInt(); }
+
+    kf::Engine engine;
+    kf::HeadlessAudio* audio = nullptr;
+    kf::DriverHost host;
+    std::unique_ptr<kf::Driver> driver;
+};
+
+bool Sent(const std::vector<kf::Value>& requests, const std::string& method, const std::string& urlPart) {
+    return std::any_of(requests.begin(), requests.end(), [&](const kf::Value& r) {
+        return r.Find("method")->AsString() == method &&
+               r.Find("url")->AsString().find(urlPart) != std::string::npos;
+    });
+}
+
+bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+class ServerFlows : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        serverDir = std::make_unique<kf::test::TempDir>();
+        server = std::make_unique<ServerProcess>(serverDir->Path());
+        if (!server->Start()) return;
+        client = std::make_unique<HttpsClient>(BaseUrl(*server), CaFile(*server));
+    }
+    static void TearDownTestSuite() {
+        client.reset();
+        server.reset();
+        serverDir.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(client) << "the server did not start: " << (server ? server->Log() : "");
+        kf::Log::SetEcho(false);
+        kf::Log::TakeErrors();
+        RegisterGameComponents();
+        RegisterStartGameOp();
+        PointAt(*server);
+        kf::BuildSettings::Set("http_connect_timeout", "10");
+        kf::BuildSettings::Set("http_total_timeout", "30");
+        kf::Random::Seed(3);
+        ResponseDetails::groupSelected = false;
+        ResponseDetails::randomPlay = false;
+    }
+    void TearDown() override { kf::Log::SetEcho(true); }
+
+    static std::string BaseUrl(const ServerProcess& s) {
+        return "https://127.0.0.1:" + std::to_string(s.Port());
+    }
+    static std::string CaFile(const ServerProcess& s) { return (s.DataDir() / "tls" / "ca.pem").string(); }
+    static void PointAt(const ServerProcess& s) {
+        kf::BuildSettings::Set("domain_url", BaseUrl(s));
+        kf::BuildSettings::Set("api_token", ServerProcess::API_TOKEN);
+        kf::BuildSettings::Set("ca_file", CaFile(s));
+    }
+    // An account made straight on the server, and its login token.
+    static std::string NewPlayer(const std::string& email) {
+        auto answer = client->PostForm("/game/new_account", {{"email", email}, {"password", PASSWORD}});
+        return answer.Json().value("auth_token", "");
+    }
+    static nlohmann::json Groups(const std::string& token, int subdeckId) {
+        auto answer =
+            client->Get("/game/subdecks/" + std::to_string(subdeckId) + "/groups.json", token.c_str());
+        return answer.Json()["data"];
+    }
+
+    static inline std::unique_ptr<kf::test::TempDir> serverDir;
+    static inline std::unique_ptr<ServerProcess> server;
+    static inline std::unique_ptr<HttpsClient> client;
+    kf::test::TempDir gameDir;
+};
+
+TEST_F(ServerFlows, LogInSeeTheProfilePlayARandomGameToGameOverAndHeadForTheLibrary) {
+    const std::string email = NewEmail();
+    const std::string token = NewPlayer(email);
+    Game game(gameDir.Path());
+    game.Load("1-Title");
+    game.Tap("LoginButton");
+    ASSERT_EQ(game.Screen(), "2a-Login");
+    game.Type("Email", email);
+    game.Type("Password", PASSWORD);
+    game.Tap("LoginButton");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "3-Main Menu");
+    EXPECT_EQ(game.Pref("player_email"), email);
+
+    game.Tap("ProfileButton");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "3a-Profile");
+    auto profile = client->Get("/game/profile.json", game.Pref("auth_token").c_str()).Json();
+    ASSERT_GT(profile.value("decks", 0), 0);
+    EXPECT_EQ(game.Text("StatDecks/Value"), std::to_string(profile.value("decks", -1)));
+    EXPECT_EQ(game.Text("StatWords/Value"), std::to_string(profile.value("words", -1)));
+
+    game.Tap("BackButton");
+    game.Tap("RandomButton");
+    ASSERT_EQ(game.Screen(), "6-Game");
+    game.Requests();
+    game.Tap("Challenge Button");
+    game.Idle();
+    ASSERT_FALSE(game.Inspect("AI(Clone)").IsNull());
+    EXPECT_TRUE(Sent(game.Requests(), "GET", "/game/words.json"));
+    game.Step(25.0);
+    EXPECT_TRUE(game.SpellAWord());
+    EXPECT_GT(game.Score(), 0);
+    game.PlayToGameOver();
+
+    // Random play has no group to beat: no new best, no upload.
+    EXPECT_TRUE(game.Inspect("GameOverOverlay(Clone)/HighScore(Clone)").IsNull());
+    game.Requests();
+    game.Tap("GameOverOverlay(Clone)/GOLibraryBtn");
+    game.Idle();
+    auto sent = game.Requests();
+    EXPECT_TRUE(Sent(sent, "GET", "/game/userdecks.json?page=1"));
+    EXPECT_FALSE(Sent(sent, "POST", "update_score"));
+    // The library screen comes with the catalogue work; until then its load is refused cleanly.
+    auto lines = game.LogLines();
+    EXPECT_TRUE(game.Screen() == "4-Library" || Mentions(lines, "Screen not loaded: 4-Library.json"));
+    EXPECT_FALSE(Mentions(lines, PASSWORD));
+    EXPECT_FALSE(Mentions(lines, token));
+    EXPECT_FALSE(Mentions(lines, ServerProcess::API_TOKEN));
+}
+
+TEST_F(ServerFlows, AGroupsNewBestIsSavedAndReadBackAndATieIsNot) {
+    const std::string token = NewPlayer(NewEmail());
+    Game game(gameDir.Path());
+    game.engine.Prefs().SetString("auth_token", token);
+    game.Load("3-Main Menu");
+    game.Tap("LibraryButton");
+    game.Idle();
+    auto decks = JsonHelper::FromJson<DeckDetail>(ResponseDetails::decksJSON);
+    ASSERT_TRUE(decks && !decks->empty()) << ResponseDetails::decksJSON;
+    LevelManager::levelManager->LoadDeck(decks->front());
+    game.Idle();
+    auto subdecks = JsonHelper::FromJson<SubdeckDetail>(ResponseDetails::subdecksJSON);
+    ASSERT_TRUE(subdecks && !subdecks->empty()) << ResponseDetails::subdecksJSON;
+    const int subdeckId = subdecks->front().id;
+    ResponseDetails::selectedSubdeckID = subdeckId;
+    int shownFor = 0;
+    LevelManager::levelManager->StartRoutine(
+        APICalls::item->GetSubdeckGroups(subdeckId, [&shownFor](int id) { shownFor = id; }));
+    game.Idle();
+    EXPECT_EQ(shownFor, subdeckId);
+    auto groups = JsonHelper::FromJson<GroupDetail>(ResponseDetails::groupsJSON);
+    ASSERT_TRUE(groups && groups->size() >= 2) << ResponseDetails::groupsJSON;
+
+    // What a group tile leaves before it opens the game.
+    auto playGroup = [&](const GroupDetail& group) {
+        ResponseDetails::selectedGroupID = group.id;
+        ResponseDetails::groupSelected = true;
+        ResponseDetails::groupScore = group.score;
+        game.Load("6-Game");
+        game.Tap("Challenge Button");
+        game.Idle();
+        ASSERT_FALSE(game.Inspect("AI(Clone)").IsNull());
+        game.Requests();
+    };
+
+    const GroupDetail first = groups->at(0);
+    playGroup(first);
+    game.Step(25.0);
+    ASSERT_TRUE(game.SpellAWord());
+    game.PlayToGameOver();
+    const int score = game.Score();
+    ASSERT_GT(score, 0);
+    EXPECT_EQ(game.Text("GameOverOverlay(Clone)/HighScore(Clone)/Value"), std::to_string(score));
+    game.Idle();
+    EXPECT_TRUE(Sent(game.Requests(), "POST", "/game/groups/" + std::to_string(first.id) + "/update_score"));
+    EXPECT_EQ(Groups(token, subdeckId)[0].value("score", -1), score);
+    EXPECT_FALSE(ResponseDetails::groupSelected);
+
+    // A game that only equals the best is no new best.
+    const GroupDetail second = groups->at(1);
+    ASSERT_EQ(second.score, 0);
+    playGroup(second);
+    game.PlayToGameOver();
+    ASSERT_EQ(game.Score(), 0);
+    EXPECT_TRUE(game.Inspect("GameOverOverlay(Clone)/HighScore(Clone)").IsNull());
+    game.Idle();
+    EXPECT_FALSE(Sent(game.Requests(), "POST", "update_score"));
+    EXPECT_EQ(Groups(token, subdeckId)[1].value("score", -1), 0);
+    EXPECT_TRUE(game.LogLines().empty());
+}
+
+TEST_F(ServerFlows, AnEndedLoginSendsThePlayerToTheTitleWithTheTokenKept) {
+    const std::string email = NewEmail();
+    NewPlayer(email);
+    Game game(gameDir.Path());
+    game.LogIn(email, PASSWORD);
+    ASSERT_EQ(game.Screen(), "3-Main Menu");
+    const std::string token = game.Pref("auth_token");
+    // The operator sets a new password, which ends every login of the player.
+    auto passwd = server->Command({"passwd", "--email", email}, "another password 9\n");
+    ASSERT_EQ(passwd.exitCode, 0) << passwd.err;
+    game.Tap("ProfileButton");
+    game.Idle();
+    EXPECT_EQ(game.Screen(), "1-Title");
+    EXPECT_EQ(game.Pref("auth_token"), token);
+    // The next start checks that token and lands on the title too.
+    game.Load("0-Preload");
+    game.Idle();
+    EXPECT_EQ(game.Screen(), "1-Title");
+}
+
+TEST_F(ServerFlows, AServerStoppedMidFlowGivesTheConnectionPopupAndTheButtonsBack) {
+    kf::test::TempDir ownDir;
+    ServerProcess own(ownDir.Path());
+    ASSERT_TRUE(own.Start()) << own.Log();
+    PointAt(own);
+    Game game(gameDir.Path());
+    const std::string email = NewEmail();
+    HttpsClient(BaseUrl(own), CaFile(own))
+        .PostForm("/game/new_account", {{"email", email}, {"password", PASSWORD}});
+    game.LogIn(email, PASSWORD);
+    ASSERT_EQ(game.Screen(), "3-Main Menu");
+
+    own.Stop();
+    game.Tap("LibraryButton");
+    game.Idle();
+    EXPECT_EQ(game.Screen(), "3-Main Menu");
+    EXPECT_EQ(game.Text("ErrorPopup(Clone)/ErrorMessage"),
+              "An error occured while trying to connect. Please try again later.");
+    EXPECT_EQ(game.Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+    EXPECT_EQ(game.Text("ErrorPopup(Clone)/Button"), "Retry");
+    EXPECT_TRUE(game.Interactable("LibraryButton"));
+    EXPECT_TRUE(game.Interactable("ProfileButton"));
+    game.Tap("ErrorPopup(Clone)/Button");
+    game.Step(0.1);
+    EXPECT_TRUE(game.Inspect("ErrorPopup(Clone)").IsNull());
+}
+
+// Listens but never accepts: the connection is made and then nothing is ever answered.
+class SilentListener {
+  public:
+    SilentListener() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) return;
+        socklen_t length = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+        port = ntohs(addr.sin_port);
+    }
+    ~SilentListener() { ::close(fd); }
+    int port = 0;
+
+  private:
+    int fd = -1;
+};
+
+TEST_F(ServerFlows, AServerThatNeverAnswersEndsInThePopupAfterTheTimeOut) {
+    SilentListener silent;
+    ASSERT_GT(silent.port, 0);
+    kf::BuildSettings::Set("domain_url", "https://127.0.0.1:" + std::to_string(silent.port));
+    kf::BuildSettings::Set("http_connect_timeout", "1");
+    kf::BuildSettings::Set("http_total_timeout", "1.5");
+    Game game(gameDir.Path());
+    // The start-up check gives up quietly.
+    game.Load("0-Preload");
+    game.Idle(10.0);
+    EXPECT_EQ(game.Screen(), "1-Title");
+
+    game.Load("2a-Login");
+    game.Type("Email", "someone@school.example");
+    game.Type("Password", PASSWORD);
+    game.Tap("LoginButton");
+    EXPECT_FALSE(game.Interactable("LoginButton"));
+    game.Idle(10.0);
+    EXPECT_EQ(game.Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+    EXPECT_EQ(game.Text("ErrorPopup(Clone)/Button"), "Retry");
+    EXPECT_TRUE(game.Interactable("LoginButton"));
+    EXPECT_EQ(game.Inspect("Loader").Find("components")->Find("Loader")->Find("showing")->AsBool(), false);
+}
+
+}  // namespace
