@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/MusicManager.h"
+#include "audio/SFXManager.h"
 #include "ingame/ScoreValue.h"
 #include "menus/PopupParts.h"
 #include "navigation/LevelManager.h"
@@ -22,6 +23,7 @@ void GameOver::Configure(const kf::ComponentSettings& s) {
 void GameOver::Start() {
     popup_parts::Bind(Obj(), "GOLibraryBtn", *this, &GameOver::LoadLibrary);
     popup_parts::Bind(Obj(), "PlayAgain", *this, &GameOver::Restart);
+    popup_parts::Bind(Obj(), "GOMenuBtn", *this, &GameOver::LoadMainMenu);
 
     const AI* game = AI::ai.Get();
     const int score = game ? game->score : 0;
@@ -62,6 +64,13 @@ void GameOver::LoadLibrary() {
 void GameOver::Restart() {
     ResetMusic(ResetVolume(false));
     LevelManager::LoadLevel(Screens::GAME);
+}
+
+void GameOver::LoadMainMenu() {
+    ResetMusic(ResetVolume(true));
+    LevelManager::RestoreMenuMusic();
+    SFXManager::PlayClick();
+    LevelManager::LoadLevel(Screens::MAIN_MENU);
 }
 
 void GameOver::Describe(kf::Value& out) const {

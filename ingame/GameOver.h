@@ -16,6 +16,8 @@ class GameOver : public kf::Component {
 
     void LoadLibrary();
     void Restart();
+    // Back to the main menu, with the menu music as the library button leaves it.
+    void LoadMainMenu();
     // The stored music volume on the way to the library; no more than the game screen's menu
     // level on the way to another game.
     static float ResetVolume(bool loadingLibrary);

@@ -72,13 +72,16 @@ void LevelManager::LoadProfile() {
     if (APICalls* api = Api()) StartRoutine(api->GetProfile(api->domain_url + "/game/profile.json"));
 }
 
-void LevelManager::LoadLibrary() {
+void LevelManager::RestoreMenuMusic() {
     MusicManager* music = MusicManager::item.Get();
-    if (music && !music->menuMusicPlaying) {
-        // Back from a game: the clock may be stopped, and the fade-in needs it running.
-        kf::Time::SetTimeScale(1.0f);
-        music->ChangeMusic(MusicManager::MENU_TRACK);
-    }
+    if (!music || music->menuMusicPlaying) return;
+    // The clock may be stopped after game over, and the fade-in needs it running.
+    kf::Time::SetTimeScale(1.0f);
+    music->ChangeMusic(MusicManager::MENU_TRACK);
+}
+
+void LevelManager::LoadLibrary() {
+    RestoreMenuMusic();
     SFXManager::PlayClick();
     ResponseDetails::randomPlay = false;
     LoaderOn();

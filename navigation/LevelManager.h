@@ -46,6 +46,9 @@ class LevelManager : public kf::Component {
     // The whole subdeck: no group choice left over from an earlier game decides the words.
     void PlaySubdeck(int subdeckId);
     void PlayClickSound();
+    // Back from a game: the clock running again and the menu track fading in. Nothing when the
+    // menu music already plays.
+    static void RestoreMenuMusic();
     void OpenBrowser(const std::string& url);
     void HideLoader();
 

@@ -34,9 +34,5 @@ export KANAFALL_DOMAIN_URL="$URL"
 export KANAFALL_API_TOKEN="$(cat "$SERVER_DIR/api_token")"
 export KANAFALL_CA_FILE="$SERVER_DIR/tls/ca.pem"
 
-ARGS=("$@")
-# Until the start screen exists, open the gallery of what is built so far.
-if [ ! -f screens/0-Preload.json ] && [ ${#ARGS[@]} -eq 0 ]; then
-  ARGS=(--screen Gallery)
-fi
-build/app/kanafall "${ARGS[@]}"
+# The game opens on its start screen; extra arguments (--fullscreen, --screen NAME) pass through.
+build/app/kanafall "$@"

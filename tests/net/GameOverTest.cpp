@@ -1,4 +1,4 @@
-// The way out of a game: the game-over overlay with its new best and score upload, its two
+// The way out of a game: the game-over overlay with its new best and score upload, its
 // buttons with the menu music they restore, and the question before leaving a paused game.
 
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/MusicManager.h"
 #include "ingame/GameOver.h"
 #include "platform/core/Clock.h"
 #include "playfield/AI.h"
@@ -115,6 +116,18 @@ TEST_F(GameOverTest, LibraryButtonRestartsTheClockAndTheMenuTrackAndAsksForTheDe
     EXPECT_FALSE(Interactable("GameOverOverlay(Clone)/PlayAgain"));
     Reply(ListBody(true, 200));
     EXPECT_TRUE(AskedForMissingScreen("4-Library"));
+}
+
+TEST_F(GameOverTest, MenuButtonGoesBackToTheMainMenuWithTheMenuMusic) {
+    StartChallenge();
+    EndWithScore(0);
+    Tap("GameOverOverlay(Clone)/GOMenuBtn");
+    Frames(1);
+    EXPECT_EQ(Screen(), "3-Main Menu");
+    EXPECT_EQ(kf::Time::TimeScale(), 1.0f);
+    EXPECT_EQ(audio->Music()->clip, "MenuMusic");
+    EXPECT_TRUE(MusicManager::item->menuMusicPlaying);
+    EXPECT_TRUE(server->Idle());
 }
 
 TEST_F(GameOverTest, LeaveQuestionClosesOnNoAndGoesToTheLibraryOnYes) {
