@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "menus/BrowserPopup.h"
@@ -65,6 +66,35 @@ TEST_F(NetTest, EachListActionLeavesWhatItsScreenNeeds) {
     EXPECT_EQ(ResponseDetails::subdecksJSON, ListBody(true, 200));
     EXPECT_EQ(ResponseDetails::selectedDeckID, 9);
     EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 4040");
+}
+
+TEST_F(NetTest, GroupsAnswerIsKeptWhateverItSaysAndOpensTheGroupsOnlyWhenItReadsAsAList) {
+    struct Case {
+        std::optional<std::string> body;  // none: a failed connection
+        bool opened;
+    };
+    const Case cases[] = {
+        {ListBody(true, 200, R"([{"id":5,"score":120,"word_count":10}])"), true},
+        {ListBody(false, 404, "[]", "4040"), true},
+        {std::nullopt, false},
+    };
+    Load("3-Main Menu");
+    for (const auto& c : cases) {
+        int opened = 0;
+        ResponseDetails::groupsJSON = "old";
+        LevelManager::levelManager->StartRoutine(
+            APICalls::item->GetSubdeckGroups(17, [&](int id) { opened = id; }));
+        EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/subdecks/17/groups.json");
+        if (c.body) {
+            Reply(*c.body);
+        } else {
+            server->FailConnection();
+            Frames(1);
+        }
+        EXPECT_EQ(ResponseDetails::groupsJSON, c.body.value_or(""));
+        EXPECT_EQ(opened, c.opened ? 17 : 0);
+        EXPECT_EQ(Popup(), nullptr);
+    }
 }
 
 TEST_F(NetTest, ProfileShowsTheCountsOfItsAnswerAndTheVersion) {

@@ -90,6 +90,7 @@ TEST_F(NetTest, RequestsCarryTheStoredTokenExceptLoginWhichCarriesTheAppTokenInA
     const kf::HttpRequest profile = server->Waiting();
     EXPECT_EQ(profile.url, std::string(DOMAIN) + "/game/profile.json");
     EXPECT_EQ(Header(profile, "Authorization"), "tok-123");
+    EXPECT_FALSE(HasHeader(profile, "HTTP_AUTHORIZATION"));
     EXPECT_FALSE(profile.chunkedTransfer);
 }
 
