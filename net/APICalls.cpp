@@ -133,13 +133,18 @@ std::string APICalls::CatalogueUrl(const std::string& categories,
 
 // --- Shared machinery ------------------------------------------------------------------------
 
-kf::Routine<> APICalls::SendGetRequest(std::string url, std::string JSONType, std::string lvlName) {
+kf::Routine<std::optional<std::string>> APICalls::Exchange(kf::HttpRequest request, bool indicator) {
     kf::Ref<APICalls> self(this);
-    kf::HttpResponse response = co_await kf::Http::Send(Plain(AuthorizedGet(std::move(url))));
+    kf::HttpResponse response = co_await kf::Http::Send(Plain(std::move(request)));
     APICalls* api = self.Get();
-    if (!api) co_return;
-    api->TurnOffLoader();
-    api->HandleGetRequest(BodyOf(response), JSONType, lvlName);
+    if (!api) co_return std::nullopt;
+    if (indicator) api->TurnOffLoader();
+    co_return BodyOf(response);
+}
+
+kf::Routine<> APICalls::SendGetRequest(std::string url, std::string JSONType, std::string lvlName) {
+    auto body = co_await Exchange(AuthorizedGet(std::move(url)), true);
+    if (body) HandleGetRequest(*body, JSONType, lvlName);
 }
 
 void APICalls::HandleGetRequest(const std::string& requestText, const std::string& JSONType,
@@ -158,6 +163,17 @@ void APICalls::HandleGetRequest(const std::string& requestText, const std::strin
         SetErrorType(read.record);
         ShowErrorMessage();
     }
+}
+
+kf::Routine<> APICalls::SendAccountRequest(kf::HttpRequest request, std::string referralLevel, bool newUser,
+                                           std::string email) {
+    auto body = co_await Exchange(std::move(request), true);
+    if (!body) co_return;
+    BodyRead read = ReadRecord(*body);
+    if (!read.readable) co_return;
+    // The address of the login the device now holds, for the score-save failure line.
+    if (newUser && Succeeded(read.record)) PlayerPrefsManager::SetPlayerEmail(email);
+    HandleResponse(read.record, referralLevel, newUser);
 }
 
 void APICalls::HandleResponse(const std::optional<AuthResponse>& authResponse,
@@ -232,12 +248,9 @@ void APICalls::ShowPopupIn(const char* containerName) {
 // --- Account ---------------------------------------------------------------------------------
 
 kf::Routine<> APICalls::ValidateUserToken() {
-    kf::Ref<APICalls> self(this);
-    kf::HttpResponse response =
-        co_await kf::Http::Send(Plain(AuthorizedGet(domain_url + "/game/check_token.json")));
-    APICalls* api = self.Get();
-    if (!api) co_return;
-    api->HandleValidateResponse(ReadRecord(BodyOf(response)).record);
+    // No indicator: the start screen shows its own.
+    auto body = co_await Exchange(AuthorizedGet(domain_url + "/game/check_token.json"), false);
+    if (body) HandleValidateResponse(ReadRecord(*body).record);
 }
 
 void APICalls::HandleValidateResponse(const std::optional<AuthResponse>& authResponse) {
@@ -246,46 +259,28 @@ void APICalls::HandleValidateResponse(const std::optional<AuthResponse>& authRes
 }
 
 kf::Routine<> APICalls::LoginRequest() {
-    kf::Ref<APICalls> self(this);
     std::string email = InputText(emailInput);
-    kf::HttpResponse response = co_await kf::Http::Send(
-        LoginBody(domain_url + "/game/login_api_user.json", email, InputText(passwordInput)));
-    APICalls* api = self.Get();
-    if (!api) co_return;
-    api->TurnOffLoader();
-    BodyRead read = ReadRecord(BodyOf(response));
-    if (!read.readable) co_return;
-    if (Succeeded(read.record)) PlayerPrefsManager::SetPlayerEmail(email);
-    api->HandleResponse(read.record, Screens::LOGIN, true);
+    return SendAccountRequest(
+        LoginBody(domain_url + "/game/login_api_user.json", email, InputText(passwordInput)), Screens::LOGIN,
+        true, email);
 }
 
 kf::Routine<> APICalls::CreateAccount() {
-    kf::Ref<APICalls> self(this);
     std::string email = InputText(emailInput);
-    // Built before the wait: g++ 12 cannot keep a braced list alive across co_await.
-    kf::HttpRequest request = Plain(kf::HttpRequest::PostForm(
-        domain_url + "/game/new_account", {{"email", email}, {"password", InputText(passwordInput)}}));
-    kf::HttpResponse response = co_await kf::Http::Send(std::move(request));
-    APICalls* api = self.Get();
-    if (!api) co_return;
-    api->TurnOffLoader();
-    BodyRead read = ReadRecord(BodyOf(response));
-    if (!read.readable) co_return;
-    if (Succeeded(read.record)) PlayerPrefsManager::SetPlayerEmail(email);
-    api->HandleResponse(read.record, Screens::CREATE_ACCOUNT, true);
+    return SendAccountRequest(
+        kf::HttpRequest::PostForm(domain_url + "/game/new_account",
+                                  {{"email", email}, {"password", InputText(passwordInput)}}),
+        Screens::CREATE_ACCOUNT, true, email);
 }
 
 kf::Routine<> APICalls::PasswordRequest() {
-    kf::Ref<APICalls> self(this);
+    // Built before the wait: g++ 12 cannot keep a braced list alive across co_await.
     kf::HttpRequest request =
-        Plain(kf::HttpRequest::PostForm(domain_url + "/game/forgotten", {{"email", InputText(emailInput)}}));
-    kf::HttpResponse response = co_await kf::Http::Send(std::move(request));
-    APICalls* api = self.Get();
-    if (!api) co_return;
-    api->TurnOffLoader();
-    BodyRead read = ReadRecord(BodyOf(response));
-    if (!read.readable) co_return;
-    api->HandlePWResponse(read.record);
+        kf::HttpRequest::PostForm(domain_url + "/game/forgotten", {{"email", InputText(emailInput)}});
+    auto body = co_await Exchange(std::move(request), true);
+    if (!body) co_return;
+    BodyRead read = ReadRecord(*body);
+    if (read.readable) HandlePWResponse(read.record);
 }
 
 void APICalls::HandlePWResponse(const std::optional<AuthResponse>& authResponse) {
@@ -301,25 +296,14 @@ void APICalls::HandlePWResponse(const std::optional<AuthResponse>& authResponse)
 }
 
 kf::Routine<> APICalls::GetProfile(std::string url) {
-    kf::Ref<APICalls> self(this);
-    kf::HttpResponse response = co_await kf::Http::Send(Plain(AuthorizedGet(std::move(url))));
-    APICalls* api = self.Get();
-    if (!api) co_return;
-    api->TurnOffLoader();
-    BodyRead read = ReadRecord(BodyOf(response));
-    if (!read.readable) co_return;
-    api->HandleResponse(read.record, Screens::PROFILE, false);
+    return SendAccountRequest(AuthorizedGet(std::move(url)), Screens::PROFILE, false, "");
 }
 
 // --- Content ---------------------------------------------------------------------------------
 
 kf::Routine<> APICalls::GetWords() {
-    kf::Ref<APICalls> self(this);
-    kf::HttpResponse response = co_await kf::Http::Send(Plain(AuthorizedGet(WordUrl())));
-    APICalls* api = self.Get();
-    if (!api) co_return;
-    api->TurnOffLoader();
-    api->HandleWordsRequest(BodyOf(response));
+    auto body = co_await Exchange(AuthorizedGet(WordUrl()), true);
+    if (body) HandleWordsRequest(*body);
 }
 
 std::string APICalls::WordUrl() const {
@@ -358,31 +342,26 @@ void APICalls::HandleWordsRequest(const std::string& requestText) {
 }
 
 kf::Routine<> APICalls::GetSubdeckGroups(int subdeckId, std::function<void(int)> showGroups) {
-    kf::Ref<APICalls> self(this);
-    kf::HttpResponse response = co_await kf::Http::Send(
-        Plain(AuthorizedGet(domain_url + "/game/subdecks/" + std::to_string(subdeckId) + "/groups.json")));
-    APICalls* api = self.Get();
-    if (!api) co_return;
+    auto body = co_await Exchange(
+        AuthorizedGet(domain_url + "/game/subdecks/" + std::to_string(subdeckId) + "/groups.json"), true);
+    if (!body) co_return;
     // Kept whatever it says: a failed answer shows as a group screen with no groups.
-    ResponseDetails::groupsJSON = BodyOf(response);
-    api->TurnOffLoader();
+    ResponseDetails::groupsJSON = *body;
     if (!JsonHelper::FromJson<GroupDetail>(ResponseDetails::groupsJSON)) co_return;
     if (showGroups) showGroups(subdeckId);
 }
 
 kf::Routine<> APICalls::SaveScore() {
-    kf::Ref<APICalls> self(this);
     const int groupId = ResponseDetails::selectedGroupID;
     const AI* game = AI::ai.Get();
     const int score = game ? game->score : 0;
-    kf::HttpRequest request = Plain(
+    kf::HttpRequest request =
         kf::HttpRequest::PostForm(domain_url + "/game/groups/" + std::to_string(groupId) + "/update_score",
-                                  {{"score", std::to_string(score)}}));
+                                  {{"score", std::to_string(score)}});
     request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
-    kf::HttpResponse response = co_await kf::Http::Send(std::move(request));
-    APICalls* api = self.Get();
-    if (!api) co_return;
-    api->HandleSaveScoreResponse(ReadRecord(BodyOf(response)).record, groupId, score);
+    // No indicator: the game-over overlay stays usable while the score goes up.
+    auto body = co_await Exchange(std::move(request), false);
+    if (body) HandleSaveScoreResponse(ReadRecord(*body).record, groupId, score);
 }
 
 void APICalls::HandleSaveScoreResponse(const std::optional<AuthResponse>& authResponse, int groupId,

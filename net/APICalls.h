@@ -109,6 +109,13 @@ class APICalls : public kf::Component {
 
   private:
     std::string InputText(const kf::Ref<kf::TextInput>& input) const;
+    // Sends `request` (with a Content-Length) and waits for the answer: its body, empty for a
+    // failed connection; nothing when this object went with its screen meanwhile. With
+    // `indicator`, the loading indicator goes off before the answer is handled.
+    kf::Routine<std::optional<std::string>> Exchange(kf::HttpRequest request, bool indicator);
+    // Login, account creation and profile: the answer is an AuthResponse for HandleResponse.
+    kf::Routine<> SendAccountRequest(kf::HttpRequest request, std::string referralLevel, bool newUser,
+                                     std::string email);
     void TurnOffLoader();
     void ShowPopupIn(const char* containerName);
 };

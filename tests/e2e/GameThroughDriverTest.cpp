@@ -16,6 +16,7 @@
 #include "platform/core/Random.h"
 #include "platform/driver/Driver.h"
 #include "platform/headless/HeadlessAudio.h"
+#include "tests/e2e/DriverRequests.h"
 
 namespace {
 
@@ -42,17 +43,8 @@ class GameThroughDriver : public ::testing::Test {
     }
     void TearDown() override { kf::Log::SetEcho(true); }
 
-    kf::Value Ask(const kf::Value& request) {
-        auto answer = kf::Value::Parse(driver->Answer(request.Dump()));
-        EXPECT_TRUE(answer && answer->Find("ok")->AsBool())
-            << request.Dump() << " -> " << (answer ? answer->Dump() : "?");
-        return answer ? *answer : kf::Value();
-    }
-    static kf::Value Op(const char* op) {
-        kf::Value r = kf::Value::MakeObject();
-        r.Set("op", op);
-        return r;
-    }
+    kf::Value Ask(const kf::Value& request) { return e2e::Ask(*driver, request); }
+    static kf::Value Op(const char* op) { return e2e::Op(op); }
     void Start(const char* mode) {
         kf::Value r = Op("start_game");
         r.Set("mode", mode);
@@ -71,32 +63,14 @@ class GameThroughDriver : public ::testing::Test {
         return *(*answer.Find("objects"))[0].Find("components")->Find("AI");
     }
     // The units of the first highlighted word in the bank, or nothing.
-    std::vector<std::string> HighlightedWord() {
-        kf::Value r = Op("inspect");
-        r.Set("tag", "Word");
-        kf::Value answer = Ask(r);
-        for (const auto& word : answer.Find("objects")->Items()) {
-            const kf::Value& fields = *word.Find("components")->Find("Word");
-            if (!word.Find("active")->AsBool() || !fields.Find("highlighted")->AsBool()) continue;
-            std::vector<std::string> units;
-            for (const auto& u : fields.Find("kanaArray")->Items())
-                units.push_back(u.AsString());
-            return units;
-        }
-        return {};
-    }
+    std::vector<std::string> HighlightedWord() { return e2e::HighlightedWord(*driver); }
     void TapBlock(const std::string& unit) {
         kf::Value r = Op("tap");
         r.Set("tag", "Block");
         r.Set("text", unit);
         Ask(r);
     }
-    // Taps each unit's block and the last one again to submit.
-    void Spell(const std::vector<std::string>& units) {
-        for (const auto& u : units)
-            TapBlock(u);
-        TapBlock(units.back());
-    }
+    void Spell(const std::vector<std::string>& units) { e2e::Spell(*driver, units); }
     std::vector<std::string> Played() {
         std::vector<std::string> clips;
         kf::Value answer = Ask(Op("audio"));

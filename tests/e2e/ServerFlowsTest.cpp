@@ -12,7 +12,6 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,7 @@
 #include "platform/driver/Driver.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "state/ResponseDetails.h"
+#include "tests/e2e/DriverRequests.h"
 #include "tests/platform_services/TempDir.h"
 #include "tests/server/HttpsClient.h"
 #include "tests/server/ServerProcess.h"
@@ -61,19 +61,8 @@ class Game {
         driver = std::make_unique<kf::Driver>(engine, audio, host);
     }
 
-    kf::Value Ask(kf::Value request, bool mustSucceed = true) {
-        auto answer = kf::Value::Parse(driver->Answer(request.Dump()));
-        if (mustSucceed) {
-            EXPECT_TRUE(answer && answer->Find("ok")->AsBool())
-                << request.Dump() << " -> " << (answer ? answer->Dump() : "?");
-        }
-        return answer ? *answer : kf::Value();
-    }
-    static kf::Value Op(const char* op) {
-        kf::Value r = kf::Value::MakeObject();
-        r.Set("op", op);
-        return r;
-    }
+    kf::Value Ask(const kf::Value& request) { return e2e::Ask(*driver, request); }
+    static kf::Value Op(const char* op) { return e2e::Op(op); }
     void Load(const std::string& screen) {
         kf::Value r = Op("load");
         r.Set("screen", screen);
@@ -138,28 +127,12 @@ class Game {
         Idle();
     }
 
-    // Spells one highlighted word whose kana units all differ (a repeated unit would need two
-    // blocks showing the same kana, which a tap by text cannot tell apart). Calls in rows until
-    // one turns up.
+    // Spells one highlighted word, letting rows come in until one turns up.
     bool SpellAWord() {
         for (int attempt = 0; attempt < 20; ++attempt) {
-            kf::Value r = Op("inspect");
-            r.Set("tag", "Word");
-            kf::Value words = Ask(r);
-            for (const auto& word : words.Find("objects")->Items()) {
-                const kf::Value& fields = *word.Find("components")->Find("Word");
-                if (!word.Find("active")->AsBool() || !fields.Find("highlighted")->AsBool()) continue;
-                std::vector<std::string> units;
-                for (const auto& u : fields.Find("kanaArray")->Items())
-                    units.push_back(u.AsString());
-                if (std::set<std::string>(units.begin(), units.end()).size() != units.size()) continue;
-                units.push_back(units.back());  // the second tap on the last block submits
-                for (const auto& unit : units) {
-                    kf::Value tap = Op("tap");
-                    tap.Set("tag", "Block");
-                    tap.Set("text", unit);
-                    Ask(tap);
-                }
+            auto units = e2e::HighlightedWord(*driver);
+            if (!units.empty()) {
+                e2e::Spell(*driver, units);
                 Step(0.5);
                 return true;
             }
