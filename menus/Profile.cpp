@@ -8,12 +8,17 @@
 #include "state/ResponseDetails.h"
 
 namespace {
-void ShowIn(const char* path, std::string text) {
-    kf::Object* part = kf::Engine::Current().Find(path, true);
+void ShowIn(kf::Object* part, std::string text) {
     if (auto* label = part ? part->GetComponentInChildren<kf::Label>(true) : nullptr)
         label->SetText(std::move(text));
 }
 }  // namespace
+
+void Profile::Configure(const kf::ComponentSettings& s) {
+    deckCount = s.Require<kf::Object>("StatDecks/Value");
+    wordCount = s.Require<kf::Object>("StatWords/Value");
+    version = s.Require<kf::Object>("Version");
+}
 
 void Profile::Created() {
     SetDeckCount();
@@ -28,17 +33,18 @@ void Profile::Created() {
 }
 
 void Profile::SetDeckCount() {
-    ShowIn("StatDecks/Value", std::to_string(ResponseDetails::decks));
+    ShowIn(deckCount.Get(), std::to_string(ResponseDetails::decks));
 }
 
 void Profile::SetWordCount() {
-    ShowIn("StatWords/Value", std::to_string(ResponseDetails::words));
+    ShowIn(wordCount.Get(), std::to_string(ResponseDetails::words));
 }
 
 void Profile::SetStreakCount() {
-    ShowIn("StatStreak/Value", std::to_string(ResponseDetails::streak) + " Days");
+    ShowIn(Obj().GetEngine().Find("StatStreak/Value", true),
+           std::to_string(ResponseDetails::streak) + " Days");
 }
 
 void Profile::SetVersion() {
-    ShowIn("Version", "Version: " + kf::System::AppVersion());
+    ShowIn(version.Get(), "Version: " + kf::System::AppVersion());
 }

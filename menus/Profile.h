@@ -3,9 +3,16 @@
 // version. The streak row stays hidden until a streak is known.
 
 #include "platform/core/Component.h"
+#include "platform/core/Required.h"
 
 class Profile : public kf::Component {
   public:
+    // Each shows its value in the first label inside it.
+    kf::Required<kf::Object> deckCount;
+    kf::Required<kf::Object> wordCount;
+    kf::Required<kf::Object> version;
+
+    void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
 
     void SetDeckCount();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 #include "platform/core/ScreenData.h"
 
@@ -16,7 +17,7 @@ class Loader;
 
 class LevelManager : public kf::Component {
   public:
-    static inline kf::Ref<LevelManager> levelManager;
+    static inline kf::CurrentInstance<LevelManager> levelManager;
 
     kf::Ref<Loader> loader;
     kf::TemplateRef browserPopupTemplate;

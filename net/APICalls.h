@@ -13,6 +13,7 @@
 
 #include "net/AuthResponse.h"
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Http.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
@@ -45,7 +46,7 @@ class APICalls : public kf::Component {
     kf::Ref<kf::TextInput> emailInput;
     kf::Ref<kf::TextInput> passwordInput;
     kf::Ref<Loader> loader;
-    static inline kf::Ref<APICalls> item;
+    static inline kf::CurrentInstance<APICalls> item;
     std::string domain_url;
     std::string errorMessage;
     std::string errorCode;

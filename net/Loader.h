@@ -4,11 +4,12 @@
 // controls (tag "ShopBtn") do not react, so the player cannot send the same request twice.
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 
 class Loader : public kf::Component {
   public:
-    static inline kf::Ref<Loader> item;
+    static inline kf::CurrentInstance<Loader> item;
 
     void Created() override;
     void Start() override;
