@@ -2,17 +2,21 @@
 
 #include "audio/MusicManager.h"
 #include "audio/SFXManager.h"
+#include "audio/SettingsController.h"
 #include "ingame/ButtonControls.h"
 #include "ingame/CameraShake.h"
 #include "ingame/DictionaryBack.h"
 #include "ingame/DictionaryButton.h"
+#include "ingame/DictionaryScroll.h"
 #include "ingame/GameOver.h"
 #include "ingame/KanjiHighlight.h"
 #include "ingame/KanjiPanel.h"
+#include "ingame/LightningBlock.h"
 #include "ingame/OverlayController.h"
 #include "ingame/ScoreValue.h"
 #include "ingame/SettingsBack.h"
 #include "ingame/SettingsButton.h"
+#include "ingame/WindBlock.h"
 #include "ingame/Word.h"
 #include "ingame/WordSpawner.h"
 #include "menus/BrowserPopup.h"
@@ -31,11 +35,9 @@
 #include "playfield/BlockController.h"
 #include "playfield/BlockPanel.h"
 #include "playfield/IceBlock.h"
-#include "playfield/LightningBlock.h"
 #include "playfield/Spawner.h"
 #include "playfield/SpawnerTimer.h"
 #include "playfield/SwipeManager.h"
-#include "playfield/WindBlock.h"
 #include "playfield/WordAPI.h"
 #include "state/ManagerLoader.h"
 #include "state/ResponseDetails.h"
@@ -60,6 +62,8 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<SettingsButton>("SettingsButton");
     kf::ComponentRegistry::Register<DictionaryBack>("DictionaryBack");
     kf::ComponentRegistry::Register<SettingsBack>("SettingsBack");
+    kf::ComponentRegistry::Register<DictionaryScroll>("DictionaryScroll");
+    kf::ComponentRegistry::Register<SettingsController>("SettingsController");
     kf::ComponentRegistry::Register<GameOver>("GameOver");
     kf::ComponentRegistry::Register<ScoreValue>("ScoreValue");
 

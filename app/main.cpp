@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -29,15 +30,19 @@ struct Options {
     bool headless = false;
     bool drive = false;
     bool fullscreen = false;
+    int width = 0;
+    int height = 0;
     std::string dataDir;
     std::string screen;
 };
 
 void Usage() {
     std::cerr << "usage: kanafall [--headless] [--drive] [--data-dir DIR] [--screen NAME] [--fullscreen]\n"
+                 "                [--window WIDTHxHEIGHT]\n"
                  "  --headless --drive  no window; JSON requests on stdin, answers on stdout\n"
                  "  --drive             the same protocol with the window\n"
-                 "  --screen NAME       open that screen instead of the start screen\n";
+                 "  --screen NAME       open that screen instead of the start screen\n"
+                 "  --window WxH        the window's size in pixels (default 1280x720)\n";
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -58,6 +63,11 @@ bool Parse(int argc, char** argv, Options& o) {
             if (!next(o.dataDir)) return false;
         } else if (a == "--screen") {
             if (!next(o.screen)) return false;
+        } else if (a == "--window") {
+            std::string size;
+            if (!next(size) || std::sscanf(size.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 ||
+                o.height <= 0)
+                return false;
         } else {
             return false;
         }
@@ -116,6 +126,10 @@ int main(int argc, char** argv) {
 #if KANAFALL_HAVE_SDL
     kf::WindowOptions window;
     window.fullscreen = options.fullscreen;
+    if (options.width > 0) {
+        window.width = options.width;
+        window.height = options.height;
+    }
     kf::SdlFrontEnd front(engine, window);
     if (!front.Ok()) {
         std::cerr << "kanafall: " << front.Error() << "\n";

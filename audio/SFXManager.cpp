@@ -91,6 +91,16 @@ void SFXManager::PlaySound(const std::string& clip) {
     player->Play();
 }
 
+void SFXManager::PlayDelayed(const std::string& clip, double delay) {
+    SFXManager* manager = item.Get();
+    if (!manager) return;
+    if (!manager->SFX) manager->FetchPlayer();
+    kf::AudioPlayer* player = manager->SFX.Get();
+    if (!player) return;
+    player->clip = clip;
+    player->PlayDelayed(delay);
+}
+
 void SFXManager::PlayClick() {
     if (SFXManager* manager = item.Get()) PlaySound(manager->btnClick);
 }

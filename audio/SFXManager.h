@@ -54,6 +54,9 @@ class SFXManager : public kf::Component {
     // Plays one effect on the shared player of the live manager; nothing when there is none.
     static void PlaySound(const std::string& clip);
     static void PlayClick();
+    // Starts `clip` on the shared player `delay` seconds from now, at the volume the previous
+    // effect left the player at (no loudness factor of its own).
+    static void PlayDelayed(const std::string& clip, double delay);
     void ChangeSFXVolume(float volume);
     // The loudness factor of an effect, by its exact clip name.
     static float GetSFXVolume(std::string_view soundName);

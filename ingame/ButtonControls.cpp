@@ -35,10 +35,10 @@ kf::AudioPlayer* Music() {
     return manager ? manager->music.Get() : nullptr;
 }
 
-void SetSwipes(bool enabled) {
+void SetSwipes(bool spawnEnabled, bool clearEnabled) {
     if (BlockPanel* panel = BlockPanel::item.Get()) {
-        panel->spawnEnabled = enabled;
-        panel->clearEnabled = enabled;
+        panel->spawnEnabled = spawnEnabled;
+        panel->clearEnabled = clearEnabled;
     }
 }
 
@@ -71,7 +71,9 @@ void ButtonControls::PauseGame() {
         if (Spawner* spawner = Spawner::spawner.Get()) spawner->updateSpawnSeconds = false;
         StopRoutines();
     }
-    SetSwipes(false);
+    BlockPanel* panel = BlockPanel::item.Get();
+    rowCallOpenAtPause = panel ? panel->spawnEnabled : true;
+    SetSwipes(false, false);
     if (kf::AudioPlayer* music = Music()) music->Pause();
     Show(pauseButton, false);
     Show(playButton, true);
@@ -91,7 +93,11 @@ void ButtonControls::CloseMenus() {
     if (overlays) overlays->RemoveSettingsOverlay();
     Show(menuOverlay, false);
     Show(blocks, true);
-    if (overlays) overlays->RemovePauseOverlay();
+    if (overlays) {
+        overlays->RemovePauseOverlay();
+        // The play button stays reachable from the dictionary, which must not stay over the game.
+        overlays->RemoveDictionaryOverlay();
+    }
 }
 
 void ButtonControls::UnpauseGame() {
@@ -103,12 +109,17 @@ void ButtonControls::UnpauseGame() {
     if (ai) ai->TouchableBlocks(true);
     if (kf::AudioPlayer* music = Music()) music->UnPause();
     kf::Time::SetTimeScale(1.0f);
-    SetSwipes(true);
-    // A freeze keeps the row clock off: its thaw switches the clock back on.
+    SetSwipes(rowCallOpenAtPause, true);
     BlockAnimations* field = BlockAnimations::item.Get();
     bool iceStarted = field && field->iceStarted;
-    if (ai && ai->challengeMode && !iceStarted)
+    if (ai && ai->challengeMode && !iceStarted) {
         if (Spawner* spawner = Spawner::spawner.Get()) spawner->updateSpawnSeconds = true;
+        return;
+    }
+    if (!iceStarted) return;
+    // A freeze keeps the row clock off: this thaw (cancelled by the next pause) or the freeze's
+    // own switches it back on when the 20 s are up.
+    StartRoutine(field->StopIceAnimation());
 }
 
 void ButtonControls::RemovePlayPause() {

@@ -41,4 +41,9 @@ class ButtonControls : public kf::Component {
 
     // Deselects every selected block and empties the current guess.
     static void ClearSelection();
+
+  private:
+    // Whether a swipe down could call a row when the game was paused: a freeze, a row still
+    // falling or a full top row keep it shut after the resume too.
+    bool rowCallOpenAtPause = true;
 };

@@ -1,8 +1,10 @@
 #include "ingame/OverlayController.h"
 
 #include "audio/SFXManager.h"
+#include "audio/SettingsController.h"
 #include "ingame/DictionaryBack.h"
 #include "ingame/DictionaryButton.h"
+#include "ingame/DictionaryScroll.h"
 #include "ingame/SettingsBack.h"
 #include "ingame/SettingsButton.h"
 #include "platform/core/Engine.h"
@@ -73,7 +75,12 @@ void OverlayController::CreateSettingsOverlay() {
 }
 
 void OverlayController::RemoveSettingsOverlay() {
-    if (kf::Object* overlay = settings.Get()) kf::Destroy(overlay);
+    if (kf::Object* overlay = settings.Get()) {
+        // Every way out of the settings keeps what the player set.
+        if (auto* controller = overlay->GetComponentInChildren<SettingsController>(true))
+            controller->SaveSoundPrefs();
+        kf::Destroy(overlay);
+    }
     settings.Reset();
 }
 
@@ -83,7 +90,9 @@ void OverlayController::CreateDictionaryOverlay() {
     RemovePauseOverlay();
     kf::Object* overlay = CreateOverlay(dictionaryOverlay);
     dictionary = overlay;
-    if (overlay) WireMarked<DictionaryBack>(*overlay, *this, &OverlayController::CreatePauseOverlay);
+    if (!overlay) return;
+    if (auto* list = overlay->GetComponentInChildren<DictionaryScroll>(true)) list->DisplayWords();
+    WireMarked<DictionaryBack>(*overlay, *this, &OverlayController::CreatePauseOverlay);
 }
 
 void OverlayController::RemoveDictionaryOverlay() {
@@ -92,6 +101,7 @@ void OverlayController::RemoveDictionaryOverlay() {
 }
 
 void OverlayController::CreateExitPopup() {
+    // Over the pause overlay, which stays: "no" leaves the player where they were.
     SFXManager::PlayClick();
     CreateOverlay(exitPopup);
 }

@@ -42,4 +42,5 @@ void Word::Describe(kf::Value& out) const {
     out.Set("speed", speed);
     out.Set("previousYPos", previousYPos);
     out.Set("risePending", risePending);
+    out.Set("struck", struck);
 }

@@ -14,6 +14,9 @@ class Word : public kf::Component, public WordRecord {
     float previousYPos = 0.0f;
     // Picked to rise one slot by the bank, waiting for its turn in the stagger.
     bool risePending = false;
+    // Chosen by a lightning strike that has not fired yet: no other strike takes it, and it keeps
+    // the strike's tint.
+    bool struck = false;
 
     void Update() override;
     void Describe(kf::Value& out) const override;

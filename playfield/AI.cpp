@@ -178,8 +178,9 @@ kf::Routine<> AI::StopTime() {
 }
 
 void AI::TouchableBlocks(bool blockTouchable) {
+    // A block that a strike or a gust has taken stays untouchable until the effect has fired.
     for (Block* b : GetBlocksInScene())
-        b->touchable = blockTouchable;
+        b->touchable = blockTouchable && !b->marked;
 }
 
 // --- Queries -------------------------------------------------------------------------------------
@@ -261,12 +262,14 @@ void AI::SetNextKana() {
 void AI::HighlightWordsInScene() {
     for (Word* w : GetWordsInPlay()) {
         bool playable = FindKanaInScene(*w);
+        w->highlighted = playable;
+        // A word a strike is about to take keeps the strike's tint.
+        if (w->struck) continue;
         kf::Object& o = w->Obj();
         if (auto* background = o.GetComponentInChildren<kf::Image>(true))
             background->color = playable ? highlightColor : defaultColor;
         if (auto* label = o.GetComponentInChildren<kf::Label>(true))
             label->SetColor(playable ? HIGHLIGHT_TEXT_COLOR : DEFAULT_TEXT_COLOR);
-        w->highlighted = playable;
     }
 }
 

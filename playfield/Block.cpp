@@ -125,10 +125,26 @@ kf::Color Block::Tint() const {
     return {};
 }
 
+void Block::SetLook(const std::string& sprite) {
+    if (sprite.empty()) return;
+    if (auto* image = Obj().GetComponent<kf::Image>()) image->SetSprite(sprite);
+}
+
+std::string Block::Look() const {
+    if (auto* image = Obj().GetComponent<kf::Image>()) return image->Sprite();
+    return {};
+}
+
+void Block::Mark() {
+    marked = true;
+    touchable = false;
+}
+
 void Block::DescribeBlock(kf::Value& out) const {
     out.Set("speed", speed);
     out.Set("blockSelected", blockSelected);
     out.Set("touchable", touchable);
+    out.Set("marked", marked);
     out.Set("frozen", frozen);
     out.Set("elemental", elemental);
     out.Set("text", Text());

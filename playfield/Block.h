@@ -44,6 +44,9 @@ class Block : public kf::Component {
     bool elemental = false;
     bool frozen = false;
     bool touchable = true;
+    // Taken by a lightning strike or a gust of wind that has not fired yet: untouchable until
+    // it goes, and no other strike, gust or word takes it.
+    bool marked = false;
     float speed = DEFAULT_SPEED;
     kf::Color selectedBlockColor{188 / 255.0f, 188 / 255.0f, 188 / 255.0f, 1.0f};
     kf::Ref<BlockController> controller;
@@ -68,6 +71,11 @@ class Block : public kf::Component {
     void SetText(const std::string& unit);
     void SetTint(kf::Color color);
     kf::Color Tint() const;
+    // The block's picture (its normal, frozen, struck or blown look); "" leaves it unchanged.
+    void SetLook(const std::string& sprite);
+    std::string Look() const;
+    // Taken by an effect about to remove it: untouchable from now on.
+    void Mark();
 
     void PlayBlockSound();
     void HandleDoubleClick();
@@ -76,10 +84,10 @@ class Block : public kf::Component {
     // The kana block's reaction to a tap; the elemental blocks replace it.
     virtual void Tapped();
     void DescribeBlock(kf::Value& out) const;
+    // The field's animations, taken again from the one live copy if ours has gone.
+    BlockAnimations* Animations() const;
 
   private:
     void TakeServices();
-    // The field's animations, taken again from the one live copy if ours has gone.
-    BlockAnimations* Animations() const;
     static inline CollapseTemplates sharedCollapse;
 };

@@ -35,7 +35,10 @@ void BlockAnimations::Start() {
 }
 
 void BlockAnimations::Update() {
-    if (iceStarted) iceTimer += kf::Time::DeltaTime();
+    // Counted from the tick of the tap, so every thaw routine of one freeze agrees on its end.
+    if (iceStarted)
+        iceTimer =
+            static_cast<float>(kf::Clock::TicksToSeconds(kf::Time::GetClock().ScaledNow() - iceStartTick));
 }
 
 // --- Landing and compaction ----------------------------------------------------------------------
@@ -202,9 +205,65 @@ void BlockAnimations::UpdateKanaCounts(const Block& b) {
         game->kanaInScene.erase(it);
 }
 
+// --- Ice -----------------------------------------------------------------------------------------
+
+void BlockAnimations::StartIceAnimation(Block& b) {
+    iceBlock = &b;
+    // A second ice block joins the freeze under way: it ends when the first one's does.
+    if (!iceStarted) {
+        iceStartTick = kf::Time::GetClock().ScaledNow();
+        iceTimer = 0.0f;
+    }
+    SetIceDetails(false);
+    StartRoutine(StopIceAnimation());
+    iceStarted = true;
+}
+
+void BlockAnimations::SetIceDetails(bool iceOff) {
+    StartRoutine(ChangeBlockColor(iceOff ? BLOCK_DEFAULT : BLOCK_SNOW, !iceOff));
+    if (Spawner* spawner = Spawner::spawner.Get()) spawner->updateSpawnSeconds = iceOff;
+    if (BlockPanel* panel = BlockPanel::item.Get()) panel->spawnEnabled = iceOff;
+}
+
+kf::Routine<> BlockAnimations::ChangeBlockColor(std::string blockSprite, bool isFrozen) {
+    AI* game = AI::ai.Get();
+    if (!game) co_return;
+    std::vector<Block*> now = game->GetBlocksInScene();
+    std::vector<kf::Ref<Block>> walk(now.begin(), now.end());
+    for (const kf::Ref<Block>& ref : walk) {
+        Block* b = ref.Get();
+        if (!b || b->Obj().Removing() || b == iceBlock.Get()) continue;
+        co_await kf::Wait(0.05);
+        b = ref.Get();
+        if (!b || b->Obj().Removing()) continue;
+        b->frozen = isFrozen;
+        // A block marked by a strike or a gust keeps the look that says so until it goes.
+        if (!b->elemental && !b->marked) b->SetLook(blockSprite);
+    }
+}
+
+kf::Routine<> BlockAnimations::StopIceAnimation() {
+    return RunThaw(this, iceStarted ? iceStartTick : kf::Time::GetClock().ScaledNow());
+}
+
+kf::Routine<> BlockAnimations::RunThaw(kf::Ref<BlockAnimations> self, std::int64_t freezeStart) {
+    co_await kf::WaitScaledTicks{freezeStart + kf::Clock::SecondsToTicks(ICE_DELAY)};
+    BlockAnimations* field = self.Get();
+    // The first routine of a freeze to wake thaws it; the others find it over.
+    if (!field || !field->iceStarted || field->iceStartTick != freezeStart) co_return;
+    field->SetIceDetails(true);
+    field->iceStarted = false;
+    field->iceTimer = 0.0f;
+}
+
 void BlockAnimations::Describe(kf::Value& out) const {
     out.Set("soundDisabled", soundDisabled);
     out.Set("iceStarted", iceStarted);
     out.Set("iceTimer", iceTimer);
     out.Set("ICE_DELAY", ICE_DELAY);
+    out.Set("iceBlock", static_cast<bool>(iceBlock));
+    out.Set("BLOCK_DEFAULT", BLOCK_DEFAULT);
+    out.Set("BLOCK_SNOW", BLOCK_SNOW);
+    out.Set("BLOCK_WIND", BLOCK_WIND);
+    out.Set("BLOCK_LIGHTNING", BLOCK_LIGHTNING);
 }

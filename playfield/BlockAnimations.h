@@ -2,6 +2,7 @@
 // The play field's service object: the landing snap with its sound and end-of-game checks, the
 // compaction of lanes, selection, and the removal of blocks.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ class BlockAnimations : public kf::Component {
     kf::Ref<BlockController> blockController;
     bool soundDisabled = false;
     std::vector<kf::Ref<Block>> blocksInScene;
-    // The freeze of the ice block; its routines come with the ice block's tap.
+    // The freeze of the ice block.
     bool iceStarted = false;
+    // Seconds of game time since the freeze began; derived from whole clock ticks.
     float iceTimer = 0.0f;
     kf::Ref<Block> iceBlock;
     std::string BLOCK_DEFAULT;
@@ -72,4 +74,19 @@ class BlockAnimations : public kf::Component {
     void DestroyBlock(Block& b, kf::TemplateRef collapseTemplate);
     kf::Routine<> StopCollapseAnimation(kf::Ref<kf::Object> effect);
     void UpdateKanaCounts(const Block& b);
+
+    // --- Ice ----------------------------------------------------------------------------------
+    void StartIceAnimation(Block& b);
+    // False freezes the field (no row by the clock or by a swipe), true thaws it.
+    void SetIceDetails(bool iceOff);
+    // Walks the blocks on the field one by one, giving each the picture and the frozen flag.
+    kf::Routine<> ChangeBlockColor(std::string blockSprite, bool isFrozen);
+    // Waits out what is left of the freeze, then thaws. Whoever starts it owns it; every copy
+    // started during one freeze ends at the same moment, 20 s of game time after the first tap.
+    kf::Routine<> StopIceAnimation();
+
+  private:
+    static kf::Routine<> RunThaw(kf::Ref<BlockAnimations> self, std::int64_t freezeStart);
+    // The game-clock tick at which the freeze began.
+    std::int64_t iceStartTick = 0;
 };

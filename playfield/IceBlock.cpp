@@ -1,12 +1,27 @@
 #include "playfield/IceBlock.h"
 
+#include "audio/SFXManager.h"
+#include "ingame/ButtonControls.h"
+#include "playfield/BlockAnimations.h"
+
 void IceBlock::Created() {
     elemental = true;
     Block::Created();
 }
 
 void IceBlock::Tapped() {
-    // Its strike comes with the elemental taps; for now the block only falls and lands.
+    if (!touchable) return;
+    BlockAnimations* field = Animations();
+    if (!field) return;
+    // Spent at once, so a second tap before it is gone does nothing.
+    touchable = false;
+    ButtonControls::ClearSelection();
+    field->StartIceAnimation(*this);
+    if (auto* sfx = SFXManager::item.Get()) SFXManager::PlaySound(sfx->snowSound);
+    std::vector<GridPos> positions = BlockAnimations::GetBlockPositions({this});
+    field->DestroyBlock(*this, collapse.ice ? collapse.ice : SharedCollapse().ice);
+    // No word was found, so the blocks above fall at once.
+    field->MoveBlocks(positions);
 }
 
 void IceBlock::Describe(kf::Value& out) const {

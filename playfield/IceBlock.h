@@ -1,6 +1,7 @@
 #pragma once
-// An elemental block: it falls and lands like any block and carries no kana. Its tap comes later;
-// until then tapping it does nothing.
+// The ice block: tapping it takes it off the field and freezes the field for 20 s of game time,
+// during which no new row comes, neither by the row clock nor by a swipe. It falls and lands like
+// any block and carries no kana.
 
 #include "playfield/Block.h"
 

@@ -6,6 +6,7 @@
 #include "platform/core/Random.h"
 #include "playfield/AI.h"
 #include "playfield/Block.h"
+#include "playfield/BlockAnimations.h"
 #include "playfield/BlockPanel.h"
 
 kf::CurrentInstance<Spawner> Spawner::spawner;
@@ -52,9 +53,14 @@ void Spawner::Update() {
         spawnTicks += kf::Time::GetClock().ScaledDelta();
         game->secondsSinceLastSpawn = static_cast<float>(kf::Clock::TicksToSeconds(spawnTicks));
     }
-    if (game->spawnEverySeconds <= game->secondsSinceLastSpawn) SpawnNewBlocks();
-    if (!lastRow.empty() && CheckForMovement())
+    // A stopped clock (a freeze) brings no row, even when a new level shortens the interval.
+    if (updateSpawnSeconds && game->spawnEverySeconds <= game->secondsSinceLastSpawn) SpawnNewBlocks();
+    if (!lastRow.empty() && CheckForMovement()) {
+        // A row that lands during a freeze leaves the swipe shut: the thaw opens it.
+        BlockAnimations* field = BlockAnimations::item.Get();
+        if (field && field->iceStarted) return;
         if (auto* panel = BlockPanel::item.Get()) panel->ActivatePanel(true);
+    }
 }
 
 void Spawner::SpawnNewBlocks() {

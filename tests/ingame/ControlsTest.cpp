@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/MusicManager.h"
+#include "audio/SFXManager.h"
 #include "ingame/ButtonControls.h"
+#include "ingame/DictionaryScroll.h"
+#include "ingame/LightningBlock.h"
 #include "ingame/OverlayController.h"
+#include "ingame/WindBlock.h"
+#include "platform/core/ui/Image.h"
+#include "platform/core/ui/Slider.h"
 #include "playfield/Block.h"
 #include "playfield/BlockAnimations.h"
+#include "playfield/BlockPanel.h"
 #include "playfield/Spawner.h"
+#include "state/PlayerPrefsManager.h"
 #include "tests/ingame/GameFixture.h"
 
 namespace {
@@ -27,6 +36,48 @@ class Controls : public GameFixture {
         return n;
     }
     std::vector<Block*> Blocks() { return engine.FindComponents<Block>(true); }
+
+    void Tap(const char* name) { ASSERT_TRUE(engine.Tap(Named(name))) << name; }
+    void Pause() { Tap("Pause Button"); }
+    void Resume() { Tap("Play Button"); }
+    kf::Object* Overlay(const char* clone) {
+        for (kf::Object* child : Named("Overlays").Children())
+            if (child->Name() == clone && !child->Removing()) return child;
+        return nullptr;
+    }
+    // Taps the button `button` inside the open overlay `clone`.
+    void TapIn(const char* clone, const char* button) {
+        kf::Object* overlay = Overlay(clone);
+        ASSERT_NE(overlay, nullptr) << clone;
+        kf::Object* target = overlay->FindChild(button);
+        ASSERT_NE(target, nullptr) << button;
+        ASSERT_TRUE(engine.Tap(*target)) << button;
+    }
+    // A block at (x, y) on a field the test lays out itself.
+    Block* Place(const kf::TemplateRef& templ, int x, int y, const std::string& kana = "") {
+        kf::Object& o = engine.Instantiate(templ, engine.Find("Blocks", true));
+        o.SetPosition({static_cast<float>(x), static_cast<float>(y), 0.0f});
+        Block* b = o.GetComponent<Block>();
+        b->speed = 0.0f;
+        if (!kana.empty()) {
+            b->SetText(kana);
+            AI::ai->kanaInScene[kana] += 1;
+        }
+        return b;
+    }
+    void ClearField() {
+        for (Block* b : Blocks())
+            kf::Destroy(&b->Obj());
+        AI::ai->kanaInScene.clear();
+        Frames(1);
+    }
+    std::size_t RoutinesOfControls() { return engine.Routines().CountFor(ButtonControls::btnControls.Get()); }
+    std::vector<std::string> Clips() {
+        std::vector<std::string> clips;
+        for (const auto& p : static_cast<kf::HeadlessAudio*>(engine.Audio())->TakePlayed())
+            if (p.clip != "BlockLand") clips.push_back(p.clip);
+        return clips;
+    }
 };
 
 TEST_F(Controls, GameOverHidesPauseAndPlayAndShowsOneOverlay) {
@@ -115,6 +166,222 @@ TEST_F(Controls, ClearButtonDeselectsEveryBlock) {
         EXPECT_FALSE(b->blockSelected);
         kf::Color tint = b->Tint();
         EXPECT_EQ(tint.r + tint.g + tint.b + tint.a, 4.0f);
+    }
+}
+
+TEST_F(Controls, APauseInAFreezeHoldsItAndTheThawComesAfterTwentySecondsOfPlay) {
+    struct Pause {
+        int atGameFrame;  // frames of play since the ice tap
+        int frames;       // how long the game stays paused
+    };
+    struct Case {
+        const char* name;
+        std::vector<Pause> pauses;
+        int wallFramesToThaw;
+    } cases[] = {{"one 10 s pause", {{300, 600}}, 30 * 60},
+                 // The thaw started by the first resume is cancelled by the second pause.
+                 {"two pauses", {{300, 600}, {600, 180}}, 33 * 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(true, 12);
+        Seconds(3);
+        kf::Object& ice =
+            engine.Instantiate(Spawner::spawner->elementalBlocks[0], engine.Find("Blocks", true));
+        ice.SetPosition({3.0f, 2.0f, 0.0f});
+        Frames(1);
+        ASSERT_TRUE(engine.Tap(ice));
+        BlockAnimations* field = BlockAnimations::item.Get();
+        ASSERT_TRUE(field->iceStarted);
+        int played = 0, wall = 0;
+        auto run = [&](int frames, bool paused) {
+            for (int i = 0; i < frames; ++i)
+                Frames(1);
+            wall += frames;
+            if (!paused) played += frames;
+        };
+        for (const Pause& p : c.pauses) {
+            run(p.atGameFrame - played, false);
+            ASSERT_TRUE(engine.Tap(*engine.Find("Pause Button")));
+            EXPECT_EQ(engine.Routines().CountFor(ButtonControls::btnControls.Get()), 0u);
+            run(p.frames, true);
+            EXPECT_TRUE(field->iceStarted);
+            ASSERT_TRUE(engine.Tap(*engine.Find("Play Button")));
+            EXPECT_FALSE(Spawner::spawner->updateSpawnSeconds) << "the clock waits for the thaw";
+            EXPECT_FALSE(BlockPanel::item->spawnEnabled) << "and so does the swipe";
+            EXPECT_EQ(engine.Routines().CountFor(ButtonControls::btnControls.Get()), 1u);
+        }
+        run(20 * 60 - 1 - played, false);
+        EXPECT_TRUE(field->iceStarted);
+        run(1, false);
+        EXPECT_FALSE(field->iceStarted);
+        EXPECT_EQ(wall, c.wallFramesToThaw);
+        EXPECT_TRUE(Spawner::spawner->updateSpawnSeconds);
+        EXPECT_TRUE(BlockPanel::item->spawnEnabled);
+    }
+}
+
+TEST_F(Controls, ResumeLeavesARowCallShutIfItWasShutAtThePause) {
+    Start(false, 12);
+    ASSERT_TRUE(BlockPanel::item->spawnEnabled);
+    Named("Block Panel");
+    // A swipe calls a row in; while it falls no other may be called.
+    Spawner::spawner->SpawnNewBlocks();
+    Frames(5);
+    ASSERT_FALSE(BlockPanel::item->spawnEnabled);
+    Pause();
+    Resume();
+    EXPECT_FALSE(BlockPanel::item->spawnEnabled);
+    EXPECT_TRUE(BlockPanel::item->clearEnabled);
+    Seconds(3);
+    EXPECT_TRUE(BlockPanel::item->spawnEnabled) << "open again once the row is down";
+    Pause();
+    Resume();
+    EXPECT_TRUE(BlockPanel::item->spawnEnabled);
+}
+
+TEST_F(Controls, TheSettingsOverlayOpensOnTheStoredVolumesAndSavesThemOnEveryWayOut) {
+    struct Case {
+        bool challenge;
+        bool leaveByResume;
+        const char* badge;
+    } cases[] = {{true, false, "Sprites/_Buttons/challengeMode"},
+                 {false, true, "Sprites/_Buttons/studyMode"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaveByResume ? "resumed" : "back");
+        PlayerPrefsManager::SetMasterSoundVolume(0.3f);
+        PlayerPrefsManager::SetMasterSFXVolume(0.6f);
+        Start(c.challenge, 12);
+        ASSERT_TRUE(engine.Tap(*engine.Find("Pause Button")));
+        ASSERT_TRUE(engine.Tap(*engine.Find("PauseOverlay(Clone)/Settings Button")));
+        ASSERT_EQ(engine.Find("PauseOverlay(Clone)"), nullptr);
+        auto* music = engine.Find("MusicSlider")->GetComponent<kf::Slider>();
+        auto* effects = engine.Find("EffectsSlider")->GetComponent<kf::Slider>();
+        EXPECT_FLOAT_EQ(music->Value01(), 0.3f);
+        EXPECT_FLOAT_EQ(effects->Value01(), 0.6f);
+        EXPECT_EQ(engine.Find("SettingsOverlay(Clone)/ModeImage")->GetComponent<kf::Image>()->Sprite(),
+                  c.badge);
+        Frames(1);
+        EXPECT_FLOAT_EQ(MusicManager::item->music->Volume(), 0.3f) << "from the overlay's first frame";
+
+        // The sliders act at once, while the game stays paused.
+        music->SetValue(0.8f);
+        effects->SetValue(0.0f);
+        Frames(1);
+        EXPECT_FLOAT_EQ(MusicManager::item->music->Volume(), 0.8f);
+        EXPECT_FLOAT_EQ(SFXManager::item->SFX->Volume(), 0.0f);
+        EXPECT_EQ(PlayerPrefsManager::GetMasterSoundVolume(), 0.3f) << "stored only on the way out";
+
+        if (c.leaveByResume) {
+            ASSERT_TRUE(engine.Tap(*engine.Find("Play Button")));
+            EXPECT_EQ(kf::Time::TimeScale(), 1.0f);
+        } else {
+            ASSERT_TRUE(engine.Tap(*engine.Find("SettingsOverlay(Clone)/Back Button")));
+            EXPECT_NE(engine.Find("PauseOverlay(Clone)"), nullptr);
+        }
+        EXPECT_EQ(engine.Find("SettingsOverlay(Clone)"), nullptr);
+        EXPECT_FLOAT_EQ(PlayerPrefsManager::GetMasterSoundVolume(), 0.8f);
+        EXPECT_FLOAT_EQ(PlayerPrefsManager::GetMasterSFXVolume(), 0.0f);
+
+        // Opened again, it shows what was set.
+        if (c.leaveByResume) {
+            ASSERT_TRUE(engine.Tap(*engine.Find("Pause Button")));
+        }
+        Frames(1);
+        ASSERT_TRUE(engine.Tap(*engine.Find("PauseOverlay(Clone)/Settings Button")));
+        EXPECT_FLOAT_EQ(engine.Find("MusicSlider")->GetComponent<kf::Slider>()->Value01(), 0.8f);
+        EXPECT_FLOAT_EQ(engine.Find("EffectsSlider")->GetComponent<kf::Slider>()->Value01(), 0.0f);
+    }
+}
+
+TEST_F(Controls, OverlaysReplaceEachOtherWithFreshlyWiredButtons) {
+    Start(true, 25);
+    Pause();
+    kf::Ref<kf::Object> firstPause(Overlay("PauseOverlay(Clone)"));
+    ASSERT_TRUE(firstPause);
+    Clips();
+    TapIn("PauseOverlay(Clone)", "Dictionary Button");
+    Frames(1);
+    EXPECT_FALSE(firstPause);
+    ASSERT_NE(Overlay("DictionaryOverlay(Clone)"), nullptr);
+    EXPECT_EQ(DictionaryScroll::dictionary->alphabetizedList.size(), 25u);
+    TapIn("DictionaryOverlay(Clone)", "Back Button");
+    Frames(1);
+    EXPECT_EQ(Overlay("DictionaryOverlay(Clone)"), nullptr);
+    kf::Object* secondPause = Overlay("PauseOverlay(Clone)");
+    ASSERT_NE(secondPause, nullptr);
+    // The new pause overlay's buttons work.
+    TapIn("PauseOverlay(Clone)", "Settings Button");
+    EXPECT_NE(Overlay("SettingsOverlay(Clone)"), nullptr);
+    TapIn("SettingsOverlay(Clone)", "Back Button");
+    TapIn("PauseOverlay(Clone)", "Dictionary Button");
+    EXPECT_EQ(Clips(), std::vector<std::string>(5, "ButtonClick")) << "one click a button";
+    EXPECT_EQ(OverlayCount("PauseOverlay(Clone)") + OverlayCount("SettingsOverlay(Clone)"), 0);
+
+    // The play button stays reachable from the dictionary: resuming closes it with the others.
+    Resume();
+    Frames(1);
+    EXPECT_EQ(Named("Overlays").Children().size(), 0u);
+    EXPECT_EQ(kf::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(Controls, TheLibraryButtonAsksBeforeLeavingOverThePauseOverlay) {
+    Start(true, 12);
+    Pause();
+    Clips();
+    TapIn("PauseOverlay(Clone)", "Library Button/Button");
+    const auto& open = Named("Overlays").Children();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0]->Name(), "PauseOverlay(Clone)");
+    EXPECT_EQ(open[1]->Name(), "ExitPopup(Clone)") << "made after the pause overlay, so drawn over it";
+    EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});
+    EXPECT_EQ(kf::Time::TimeScale(), 0.0f) << "the game stays paused under the question";
+}
+
+TEST_F(Controls, AStrikeOrAGustWaitingAtAPauseFiresAfterTheResume) {
+    for (bool lightning : {true, false}) {
+        SCOPED_TRACE(lightning ? "lightning" : "wind");
+        Start(true, 12);
+        Seconds(3);
+        ClearField();
+        // One bank word's blocks in row 1, another block in row 2 that neither effect takes.
+        Word* word = AI::ai->GetWordsInPlay().front();
+        std::vector<kf::Ref<Block>> taken;
+        int lane = 1;
+        for (const std::string& unit : word->kanaArray)
+            taken.emplace_back(Place(Spawner::spawner->blockTemplate, lane++, 1, unit));
+        Block* spare = Place(Spawner::spawner->blockTemplate, 1, 2, "ぬ");
+        Block* special = Place(Spawner::spawner->elementalBlocks[lightning ? 1 : 2], 8, 1);
+        kf::Ref<Block> specialRef(special);
+        taken.push_back(specialRef);
+        Frames(1);
+        AI::ai->HighlightWordsInScene();
+        if (!lightning) kf::Random::Seed(2);  // the gust must take row 1
+        ASSERT_TRUE(engine.Tap(special->Obj()));
+        if (!lightning) {
+            ASSERT_EQ(static_cast<WindBlock*>(special)
+                          ->yPositions[static_cast<std::size_t>(static_cast<WindBlock*>(special)->row)],
+                      1);
+        }
+        for (int i = 0; i < 20; ++i)
+            Frames(1);
+        ASSERT_TRUE(engine.Tap(*engine.Find("Pause Button")));
+        for (int i = 0; i < 300; ++i)
+            Frames(1);
+        for (const auto& b : taken)
+            EXPECT_TRUE(b) << "held over the pause";
+        ASSERT_TRUE(engine.Tap(*engine.Find("Play Button")));
+        for (const auto& b : taken)
+            EXPECT_FALSE(b->touchable) << "still taken after the resume";
+        EXPECT_TRUE(spare->touchable);
+        int left = (lightning ? 60 : 30) - 20;
+        for (int i = 0; i < left - 1; ++i)
+            Frames(1);
+        EXPECT_TRUE(specialRef);
+        Frames(1);
+        Frames(1);
+        for (const auto& b : taken)
+            EXPECT_FALSE(b) << "fired once the wait was played out";
+        EXPECT_EQ(AI::ai->kanaInScene, (std::map<std::string, int>{{"ぬ", 1}}));
     }
 }
 

@@ -93,6 +93,48 @@ class Game : public ::testing::Test {
 
     void Tap(Block* b) { ASSERT_TRUE(engine->Tap(b->Obj())); }
 
+    // Puts a resting block made from `templ` at (x, y); a kana block carries `kana` and counts in
+    // the tally, as a spawned one would.
+    Block* Place(const kf::TemplateRef& templ, int x, int y, const std::string& kana = "") {
+        kf::Object& o = engine->Instantiate(templ, engine->Find("Blocks", true));
+        o.SetPosition({static_cast<float>(x), static_cast<float>(y), 0.0f});
+        Block* b = o.GetComponent<Block>();
+        b->speed = 0.0f;
+        if (!kana.empty()) {
+            b->SetText(kana);
+            ai->kanaInScene[kana] += 1;
+        }
+        return b;
+    }
+    Block* PlaceKana(int x, int y, const std::string& kana) {
+        return Place(Spawner::spawner->blockTemplate, x, y, kana);
+    }
+    // Ice, lightning or wind, in the spawner's order.
+    enum class Special { Ice = 0, Lightning = 1, Wind = 2 };
+    Block* PlaceSpecial(Special kind, int x, int y) {
+        return Place(Spawner::spawner->elementalBlocks[static_cast<int>(kind)], x, y);
+    }
+    // Lays out units left to right in row `y` from lane `x`.
+    std::vector<Block*> PlaceRow(int x, int y, const std::vector<std::string>& units) {
+        std::vector<Block*> out;
+        for (const std::string& u : units)
+            out.push_back(PlaceKana(x++, y, u));
+        return out;
+    }
+    // Empties the field and the tally: the test lays out its own blocks.
+    void ClearField() {
+        for (Block* b : Blocks())
+            kf::Destroy(&b->Obj());
+        ai->kanaInScene.clear();
+        Frames(1);
+    }
+    int Count(const char* objectName) {
+        int n = 0;
+        for (const auto& o : engine->Objects())
+            n += o->Name() == objectName && !o->Removing() ? 1 : 0;
+        return n;
+    }
+
     Block* BlockWithText(const std::string& text, const std::vector<Block*>& exclude = {}) {
         for (Block* b : Blocks()) {
             if (b->Text() != text) continue;

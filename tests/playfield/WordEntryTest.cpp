@@ -230,13 +230,17 @@ TEST_F(Game, UntouchableAndElementalBlocksIgnoreTaps) {
     Tap(b);
     EXPECT_FALSE(b->blockSelected);
     EXPECT_EQ(b->lastClickTime, 0.0) << "an ignored tap leaves the start value";
+    // An elemental block that is not touchable (paused, struck, game over) ignores taps too.
     auto& ice = engine->Instantiate(Spawner::spawner->elementalBlocks[0], engine->Find("Blocks"));
     ice.SetPosition({3, 2, 0});
-    Tap(ice.GetComponent<Block>());
+    Block* iceBlock = ice.GetComponent<Block>();
+    iceBlock->touchable = false;
+    kf::Ref<Block> held(iceBlock);
+    Tap(iceBlock);
     Frames(1);
-    Tap(ice.GetComponent<Block>());
-    EXPECT_FALSE(ice.GetComponent<Block>()->blockSelected);
-    EXPECT_TRUE(ice.GetComponent<Block>()->elemental);
+    ASSERT_TRUE(held) << "still on the field";
+    EXPECT_FALSE(iceBlock->blockSelected);
+    EXPECT_FALSE(BlockAnimations::item->iceStarted);
     EXPECT_TRUE(WordSpawner::currentGuess.empty());
     EXPECT_TRUE(WithoutLandings(Played()).empty());
 }
