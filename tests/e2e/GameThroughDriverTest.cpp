@@ -1,11 +1,14 @@
 // A challenge game and a study game played through the driver, as an outside test tool would:
 // start, read the bank, spell a highlighted word by tapping its blocks, miss one, and (in
-// challenge mode) run to game over.
+// challenge mode) run to game over; and a challenge game played until each special block has
+// come, been tapped and done its work.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,12 +59,22 @@ class GameThroughDriver : public ::testing::Test {
         r.Set("seconds", seconds);
         Ask(r);
     }
-    kf::Value Ai() {
+    // The objects an inspect by name or tag finds.
+    kf::Value::Array Inspect(const char* key, const std::string& value) {
         kf::Value r = Op("inspect");
-        r.Set("name", "AI(Clone)");
+        r.Set(key, value);
         kf::Value answer = Ask(r);
-        return *(*answer.Find("objects"))[0].Find("components")->Find("AI");
+        const kf::Value* objects = answer.Find("objects");
+        return objects ? objects->Items() : kf::Value::Array{};
     }
+    // One component's fields on the first object of that name.
+    kf::Value Fields(const std::string& object, const char* component) {
+        auto found = Inspect("name", object);
+        if (found.empty()) return kf::Value();
+        const kf::Value* fields = found[0].Find("components")->Find(component);
+        return fields ? *fields : kf::Value();
+    }
+    kf::Value Ai() { return Fields("AI(Clone)", "AI"); }
     // The units of the first highlighted word in the bank, or nothing.
     std::vector<std::string> HighlightedWord() { return e2e::HighlightedWord(*driver); }
     void TapBlock(const std::string& unit) {
@@ -138,6 +151,192 @@ TEST_F(GameThroughDriver, ChallengeGameScoresAWordAndEndsInGameOver) {
     kf::Value overlays = Op("inspect");
     overlays.Set("name", "Overlays");
     EXPECT_FALSE(Ask(overlays).Find("objects")->Items().empty());
+    EXPECT_TRUE(Ask(Op("log")).Find("lines")->Items().empty());
+}
+
+// Fifteen one-kana words on five kana, three words each, so every block on the field nearly always
+// spells a word of the bank: a block is spelled by tapping it twice, and the field stays low
+// while rows come until every kind of special block has turned up.
+constexpr const char* ONE_KANA_WORDS = R"({"auth":{"success":true,"status":200},"data":[
+ {"id":1,"meaning":"tree","kana":"き","kanji":"木"},{"id":2,"meaning":"spirit","kana":"き","kanji":"気"},
+ {"id":3,"meaning":"yellow","kana":"き","kanji":"黄"},{"id":4,"meaning":"fire","kana":"ひ","kanji":"火"},
+ {"id":5,"meaning":"day","kana":"ひ","kanji":"日"},{"id":6,"meaning":"sunlight","kana":"ひ","kanji":"陽"},
+ {"id":7,"meaning":"tooth","kana":"は","kanji":"歯"},{"id":8,"meaning":"leaf","kana":"は","kanji":"葉"},
+ {"id":9,"meaning":"blade","kana":"は","kanji":"刃"},{"id":10,"meaning":"eye","kana":"め","kanji":"目"},
+ {"id":11,"meaning":"bud","kana":"め","kanji":"芽"},{"id":12,"meaning":"female","kana":"め","kanji":"雌"},
+ {"id":13,"meaning":"mosquito","kana":"か","kanji":"蚊"},{"id":14,"meaning":"lesson","kana":"か","kanji":"課"},
+ {"id":15,"meaning":"department","kana":"か","kanji":"科"}]})";
+
+class SpecialsThroughDriver : public GameThroughDriver {
+  protected:
+    struct Field {
+        std::map<std::string, int> tally;     // kana of the blocks on the field
+        std::set<std::string> touchable;      // kana of blocks a tap would select
+        std::map<std::string, int> specials;  // resting, touchable special blocks by component
+        std::size_t blocks = 0;
+    };
+    Field Look() {
+        Field f;
+        for (const kf::Value& b : Inspect("tag", "Block")) {
+            ++f.blocks;
+            const kf::Value& components = *b.Find("components");
+            for (const char* kind : {"IceBlock", "LightningBlock", "WindBlock"})
+                if (const kf::Value* fields = components.Find(kind)) {
+                    if (fields->Find("touchable")->AsBool() && fields->Find("speed")->AsNumber() == 0.0)
+                        ++f.specials[kind];
+                }
+            if (const kf::Value* block = components.Find("Block")) {
+                std::string text = block->Find("text")->AsString();
+                ++f.tally[text];
+                if (block->Find("touchable")->AsBool()) f.touchable.insert(text);
+            }
+        }
+        return f;
+    }
+    std::map<std::string, int> Tally() {
+        std::map<std::string, int> out;
+        kf::Value ai = Ai();
+        for (const auto& [kana, n] : ai.Find("kanaInScene")->Fields())
+            out[kana] = static_cast<int>(n.AsInt());
+        return out;
+    }
+    // Spells every word of the bank whose one kana is on the field (a word that has just come in
+    // is lit up only at the next row or removal, so the field itself is read).
+    void SpellAll() {
+        for (int i = 0; i < 12; ++i) {
+            Field field = Look();
+            std::string unit;
+            for (const auto& w : Inspect("tag", "Word")) {
+                const kf::Value& fields = *w.Find("components")->Find("Word");
+                std::string kana = fields.Find("kana")->AsString();
+                if (w.Find("active")->AsBool() && field.touchable.count(kana)) {
+                    unit = kana;
+                    break;
+                }
+            }
+            if (unit.empty()) return;
+            Spell({unit});
+            Step(0.1);
+        }
+    }
+    void ExpectTallyMatchesField() {
+        Field f = Look();
+        EXPECT_EQ(Tally(), f.tally);
+    }
+
+    void CheckIce() {
+        float clock = static_cast<float>(Ai().Find("secondsSinceLastSpawn")->AsNumber());
+        kf::Value tap = Op("tap");
+        tap.Set("name", "IceBlock(Clone)");
+        std::size_t before = Look().blocks;
+        Ask(tap);
+        Step(0.1);
+        EXPECT_TRUE(Has(Played(), "Snow"));
+        EXPECT_TRUE(Fields("Play Field", "BlockAnimations").Find("iceStarted")->AsBool());
+        EXPECT_FALSE(Fields("BlockSpawner(Clone)", "Spawner").Find("updateSpawnSeconds")->AsBool());
+        EXPECT_EQ(Look().blocks, before - 1) << "the ice block is gone";
+        Step(5.0);
+        EXPECT_EQ(static_cast<float>(Ai().Find("secondsSinceLastSpawn")->AsNumber()), clock)
+            << "the row clock stands still";
+        EXPECT_EQ(Look().blocks, before - 1) << "no row comes";
+        Step(15.0);
+        EXPECT_FALSE(Fields("Play Field", "BlockAnimations").Find("iceStarted")->AsBool());
+        ExpectTallyMatchesField();
+    }
+    void CheckLightning() {
+        kf::Value tap = Op("tap");
+        tap.Set("name", "LightningBlock(Clone)");
+        Ask(tap);
+        kf::Value strike = Fields("LightningBlock(Clone)", "LightningBlock");
+        std::size_t struck = strike.Find("struckBlocks")->Size();
+        ASSERT_GE(struck, 1u);
+        const kf::Value* word = strike.Find("struckWord");
+        EXPECT_EQ(word->IsNull(), struck == 1) << "a word is struck with its blocks, or none";
+        std::size_t before = Look().blocks;
+        Played();
+        Step(1.2);
+        EXPECT_TRUE(Has(Played(), "Electric"));
+        EXPECT_EQ(Look().blocks, before - struck);
+        if (!word->IsNull()) {
+            bool stillShown = false;
+            for (const auto& w : Inspect("tag", "Word"))
+                stillShown = stillShown || w.Find("components")->Find("Word")->Find("struck")->AsBool();
+            EXPECT_FALSE(stillShown) << "the struck word left the bank";
+        }
+        EXPECT_EQ(Ai().Find("score")->AsInt(), scoreBefore) << "a strike earns nothing";
+        ExpectTallyMatchesField();
+    }
+    void CheckWind() {
+        kf::Value tap = Op("tap");
+        tap.Set("name", "WindBlock(Clone)");
+        std::size_t before = Look().blocks;
+        Ask(tap);
+        kf::Value gust = Fields("WindBlock(Clone)", "WindBlock");
+        std::size_t blown = gust.Find("blownBlocks")->Size();
+        std::vector<std::string> kana;
+        for (const auto& k : gust.Find("blownBlockKana")->Items())
+            kana.push_back(k.AsString());
+        EXPECT_EQ(kana.size(), blown - 1) << "every blown kana block but the wind block itself";
+        std::vector<std::string> supply;
+        kf::Value aiBefore = Ai();
+        for (const auto& k : aiBefore.Find("nextKana")->Items())
+            supply.push_back(k.AsString());
+        Played();
+        Step(0.6);
+        EXPECT_TRUE(Has(Played(), "Wind"));
+        EXPECT_EQ(Look().blocks, before - blown);
+        std::vector<std::string> after;
+        kf::Value aiAfter = Ai();
+        for (const auto& k : aiAfter.Find("nextKana")->Items())
+            after.push_back(k.AsString());
+        if (supply.size() >= 8) {
+            ASSERT_GE(after.size(), 8 + kana.size());
+            EXPECT_TRUE(std::equal(supply.begin(), supply.begin() + 8, after.begin()));
+            EXPECT_TRUE(std::equal(kana.rbegin(), kana.rend(), after.begin() + 8))
+                << "back behind the next eight";
+        }
+        EXPECT_EQ(Ai().Find("score")->AsInt(), scoreBefore);
+        ExpectTallyMatchesField();
+    }
+
+    long scoreBefore = 0;
+};
+
+TEST_F(SpecialsThroughDriver, EachSpecialBlockComesAndDoesItsWork) {
+    kf::Random::Seed(21);
+    kf::Value r = Op("start_game");
+    r.Set("mode", "challenge");
+    r.Set("words", ONE_KANA_WORDS);
+    Ask(r);
+    std::set<std::string> done;
+    int games = 1;
+    for (int round = 0; round < 1200 && done.size() < 3; ++round) {
+        // A field that overflows at a high level ends the game: another one goes on collecting.
+        if (Ai().Find("gameOver")->AsBool()) {
+            ASSERT_LT(games, 3) << "games keep ending before the special blocks come";
+            Ask(r);
+            ++games;
+        }
+        Field field = Look();
+        for (const auto& [kind, count] : field.specials) {
+            SCOPED_TRACE(kind);
+            scoreBefore = Ai().Find("score")->AsInt();
+            if (kind == "IceBlock") CheckIce();
+            if (kind == "LightningBlock") CheckLightning();
+            if (kind == "WindBlock") CheckWind();
+            done.insert(kind);
+            break;
+        }
+        SpellAll();
+        // Rows come on the row clock, and sooner with a swipe while the field is low.
+        if (Look().blocks < 12 && Fields("Block Panel", "BlockPanel").Find("spawnEnabled")->AsBool()) {
+            kf::Value swipe = Op("swipe");
+            swipe.Set("dir", "down");
+            Ask(swipe);
+        }
+        Step(2.0);
+    }
+    EXPECT_EQ(done, (std::set<std::string>{"IceBlock", "LightningBlock", "WindBlock"}));
     EXPECT_TRUE(Ask(Op("log")).Find("lines")->Items().empty());
 }
 

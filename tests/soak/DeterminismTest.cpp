@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr std::uint64_t END_STATE_HASH = 0x12d994a4f6373cde;
+constexpr std::uint64_t END_STATE_HASH = 0x900080f04bb3a5db;
 
 // Positions to a thousandth of a unit: falling blocks and rising words are caught mid-move.
 long Milli(float v) {

@@ -1,8 +1,10 @@
 #pragma once
 // A player for headless games: it spells highlighted words by tapping their blocks and tapping
-// the last one again, makes wrong guesses, clears by swiping left and calls rows by swiping down,
-// and checks the field's invariants after every frame. Shared by the soak test and the benchmark.
+// the last one again, makes wrong guesses, clears by swiping left, calls rows by swiping down, taps
+// ice, lightning and wind blocks, pauses and resumes, and checks the field's invariants after every
+// frame. Shared by the soak test and the benchmark.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -13,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "ingame/LightningBlock.h"
+#include "ingame/WindBlock.h"
 #include "ingame/Word.h"
 #include "ingame/WordSpawner.h"
 #include "platform/core/Clock.h"
@@ -21,7 +25,10 @@
 #include "platform/driver/DriverOps.h"
 #include "playfield/AI.h"
 #include "playfield/Block.h"
+#include "playfield/BlockAnimations.h"
 #include "playfield/BlockPanel.h"
+#include "playfield/IceBlock.h"
+#include "playfield/Spawner.h"
 
 namespace kf::test {
 
@@ -35,6 +42,12 @@ struct BotOptions {
     double swipeLeftChance = 0.05;
     int thinkFrames = 30;
     int framesBetweenTaps = 6;
+    // Chance, at a decision, to tap a special block that has landed, and to pause for a moment.
+    double specialTapChance = 0.5;
+    double pauseChance = 0.02;
+    // Every row brings a special block (the spawner's chance held at its top), so strikes, gusts
+    // and freezes overlap.
+    bool specialsEveryRow = false;
 };
 
 // Starts a game through the driver's op, as a test tool would.
@@ -62,10 +75,17 @@ class SoakBot {
             return;
         }
         lastScore = ai->score;
+        for (const auto& o : engine.Objects())
+            lastSerial = std::max(lastSerial, o->Serial());
+        for (Block* b : engine.FindComponents<Block>(true))
+            lastBlocks.insert(b->Obj().Serial());
         const long maxFrames = static_cast<long>(options.maxSeconds * 60.0);
         int framesAfterOver = 0;
         nextDecision = options.thinkFrames;
         while (frames < maxFrames && failures.size() < 5) {
+            if (options.specialsEveryRow)
+                if (Spawner* spawner = Spawner::spawner.Get())
+                    spawner->elementalSpawnProbability = Spawner::ELEMENTAL_CHANCE_MAX;
             RunDueActions();
             engine.Step(FRAME_TICKS);
             ++frames;
@@ -84,16 +104,23 @@ class SoakBot {
         }
     }
 
+    // A strike waits a second and a gust half a second: no block stays taken much longer.
+    static constexpr double MAX_MARKED_SECONDS = 1.2;
+
     std::vector<std::string> failures;
     int wordsSpelled = 0;
     int wrongGuesses = 0;
     int swipes = 0;
+    int iceTaps = 0;
+    int lightningTaps = 0;
+    int windTaps = 0;
+    int pauses = 0;
     long frames = 0;
     bool gameOver = false;
 
   private:
     struct Action {
-        enum class Kind { Tap, Submit, Down, Move, Up } kind;
+        enum class Kind { Tap, Submit, Down, Move, Up, Special } kind;
         long frame;
         Ref<Object> target;
         Vec2 point;
@@ -136,7 +163,14 @@ class SoakBot {
                     input.QueuePointerUp(action.point);
                     break;
                 case Action::Kind::Tap:
-                case Action::Kind::Submit: {
+                case Action::Kind::Submit:
+                case Action::Kind::Special: {
+                    if (!action.target && !pendingOverlayButton.empty()) {
+                        std::string path = "PauseOverlay(Clone)/" + pendingOverlayButton;
+                        pendingOverlayButton.clear();
+                        if (Object* button = engine.Find(path)) engine.Tap(*button);
+                        break;
+                    }
                     Object* target = action.target.Get();
                     if (!target || !target->ActiveInHierarchy()) {
                         // The block went (or the field was hidden): give up this word.
@@ -145,12 +179,23 @@ class SoakBot {
                     }
                     if (action.kind == Action::Kind::Submit)
                         Submit(*target);
+                    else if (action.kind == Action::Kind::Special)
+                        TapSpecial(*target);
                     else
                         engine.Tap(*target);
                     break;
                 }
             }
         }
+    }
+
+    void TapSpecial(Object& target) {
+        Block* b = target.GetComponent<Block>();
+        if (!b || !b->touchable) return;
+        if (dynamic_cast<IceBlock*>(b)) ++iceTaps;
+        if (dynamic_cast<LightningBlock*>(b)) ++lightningTaps;
+        if (dynamic_cast<WindBlock*>(b)) ++windTaps;
+        engine.Tap(target);
     }
 
     void Submit(Object& target) {
@@ -210,8 +255,69 @@ class SoakBot {
             Fail("the bank shows " + std::to_string(shown) + " words");
         if (ai->score != lastScore) Fail("the score changed without a word");
         if (ai->score > AI::MAX_SCORE) Fail("the score passed its cap");
+        CheckSpecials(*ai);
         for (const std::string& line : Log::TakeErrors())
             Fail("error line: " + line);
+    }
+
+    static bool IsCollapseEffect(const Object& o) {
+        static const std::string SUFFIX = "Collapse(Clone)";
+        const std::string& name = o.Name();
+        return name.size() >= SUFFIX.size() &&
+               name.compare(name.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0;
+    }
+
+    // What the special blocks and the pause must never break.
+    void CheckSpecials(AI& ai) {
+        const double now = Time::Now();
+        std::set<std::uint64_t> blocks;
+        std::uint64_t newest = lastSerial;
+        for (Block* b : engine.FindComponents<Block>(true)) {
+            std::uint64_t serial = b->Obj().Serial();
+            blocks.insert(serial);
+            newest = std::max(newest, serial);
+            if (b->marked && b->touchable) Fail("a block a strike or a gust has taken can be tapped");
+            if (!b->marked) {
+                markedSince.erase(serial);
+                continue;
+            }
+            auto since = markedSince.emplace(serial, now).first->second;
+            if (now - since > MAX_MARKED_SECONDS) Fail("a block stayed taken after its strike or gust");
+        }
+        // Each block that leaves the field leaves one collapse effect: none goes twice.
+        std::size_t gone = 0;
+        for (std::uint64_t serial : lastBlocks)
+            gone += blocks.count(serial) ? 0 : 1;
+        std::size_t effects = 0;
+        for (const auto& o : engine.Objects()) {
+            if (o->Serial() > lastSerial && IsCollapseEffect(*o)) ++effects;
+            newest = std::max(newest, o->Serial());
+        }
+        if (effects != gone)
+            Fail(std::to_string(gone) + " blocks left the field with " + std::to_string(effects) +
+                 " collapse effects");
+        for (auto it = markedSince.begin(); it != markedSince.end();)
+            it = blocks.count(it->first) ? std::next(it) : markedSince.erase(it);
+
+        // A freeze holds back every row: no new block, the row clock still.
+        BlockAnimations* field = BlockAnimations::item.Get();
+        bool frozen = field && field->iceStarted;
+        if (frozen && wasFrozen && !ai.gameOver) {
+            for (std::uint64_t serial : blocks)
+                if (serial > lastSerial) Fail("a row came during a freeze");
+            if (ai.secondsSinceLastSpawn > lastSpawnClock) Fail("the row clock ran during a freeze");
+        }
+        // Paused: the field is hidden and nothing on it can be tapped.
+        if (Time::TimeScale() == 0.0f && !ai.gameOver) {
+            if (Object* field = engine.Find("Blocks", true); field && field->ActiveSelf())
+                Fail("the field shows while paused");
+            for (Block* b : engine.FindComponents<Block>(true))
+                if (b->touchable) Fail("a block can be tapped while paused");
+        }
+        wasFrozen = frozen;
+        lastSpawnClock = ai.secondsSinceLastSpawn;
+        lastBlocks = std::move(blocks);
+        lastSerial = newest;
     }
 
     void PlanSwipe(Vec2 from, Vec2 to) {
@@ -232,8 +338,47 @@ class SoakBot {
         plan.push_back({Action::Kind::Submit, f, Ref<Object>(&blocks.back()->Obj()), {}});
     }
 
+    // Pauses now and resumes a moment later, now and then by way of the dictionary or settings.
+    void PlanPause() {
+        Object* pause = engine.Find("Pause Button");
+        Object* play = engine.Find("Play Button", true);
+        if (!pause || !play) return;
+        long f = frames;
+        plan.push_back({Action::Kind::Tap, f, Ref<Object>(pause), {}});
+        f += 5 + static_cast<long>(Pick(60));
+        double r = Uniform();
+        if (r < 0.5) {
+            const char* visit = r < 0.25 ? "Dictionary Button" : "Settings Button";
+            // Found when the step runs: the pause overlay is made by the pause.
+            plan.push_back({Action::Kind::Tap, f, {}, {}});
+            pendingOverlayButton = visit;
+            f += 5 + static_cast<long>(Pick(30));
+        }
+        plan.push_back({Action::Kind::Tap, f, Ref<Object>(play), {}});
+        ++pauses;
+    }
+
     void Decide(AI& ai) {
         nextDecision = frames + options.thinkFrames;
+        if (engine.Find("Pause Button") && Uniform() < options.pauseChance) {
+            PlanPause();
+            return;
+        }
+        // A special block that has landed, now and then.
+        std::vector<Block*> specials;
+        for (Block* b : engine.FindComponents<Block>())
+            if (b->elemental && b->touchable && b->speed == 0.0f) specials.push_back(b);
+        if (!specials.empty() && Uniform() < options.specialTapChance) {
+            // Sometimes every one of them in quick succession, so their effects overlap.
+            bool all = Uniform() < 0.3;
+            long f = frames;
+            for (std::size_t i = all ? 0 : Pick(specials.size()); i < specials.size(); ++i) {
+                plan.push_back({Action::Kind::Special, f, Ref<Object>(&specials[i]->Obj()), {}});
+                f += static_cast<long>(Pick(20));
+                if (!all) break;
+            }
+            return;
+        }
         // Drags start over empty canvas, so the press itself taps nothing.
         const Vec2 swipeDownFrom{100.0f, 1000.0f}, swipeDownTo{100.0f, 780.0f};
         const Vec2 swipeLeftFrom{400.0f, 1040.0f}, swipeLeftTo{150.0f, 1040.0f};
@@ -287,6 +432,13 @@ class SoakBot {
     std::deque<Action> plan;
     long nextDecision = 0;
     int lastScore = 0;
+    std::string pendingOverlayButton;
+    // What the last frame's check saw.
+    std::set<std::uint64_t> lastBlocks;
+    std::uint64_t lastSerial = 0;
+    std::map<std::uint64_t, double> markedSince;
+    bool wasFrozen = false;
+    float lastSpawnClock = 0.0f;
 };
 
 }  // namespace kf::test

@@ -30,7 +30,7 @@ TEST(Soak, SeededGamesKeepTheFieldConsistent) {
     RegisterStartGameOp();
     const std::size_t LIST_SIZES[] = {10, 12, 20, 40, 6, 15};
     int games = GameCount();
-    int gameOvers = 0, words = 0, wrong = 0;
+    int gameOvers = 0, words = 0, wrong = 0, ice = 0, lightning = 0, wind = 0, pauses = 0;
     for (int g = 0; g < games; ++g) {
         bool challenge = g % 2 == 0;
         std::uint64_t seed = 1000 + static_cast<std::uint64_t>(g);
@@ -53,6 +53,7 @@ TEST(Soak, SeededGamesKeepTheFieldConsistent) {
             options.thinkFrames = 60;
             options.swipeDownChance = 0.6;
         }
+        options.specialsEveryRow = challenge && g % 4 == 2;
         kf::test::SoakBot bot(engine, options);
         bot.Play();
         for (const std::string& f : bot.failures)
@@ -65,13 +66,23 @@ TEST(Soak, SeededGamesKeepTheFieldConsistent) {
         }
         words += bot.wordsSpelled;
         wrong += bot.wrongGuesses;
+        ice += bot.iceTaps;
+        lightning += bot.lightningTaps;
+        wind += bot.windTaps;
+        pauses += bot.pauses;
     }
     // A bot that never spells or never loses exercises little: make sure the games were real.
     EXPECT_GT(words, games * 3);
     EXPECT_GT(wrong, games);
     EXPECT_GT(gameOvers, 0);
-    std::printf("soak: %d games, %d words spelled, %d wrong guesses, %d game overs\n", games, words, wrong,
-                gameOvers);
+    EXPECT_GT(ice, 0);
+    EXPECT_GT(lightning, 0);
+    EXPECT_GT(wind, 0);
+    EXPECT_GT(pauses, 0);
+    std::printf(
+        "soak: %d games, %d words spelled, %d wrong guesses, %d game overs, %d ice, %d lightning, %d wind "
+        "taps, %d pauses\n",
+        games, words, wrong, gameOvers, ice, lightning, wind, pauses);
 }
 
 }  // namespace
