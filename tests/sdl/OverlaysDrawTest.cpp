@@ -1,0 +1,178 @@
+// The pause, settings and dictionary overlays and the exit question of a running game, drawn in
+// the window at two sizes: each panel is drawn where it stands, and every label's text fits its
+// rect and stands out from what is behind it.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/GameComponents.h"
+#include "app/StartGameOp.h"
+#include "platform/core/ui/Label.h"
+#include "platform/headless/HeadlessAudio.h"
+#include "platform/sdl/TextCache.h"
+#include "tests/sdl/WindowFixture.h"
+#include "tests/soak/SoakBot.h"
+#include "tests/soak/WordLists.h"
+
+namespace kf::test {
+namespace {
+
+struct Size {
+    int width;
+    int height;
+};
+
+class OverlaysDraw : public WindowTest, public ::testing::WithParamInterface<Size> {
+  protected:
+    void OpenGame() {
+        RegisterGameComponents();
+        RegisterStartGameOp();
+        engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
+        WindowOptions options;
+        options.width = GetParam().width;
+        options.height = GetParam().height;
+        front = std::make_unique<SdlFrontEnd>(*engine, options);
+        ASSERT_TRUE(front->Ok()) << front->Error();
+        ASSERT_STREQ(front->VideoDriver(), "x11");
+        Log::TakeErrors();
+        StartGameOp("challenge", WordsBody(SampleWords(25)));
+        Frames(150);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            engine->Step(FRAME);
+        front->AfterFrame();
+    }
+    void TapNamed(const std::string& path) {
+        Object* o = engine->Find(path);
+        ASSERT_NE(o, nullptr) << path;
+        ASSERT_TRUE(engine->Tap(*o)) << path;
+        Frames(2);
+    }
+
+    // An object's rect in the window's pixels (rows counted from the top).
+    SDL_Rect PixelRect(const Object& o) const {
+        Object::Rect r = o.WorldRect();
+        Vec2 a = engine->CanvasToScreen({r.x, r.y});
+        Vec2 b = engine->CanvasToScreen({r.x + r.w, r.y + r.h});
+        return {static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(height - b.y)),
+                static_cast<int>(std::lround(b.x - a.x)), static_cast<int>(std::lround(b.y - a.y))};
+    }
+    static bool Near(Rgb a, Rgb b, int tolerance) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+               std::abs(a.b - b.b) <= tolerance;
+    }
+    static Rgb FromColor(Color c) {
+        return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+                static_cast<int>(std::lround(c.b * 255))};
+    }
+    static double Luminance(Rgb c) {
+        auto channel = [](int v) {
+            double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+    }
+    static double Contrast(Rgb a, Rgb b) {
+        double la = Luminance(a), lb = Luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+    // The colour most pixels of the rect have: what the text stands on.
+    Rgb Background(const SDL_Rect& r) const {
+        std::map<int, int> counts;
+        for (int y = std::max(0, r.y); y < std::min(height, r.y + r.h); ++y)
+            for (int x = std::max(0, r.x); x < std::min(width, r.x + r.w); ++x) {
+                Rgb c = At(x, y);
+                ++counts[(c.r / 8) << 10 | (c.g / 8) << 5 | (c.b / 8)];
+            }
+        auto best = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+        int key = best == counts.end() ? 0 : best->first;
+        return {(key >> 10 & 31) * 8 + 4, (key >> 5 & 31) * 8 + 4, (key & 31) * 8 + 4};
+    }
+    // How large the label's text is drawn, in pixels, as the window lays it out.
+    void TextSize(const Label& label, float& w, float& h) {
+        float pixels = label.fontSize * engine->CanvasScale() * label.Obj().WorldScale();
+        TextCache::Key key;
+        key.text = label.Text();
+        key.bold = label.bold;
+        key.pixelSize = std::max(1, static_cast<int>(std::lround(pixels)));
+        float rasterPerUnit = static_cast<float>(key.pixelSize) / label.fontSize;
+        key.wrapWidth = label.wrap ? std::max(1, static_cast<int>(label.Obj().Size().x * rasterPerUnit)) : 0;
+        key.align = label.align;
+        const TextCache::Text& text = front->Texts().Get(key);
+        float ratio = pixels / static_cast<float>(key.pixelSize);
+        w = static_cast<float>(text.width) * ratio;
+        h = static_cast<float>(text.height) * ratio;
+    }
+
+    // The overlay `clone` (its part `panelPath`, when the panel is a part of it) is drawn in its
+    // rect, and each of its labels is legible.
+    void CheckOverlay(const std::string& clone, Rgb panel, const std::string& panelPath = "") {
+        SCOPED_TRACE(clone);
+        Object* overlay = engine->Find("Overlays/" + clone);
+        ASSERT_NE(overlay, nullptr);
+        Object* drawn = panelPath.empty() ? overlay : overlay->FindChild(panelPath);
+        ASSERT_NE(drawn, nullptr);
+        Capture();
+        SDL_Rect r = PixelRect(*drawn);
+        // Bands just inside the left and right edges, clear of the rounded corners and the content.
+        auto panelAt = [&](Rgb c) { return Near(c, panel, 6); };
+        int x0 = r.x + r.w / 200 + 1, x1 = r.x + r.w / 60 + 2, y0 = r.y + r.h / 5, y1 = r.y + r.h - r.h / 5;
+        int band = (x1 - x0) * (y1 - y0);
+        EXPECT_GT(Count(panelAt, x0, y0, x1, y1), band * 9 / 10)
+            << "the panel fills its rect to the left edge";
+        EXPECT_GT(Count(panelAt, r.x + r.w - (x1 - r.x), y0, r.x + r.w - (x0 - r.x), y1), band * 9 / 10)
+            << "and to the right edge";
+        int outside = Count(panelAt, r.x - 30, r.y, r.x - 4, r.y + r.h) +
+                      Count(panelAt, r.x + r.w + 4, r.y, r.x + r.w + 30, r.y + r.h);
+        EXPECT_LT(outside, r.h) << "and not beside it";
+
+        int labels = 0;
+        for (Label* label : overlay->GetComponentsInChildren<Label>()) {
+            if (label->Text().empty()) continue;
+            SCOPED_TRACE(label->Text());
+            ++labels;
+            SDL_Rect box = PixelRect(label->Obj());
+            float w = 0, h = 0;
+            TextSize(*label, w, h);
+            if (!label->shrinkToFit) {
+                EXPECT_LE(w, box.w + 1.0f) << "the text fits the width of its rect";
+            }
+            EXPECT_LE(h, box.h + 1.0f) << "and its height";
+            // Scrolled out of the dictionary's window: clipped, not shown.
+            if (box.y < r.y || box.y + box.h > r.y + r.h) continue;
+            EXPECT_GE(Contrast(FromColor(label->color), Background(box)), 4.5) << "the text stands out";
+        }
+        EXPECT_GT(labels, 1);
+    }
+};
+
+TEST_P(OverlaysDraw, PauseSettingsAndDictionaryAreDrawnLegibly) {
+    OpenGame();
+    if (HasFatalFailure()) return;
+    const Rgb panel = FromColor({0.12f, 0.18f, 0.38f, 1});
+    TapNamed("Pause Button");
+    CheckOverlay("PauseOverlay(Clone)", panel);
+    TapNamed("PauseOverlay(Clone)/Settings Button");
+    CheckOverlay("SettingsOverlay(Clone)", panel);
+    TapNamed("SettingsOverlay(Clone)/Back Button");
+    TapNamed("PauseOverlay(Clone)/Dictionary Button");
+    CheckOverlay("DictionaryOverlay(Clone)", panel);
+    TapNamed("DictionaryOverlay(Clone)/Back Button");
+    TapNamed("PauseOverlay(Clone)/Library Button/Button");
+    CheckOverlay("ExitPopup(Clone)", panel, "Panel");
+    EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, OverlaysDraw, ::testing::Values(Size{1280, 720}, Size{1920, 1080}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+}  // namespace
+}  // namespace kf::test
