@@ -9,7 +9,7 @@
 #include "playfield/AI.h"
 #include "state/PlayerPrefsManager.h"
 
-kf::Ref<SettingsController> SettingsController::item;
+kf::CurrentInstance<SettingsController> SettingsController::item;
 
 namespace {
 

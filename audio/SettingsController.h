@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 
 namespace kf {
@@ -18,7 +19,7 @@ class SettingsController : public kf::Component {
     static constexpr const char* STUDY_BADGE = "Sprites/_Buttons/studyMode";
 
     // The settings overlay now open.
-    static kf::Ref<SettingsController> item;
+    static kf::CurrentInstance<SettingsController> item;
 
     kf::Ref<kf::Slider> volumeSlider;
     kf::Ref<kf::Slider> sfxSlider;

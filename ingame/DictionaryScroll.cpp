@@ -9,7 +9,7 @@
 #include "platform/core/ui/Label.h"
 #include "platform/core/ui/ScrollArea.h"
 
-kf::Ref<DictionaryScroll> DictionaryScroll::dictionary;
+kf::CurrentInstance<DictionaryScroll> DictionaryScroll::dictionary;
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "ingame/WordRecord.h"
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
 #include "platform/core/ScreenData.h"
 
@@ -22,7 +23,7 @@ class DictionaryScroll : public kf::Component {
     static constexpr float FIRST_ROW_Y = -55.0f;
     static constexpr float CONTENT_WIDTH = 100.0f;
 
-    static kf::Ref<DictionaryScroll> dictionary;
+    static kf::CurrentInstance<DictionaryScroll> dictionary;
 
     // One row: an element "Meaning" with a label and an element "Kana" holding a label.
     kf::TemplateRef entryTemplate;
