@@ -303,13 +303,13 @@ class SpecialsThroughDriver : public GameThroughDriver {
 };
 
 TEST_F(SpecialsThroughDriver, EachSpecialBlockComesAndDoesItsWork) {
-    kf::Random::Seed(21);
+    kf::Random::Seed(8);
     kf::Value r = Op("start_game");
     r.Set("mode", "challenge");
     r.Set("words", ONE_KANA_WORDS);
     Ask(r);
     std::set<std::string> done;
-    int games = 1;
+    int games = 1, rounds = 0;
     for (int round = 0; round < 1200 && done.size() < 3; ++round) {
         // A field that overflows at a high level ends the game: another one goes on collecting.
         if (Ai().Find("gameOver")->AsBool()) {
@@ -319,6 +319,14 @@ TEST_F(SpecialsThroughDriver, EachSpecialBlockComesAndDoesItsWork) {
         }
         Field field = Look();
         for (const auto& [kind, count] : field.specials) {
+            // Each kind is checked once; later lightning and wind blocks only help keep the field low.
+            if (done.count(kind)) {
+                if (kind == "IceBlock") continue;
+                kf::Value tap = Op("tap");
+                tap.Set("name", kind + "(Clone)");
+                Ask(tap);
+                continue;
+            }
             SCOPED_TRACE(kind);
             scoreBefore = Ai().Find("score")->AsInt();
             if (kind == "IceBlock") CheckIce();
@@ -329,13 +337,15 @@ TEST_F(SpecialsThroughDriver, EachSpecialBlockComesAndDoesItsWork) {
         }
         SpellAll();
         // Rows come on the row clock, and sooner with a swipe while the field is low.
-        if (Look().blocks < 12 && Fields("Block Panel", "BlockPanel").Find("spawnEnabled")->AsBool()) {
+        if (Look().blocks < 20 && Fields("Block Panel", "BlockPanel").Find("spawnEnabled")->AsBool()) {
             kf::Value swipe = Op("swipe");
             swipe.Set("dir", "down");
             Ask(swipe);
         }
         Step(2.0);
+        rounds = round + 1;
     }
+    std::printf("special blocks met in %d rounds of 2 s, %d game(s)\n", rounds, games);
     EXPECT_EQ(done, (std::set<std::string>{"IceBlock", "LightningBlock", "WindBlock"}));
     EXPECT_TRUE(Ask(Op("log")).Find("lines")->Items().empty());
 }

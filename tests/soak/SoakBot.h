@@ -78,7 +78,7 @@ class SoakBot {
         for (const auto& o : engine.Objects())
             lastSerial = std::max(lastSerial, o->Serial());
         for (Block* b : engine.FindComponents<Block>(true))
-            lastBlocks.insert(b->Obj().Serial());
+            lastBlocks.push_back(b->Obj().Serial());
         const long maxFrames = static_cast<long>(options.maxSeconds * 60.0);
         int framesAfterOver = 0;
         nextDecision = options.thinkFrames;
@@ -224,7 +224,8 @@ class SoakBot {
         if (!ai) return;
         std::map<std::string, int> tally;
         std::set<std::pair<int, int>> cells;
-        for (Block* b : engine.FindComponents<Block>(true)) {
+        const std::vector<Block*> field = engine.FindComponents<Block>(true);
+        for (Block* b : field) {
             if (!b->elemental) ++tally[b->Text()];
             if (b->speed != 0.0f) continue;
             Vec3 p = b->Obj().Position();
@@ -255,7 +256,7 @@ class SoakBot {
             Fail("the bank shows " + std::to_string(shown) + " words");
         if (ai->score != lastScore) Fail("the score changed without a word");
         if (ai->score > AI::MAX_SCORE) Fail("the score passed its cap");
-        CheckSpecials(*ai);
+        CheckSpecials(*ai, field);
         for (const std::string& line : Log::TakeErrors())
             Fail("error line: " + line);
     }
@@ -268,52 +269,54 @@ class SoakBot {
     }
 
     // What the special blocks and the pause must never break.
-    void CheckSpecials(AI& ai) {
+    void CheckSpecials(AI& ai, const std::vector<Block*>& field) {
         const double now = Time::Now();
-        std::set<std::uint64_t> blocks;
-        std::uint64_t newest = lastSerial;
-        for (Block* b : engine.FindComponents<Block>(true)) {
+        const bool paused = Time::TimeScale() == 0.0f && !ai.gameOver;
+        std::vector<std::uint64_t> blocks;
+        blocks.reserve(field.size());
+        for (Block* b : field) {
             std::uint64_t serial = b->Obj().Serial();
-            blocks.insert(serial);
-            newest = std::max(newest, serial);
-            if (b->marked && b->touchable) Fail("a block a strike or a gust has taken can be tapped");
-            if (!b->marked) {
-                markedSince.erase(serial);
-                continue;
-            }
-            auto since = markedSince.emplace(serial, now).first->second;
+            blocks.push_back(serial);
+            if (paused && b->touchable) Fail("a block can be tapped while paused");
+            if (!b->marked) continue;
+            if (b->touchable) Fail("a block a strike or a gust has taken can be tapped");
+            double since = markedSince.emplace(serial, now).first->second;
             if (now - since > MAX_MARKED_SECONDS) Fail("a block stayed taken after its strike or gust");
         }
-        // Each block that leaves the field leaves one collapse effect: none goes twice.
+        // Blocks are found in creation order, as they were last frame.
         std::size_t gone = 0;
-        for (std::uint64_t serial : lastBlocks)
-            gone += blocks.count(serial) ? 0 : 1;
+        for (std::size_t i = 0, j = 0; i < lastBlocks.size(); ++i) {
+            while (j < blocks.size() && blocks[j] < lastBlocks[i])
+                ++j;
+            if (j == blocks.size() || blocks[j] != lastBlocks[i]) ++gone;
+        }
+        // Each block that leaves the field leaves one collapse effect: none goes twice. Objects
+        // are kept in creation order, so the new ones are at the end.
         std::size_t effects = 0;
-        for (const auto& o : engine.Objects()) {
-            if (o->Serial() > lastSerial && IsCollapseEffect(*o)) ++effects;
-            newest = std::max(newest, o->Serial());
+        const auto& objects = engine.Objects();
+        std::uint64_t newest = lastSerial;
+        for (auto it = objects.rbegin(); it != objects.rend() && (*it)->Serial() > lastSerial; ++it) {
+            effects += IsCollapseEffect(**it) ? 1 : 0;
+            newest = std::max(newest, (*it)->Serial());
         }
         if (effects != gone)
             Fail(std::to_string(gone) + " blocks left the field with " + std::to_string(effects) +
                  " collapse effects");
-        for (auto it = markedSince.begin(); it != markedSince.end();)
-            it = blocks.count(it->first) ? std::next(it) : markedSince.erase(it);
+        std::erase_if(markedSince, [&](const auto& entry) {
+            return !std::binary_search(blocks.begin(), blocks.end(), entry.first);
+        });
 
         // A freeze holds back every row: no new block, the row clock still.
-        BlockAnimations* field = BlockAnimations::item.Get();
-        bool frozen = field && field->iceStarted;
+        BlockAnimations* animations = BlockAnimations::item.Get();
+        bool frozen = animations && animations->iceStarted;
         if (frozen && wasFrozen && !ai.gameOver) {
-            for (std::uint64_t serial : blocks)
-                if (serial > lastSerial) Fail("a row came during a freeze");
+            if (!blocks.empty() && blocks.back() > lastSerial) Fail("a row came during a freeze");
             if (ai.secondsSinceLastSpawn > lastSpawnClock) Fail("the row clock ran during a freeze");
         }
-        // Paused: the field is hidden and nothing on it can be tapped.
-        if (Time::TimeScale() == 0.0f && !ai.gameOver) {
-            if (Object* field = engine.Find("Blocks", true); field && field->ActiveSelf())
+        // Paused: the field is hidden.
+        if (paused)
+            if (Object* shown = engine.Find("Blocks", true); shown && shown->ActiveSelf())
                 Fail("the field shows while paused");
-            for (Block* b : engine.FindComponents<Block>(true))
-                if (b->touchable) Fail("a block can be tapped while paused");
-        }
         wasFrozen = frozen;
         lastSpawnClock = ai.secondsSinceLastSpawn;
         lastBlocks = std::move(blocks);
@@ -434,7 +437,7 @@ class SoakBot {
     int lastScore = 0;
     std::string pendingOverlayButton;
     // What the last frame's check saw.
-    std::set<std::uint64_t> lastBlocks;
+    std::vector<std::uint64_t> lastBlocks;  // serials, ascending
     std::uint64_t lastSerial = 0;
     std::map<std::uint64_t, double> markedSince;
     bool wasFrozen = false;
