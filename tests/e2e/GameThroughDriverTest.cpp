@@ -1,7 +1,7 @@
 // A challenge game and a study game played through the driver, as an outside test tool would:
 // start, read the bank, spell a highlighted word by tapping its blocks, miss one, and (in
 // challenge mode) run to game over; and a challenge game played until each special block has
-// come, been tapped and done its work.
+// come, been tapped and done its work; and every control of the game screen, tapped by name.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/GameComponents.h"
@@ -348,6 +349,86 @@ TEST_F(SpecialsThroughDriver, EachSpecialBlockComesAndDoesItsWork) {
     std::printf("special blocks met in %d rounds of 2 s, %d game(s)\n", rounds, games);
     EXPECT_EQ(done, (std::set<std::string>{"IceBlock", "LightningBlock", "WindBlock"}));
     EXPECT_TRUE(Ask(Op("log")).Find("lines")->Items().empty());
+}
+
+// Every control of the game screen, by the names an outside tool reads in the screen guide: the
+// clear button, pause and play, the dictionary, the volume sliders and the leave question.
+TEST_F(GameThroughDriver, EveryGameControlWorksThroughTheDriver) {
+    kf::Random::Seed(3);
+    Start("challenge");
+    Step(3.0);
+    auto tap = [&](const std::string& name) {
+        kf::Value r = Op("tap");
+        r.Set("name", name);
+        Ask(r);
+        Step(0.05);
+    };
+    auto shown = [&](const std::string& name) {
+        auto found = Inspect("name", name);
+        return !found.empty() && found[0].Find("active")->AsBool();
+    };
+    auto selected = [&] {
+        int n = 0;
+        for (const auto& b : Inspect("tag", "Block"))
+            n += b.Find("components")->Find("Block")->Find("blockSelected")->AsBool() ? 1 : 0;
+        return n;
+    };
+
+    auto blocks = Inspect("tag", "Block");
+    ASSERT_FALSE(blocks.empty());
+    TapBlock(blocks[0].Find("text")->AsString());
+    ASSERT_EQ(selected(), 1);
+    tap("Clear Button");
+    EXPECT_EQ(selected(), 0);
+
+    tap("Pause Button");
+    EXPECT_TRUE(shown("PauseOverlay(Clone)"));
+    EXPECT_TRUE(shown("Play Button"));
+    EXPECT_FALSE(shown("Blocks")) << "the field hides while paused";
+
+    tap("PauseOverlay(Clone)/Dictionary Button");
+    EXPECT_FALSE(shown("PauseOverlay(Clone)"));
+    kf::Value list = Fields("DictionaryOverlay(Clone)/Words", "DictionaryScroll");
+    ASSERT_FALSE(list.IsNull());
+    EXPECT_EQ(list.Find("alphabetizedList")->Size(), 12u);
+    tap("DictionaryOverlay(Clone)/Back Button");
+    EXPECT_FALSE(shown("DictionaryOverlay(Clone)"));
+
+    tap("PauseOverlay(Clone)/Settings Button");
+    for (auto [slider, value] : {std::pair{"MusicSlider", 0.3}, std::pair{"EffectsSlider", 0.6}}) {
+        kf::Value set = Op("set");
+        set.Set("name", std::string("SettingsOverlay(Clone)/") + slider);
+        set.Set("value", value);
+        Ask(set);
+    }
+    Step(0.05);
+    ASSERT_NE(audio->Music(), nullptr);
+    EXPECT_NEAR(audio->Music()->volume, 0.3f, 1e-6) << "the music follows its slider at once";
+    tap("SettingsOverlay(Clone)/Back Button");
+    kf::Value prefs = *Ask(Op("prefs")).Find("prefs");
+    EXPECT_NEAR(prefs.Find("master_sound_volume")->AsNumber(), 0.3, 1e-6);
+    EXPECT_NEAR(prefs.Find("master_sfx_volume")->AsNumber(), 0.6, 1e-6);
+    EXPECT_TRUE(shown("PauseOverlay(Clone)"));
+
+    tap("PauseOverlay(Clone)/Library Button/Button");
+    EXPECT_TRUE(shown("ExitPopup(Clone)"));
+    tap("ExitPopup(Clone)/NoButton");
+    EXPECT_FALSE(shown("ExitPopup(Clone)"));
+    tap("Play Button");
+    EXPECT_FALSE(shown("PauseOverlay(Clone)"));
+    EXPECT_TRUE(shown("Blocks"));
+    EXPECT_EQ(kf::Time::TimeScale(), 1.0f);
+
+    tap("Pause Button");
+    tap("PauseOverlay(Clone)/Library Button/Button");
+    Ask(Op("requests"));
+    tap("ExitPopup(Clone)/YesButton");
+    std::vector<std::string> urls;
+    kf::Value sent = Ask(Op("requests"));
+    for (const auto& r : sent.Find("requests")->Items())
+        urls.push_back(r.Find("url")->AsString());
+    ASSERT_EQ(urls.size(), 1u) << "yes asks for the library's decks";
+    EXPECT_TRUE(urls[0].ends_with("/game/userdecks.json?page=1")) << urls[0];
 }
 
 TEST_F(GameThroughDriver, StudyGameWaitsForSwipesAndScoresNothing) {
