@@ -41,6 +41,13 @@
 #include "playfield/WordAPI.h"
 #include "state/ManagerLoader.h"
 #include "state/ResponseDetails.h"
+#include "tutorial/AITutorial.h"
+#include "tutorial/BlockAnimationsTutorial.h"
+#include "tutorial/BlockControllerTutorial.h"
+#include "tutorial/Tutorial.h"
+#include "tutorial/TutorialBlock.h"
+#include "tutorial/TutorialWord.h"
+#include "tutorial/WordSpawnerTutorial.h"
 
 void RegisterGameComponents() {
     // Each subsystem adds its components here as it lands.
@@ -94,4 +101,13 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<BlockAnimations>("BlockAnimations");
     kf::ComponentRegistry::Register<BlockController>("BlockController");
     kf::ComponentRegistry::Register<CameraShake>("CameraShake");
+
+    // Tutorial: the script and its variants of the play field
+    kf::ComponentRegistry::Register<Tutorial>("Tutorial");
+    kf::ComponentRegistry::Register<AITutorial>("AITutorial");
+    kf::ComponentRegistry::Register<TutorialBlock>("TutorialBlock");
+    kf::ComponentRegistry::Register<BlockControllerTutorial>("BlockControllerTutorial");
+    kf::ComponentRegistry::Register<BlockAnimationsTutorial>("BlockAnimationsTutorial");
+    kf::ComponentRegistry::Register<WordSpawnerTutorial>("WordSpawnerTutorial");
+    kf::ComponentRegistry::Register<TutorialWord>("TutorialWord");
 }

@@ -55,7 +55,7 @@ void WordSpawner::Created() {
 
 void WordSpawner::Start() {
     AI* ai = AI::ai.Get();
-    wordDetails = ai ? ai->GetWordDetails() : std::vector<WordDetail>{};
+    wordDetails = GetWordDetails();
     SpawnInitialWords();
     if (ai) ai->SetNextKana();
     // The words just placed are in the bank already; the queue starts with the next one. A short
@@ -73,8 +73,12 @@ void WordSpawner::Update() {
     if (first && first->Obj().ActiveSelf()) HideKanji();
 }
 
+std::vector<WordDetail> WordSpawner::GetWordDetails() const {
+    return AI::GetWordDetails();
+}
+
 void WordSpawner::SpawnInitialWords() {
-    IListExtensions::Shuffle(wordDetails);
+    if (shuffleWords) IListExtensions::Shuffle(wordDetails);
     for (std::size_t i = 0; i < wordDetails.size(); ++i) {
         Word* word = CreateWord(wordDetails[i], true);
         if (!word) continue;
@@ -99,7 +103,7 @@ Word* WordSpawner::CreateWord(const WordDetail& detail, bool gameStart) {
     word->kanji = detail.kanji;
     word->id = detail.id;
     if (AI* ai = AI::ai.Get()) ai->GetCharactersFromKana(*word);
-    if (gameStart) wordsList.push_back(static_cast<const WordRecord&>(*word));
+    if (gameStart || keepEveryWord) wordsList.push_back(static_cast<const WordRecord&>(*word));
     return word;
 }
 

@@ -49,6 +49,10 @@ class WordSpawner : public kf::Component {
     kf::Ref<kf::Animator> kanjiGrowth;
     int kanjiTimer = 0;
     kf::TemplateRef wordTemplate;
+    // The game's bank deals its words in a random order and keeps the records of the first ones;
+    // the tutorial's shows its list as written and keeps every word it makes.
+    bool shuffleWords = true;
+    bool keepEveryWord = false;
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
@@ -61,6 +65,8 @@ class WordSpawner : public kf::Component {
     void AddNewWord();
     void CollectWordIds();
     void ShowKanji(const Word& correctlySpelledWord);
+    // The words of this bank: the game's answer from the server, or the tutorial's own list.
+    virtual std::vector<WordDetail> GetWordDetails() const;
 
     void SpawnInitialWords();
     Word* CreateWord(const WordDetail& detail, bool gameStart);

@@ -259,6 +259,15 @@ void AI::SetNextKana() {
     bank->CollectWordIds();
 }
 
+bool AI::GiveNextKana(Block& b) {
+    if (nextKana.empty()) return false;
+    std::string unit = std::move(nextKana.front());
+    nextKana.pop_front();
+    b.SetText(unit);
+    kanaInScene[unit] += 1;
+    return true;
+}
+
 void AI::HighlightWordsInScene() {
     for (Word* w : GetWordsInPlay()) {
         bool playable = FindKanaInScene(*w);

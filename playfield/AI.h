@@ -103,7 +103,10 @@ class AI : public kf::Component {
     // --- Kana -----------------------------------------------------------------------------
     static std::vector<std::string> KanaToArray(std::string_view word);
     static void GetCharactersFromKana(WordRecord& item);
-    void SetNextKana();
+    // Tops up the supply from the bank's words; the tutorial's supply is a fixed one.
+    virtual void SetNextKana();
+    // Gives b the next unit of the supply and counts it on the field; false with the supply empty.
+    bool GiveNextKana(Block& b);
     void HighlightWordsInScene();
     bool FindKanaInScene(const WordRecord& item) const;
     static bool IsSmallKana(std::string_view character);

@@ -74,19 +74,33 @@ void Block::Tapped() {
     if (now - lastClickTime < TIME_ALLOWED_BETWEEN_CLICKS) {
         HandleDoubleClick();
     } else if (!blockSelected) {
-        if (BlockAnimations* animations = Animations()) animations->SelectBlock(*this);
+        SelectBlock();
     }
     lastClickTime = now;
 }
 
-void Block::HandleDoubleClick() {
+void Block::SelectBlock() {
+    if (BlockAnimations* animations = Animations()) animations->SelectBlock(*this);
+}
+
+BlockController* Block::Controller() const {
     BlockController* entry = controller.Get();
-    if (!entry) entry = BlockController::item.Get();
-    Word* word = entry ? entry->GetCorrectlySpelledWord() : nullptr;
-    if (word) {
-        entry->HandleCorrectEntry(*word);
-        return;
-    }
+    return entry ? entry : BlockController::item.Get();
+}
+
+void Block::HandleDoubleClick() {
+    BlockController* entry = Controller();
+    if (Word* word = entry ? entry->GetCorrectlySpelledWord() : nullptr)
+        HandleCorrectEntry(*word);
+    else
+        HandleWrongEntry();
+}
+
+void Block::HandleCorrectEntry(Word& w) {
+    if (BlockController* entry = Controller()) entry->HandleCorrectEntry(w);
+}
+
+void Block::HandleWrongEntry() {
     if (auto* shake = kf::Engine::Current().FindComponent<CameraShake>(true))
         shake->shakeDuration = CameraShake::WRONG_ENTRY_SHAKE;
     ButtonControls::ClearSelection();

@@ -19,6 +19,7 @@ class Label;
 
 class BlockController;
 class BlockAnimations;
+class Word;
 
 class Block : public kf::Component {
   public:
@@ -78,11 +79,20 @@ class Block : public kf::Component {
     void Mark();
 
     void PlayBlockSound();
+    // A quick second tap: the guess is checked against the bank.
     void HandleDoubleClick();
 
   protected:
     // The kana block's reaction to a tap; the elemental blocks replace it.
     virtual void Tapped();
+    // Adds this block to the guess. The tutorial's block also moves its script on.
+    virtual void SelectBlock();
+    // What a checked guess sets off: the game scores a right word and shakes at a wrong one,
+    // the tutorial answers with its popups instead.
+    virtual void HandleCorrectEntry(Word& w);
+    virtual void HandleWrongEntry();
+    // The field's word entry, taken again from the one live copy if ours has gone.
+    BlockController* Controller() const;
     void DescribeBlock(kf::Value& out) const;
     // The field's animations, taken again from the one live copy if ours has gone.
     BlockAnimations* Animations() const;

@@ -51,11 +51,15 @@ float BlockAnimations::RoundHalfEven(float value) {
     return std::fmod(down, 2.0f) == 0.0f ? down : down + 1.0f;
 }
 
-void BlockAnimations::SnapBlockToGrid(Block& b) {
+kf::Vec3 BlockAnimations::PlaceOnGrid(Block& b) {
     kf::Vec3 p = b.Obj().Position();
-    float x = RoundHalfEven(p.x);
-    float y = RoundHalfEven(p.y);
-    b.Obj().SetPosition({x, y, p.z});
+    kf::Vec3 snapped{RoundHalfEven(p.x), RoundHalfEven(p.y), p.z};
+    b.Obj().SetPosition(snapped);
+    return snapped;
+}
+
+void BlockAnimations::SnapBlockToGrid(Block& b) {
+    float y = PlaceOnGrid(b).y;
     if (!soundDisabled) StartRoutine(HandleSound(kf::Ref<Block>(&b)));
     AI* game = AI::ai.Get();
     if (game && !game->challengeMode) {
@@ -153,15 +157,18 @@ void BlockAnimations::RemoveAndMove(const std::vector<Block*>& blocks,
     bool plain = collapseTemplate && collapseTemplate->Root().tag == "defaultCollapse";
     StartRoutine(DelayBlockMovement(
         std::move(positions), static_cast<float>(plain ? DEFAULT_COLLAPSE_DELAY : OTHER_COLLAPSE_DELAY)));
+    CountRemoval(count, collapseTemplate);
+    if (AI* game = AI::ai.Get()) game->HighlightWordsInScene();
+}
+
+void BlockAnimations::CountRemoval(int count, const kf::TemplateRef& collapseTemplate) {
+    if (!collapseTemplate || collapseTemplate->Name() != "blockCollapse") return;
     AI* game = AI::ai.Get();
-    if (collapseTemplate && collapseTemplate->Name() == "blockCollapse") {
-        if (game && game->challengeMode) {
-            game->UpdateScore(count);
-        } else if (auto* sfx = SFXManager::item.Get()) {
-            SFXManager::PlaySound(sfx->correctSound);
-        }
+    if (game && game->challengeMode) {
+        game->UpdateScore(count);
+    } else if (auto* sfx = SFXManager::item.Get()) {
+        SFXManager::PlaySound(sfx->correctSound);
     }
-    if (game) game->HighlightWordsInScene();
 }
 
 void BlockAnimations::RemoveBlocks(const std::vector<Block*>& blocks,

@@ -8,6 +8,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/CurrentInstance.h"
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/ScreenData.h"
@@ -54,7 +55,11 @@ class BlockAnimations : public kf::Component {
     void Describe(kf::Value& out) const override;
 
     // --- Landing and compaction ---------------------------------------------------------------
-    void SnapBlockToGrid(Block& b);
+    // A landing: the block goes to its grid point, then the game's checks run (the tutorial's
+    // field moves its script on instead).
+    virtual void SnapBlockToGrid(Block& b);
+    // Puts b on the nearest grid point and gives that point.
+    static kf::Vec3 PlaceOnGrid(Block& b);
     kf::Routine<> HandleSound(kf::Ref<Block> b);
     void CheckGameOver(float yPos);
     static std::vector<GridPos> GetBlockPositions(const std::vector<Block*>& blocks);
@@ -74,6 +79,9 @@ class BlockAnimations : public kf::Component {
     void DestroyBlock(Block& b, kf::TemplateRef collapseTemplate);
     kf::Routine<> StopCollapseAnimation(kf::Ref<kf::Object> effect);
     void UpdateKanaCounts(const Block& b);
+    // What a removal of `count` blocks with that effect is worth: the score of a word in a
+    // challenge, the correct sound in study. The tutorial counts nothing.
+    virtual void CountRemoval(int count, const kf::TemplateRef& collapseTemplate);
 
     // --- Ice ----------------------------------------------------------------------------------
     void StartIceAnimation(Block& b);

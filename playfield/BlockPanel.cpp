@@ -27,7 +27,7 @@ void BlockPanel::Update() {
     SwipeManager* swipe = swipeControls.Get();
     if (!swipe) return;
     if (swipe->SwipeLeft() && clearEnabled) {
-        // The tutorial screen brings its own clear; until then both clear the same way.
+        // The tutorial's blocks are blocks too: one clear serves both screens.
         ButtonControls::ClearSelection();
     } else if (swipe->SwipeDown() && spawnEnabled) {
         if (auto* spawner = Spawner::spawner.Get()) spawner->SpawnNewBlocks();

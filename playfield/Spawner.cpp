@@ -24,19 +24,38 @@ void Spawner::Created() {
     spawner = this;
 }
 
-void Spawner::Start() {
+kf::Object& Spawner::BlocksFolder() {
     kf::Engine& engine = kf::Engine::Current();
-    blockParent = engine.Find("Blocks", true);
-    if (!blockParent) blockParent = &engine.CreateObject("Blocks");
+    if (kf::Object* folder = engine.Find("Blocks", true)) return *folder;
+    return engine.CreateObject("Blocks");
+}
+
+std::vector<kf::Ref<kf::Object>> Spawner::CreateLanes(const kf::TemplateRef& laneTemplate, kf::Object& parent,
+                                                      int laneCount) {
+    kf::Engine& engine = kf::Engine::Current();
     if (laneTemplate) {
         for (int i = 1; i <= laneCount; ++i) {
-            kf::Object& lane = engine.Instantiate(laneTemplate, &Obj());
+            kf::Object& lane = engine.Instantiate(laneTemplate, &parent);
             lane.SetPosition({static_cast<float>(i), SPAWN_Y, 0.0f});
         }
     }
-    lanes.clear();
+    // Found by their tag, in creation order: the order rows are given out in.
+    std::vector<kf::Ref<kf::Object>> found;
     for (kf::Object* o : engine.FindAllWithTag("SpawnerLane"))
-        lanes.emplace_back(o);
+        found.emplace_back(o);
+    return found;
+}
+
+Block* Spawner::DropBlock(const kf::TemplateRef& templ, kf::Object* parent, int x) {
+    kf::Object& o = kf::Engine::Current().Instantiate(templ, parent);
+    o.SetPosition({static_cast<float>(x), SPAWN_Y, 0.0f});
+    return o.GetComponent<Block>();
+}
+
+void Spawner::Start() {
+    kf::Engine& engine = kf::Engine::Current();
+    blockParent = &BlocksFolder();
+    lanes = CreateLanes(laneTemplate, Obj(), laneCount);
     studyPopup = engine.Find("StudyPopUp", true);
     AI* game = AI::ai.Get();
     if (game && game->challengeMode) {
@@ -83,7 +102,6 @@ void Spawner::SpawnNewBlocks() {
 
     // Blocks already gone can never hold up a row again.
     std::erase_if(lastRow, [](const kf::Ref<Block>& b) { return !b; });
-    kf::Engine& engine = kf::Engine::Current();
     for (const auto& laneRef : lanes) {
         kf::Object* lane = laneRef.Get();
         if (!lane || !blockTemplate) continue;
@@ -96,9 +114,7 @@ void Spawner::SpawnNewBlocks() {
                 kana = false;
             }
         }
-        kf::Object& o = engine.Instantiate(templ, blockParent.Get());
-        o.SetPosition({static_cast<float>(x), SPAWN_Y, 0.0f});
-        Block* b = o.GetComponent<Block>();
+        Block* b = DropBlock(templ, blockParent.Get(), x);
         if (!b) continue;
         if (kana && !b->elemental) SetBlockText(*b);
         lastRow.emplace_back(b);
@@ -146,11 +162,7 @@ void Spawner::SetBlockText(Block& b) {
     if (!game) return;
     if (game->nextKana.size() <= AI::REFILL_AT) game->SetNextKana();
     // With no words at all there is nothing to carry; the block stays blank and uncounted.
-    if (game->nextKana.empty()) return;
-    std::string unit = std::move(game->nextKana.front());
-    game->nextKana.pop_front();
-    b.SetText(unit);
-    game->kanaInScene[unit] += 1;
+    game->GiveNextKana(b);
 }
 
 void Spawner::Describe(kf::Value& out) const {

@@ -49,6 +49,15 @@ class Spawner : public kf::Component {
     bool CheckForMovement();
     void SetBlockText(Block& b);
 
+    // Shared with the tutorial's field, which lays out the same lanes and drops the same blocks.
+    // The container "Blocks", made when the screen has none.
+    static kf::Object& BlocksFolder();
+    // Makes laneCount lane markers under parent at (i, 8) and gives every lane marker, in order.
+    static std::vector<kf::Ref<kf::Object>> CreateLanes(const kf::TemplateRef& laneTemplate,
+                                                        kf::Object& parent, int laneCount);
+    // A new block from templ under parent, at the top of lane x.
+    static Block* DropBlock(const kf::TemplateRef& templ, kf::Object* parent, int x);
+
   private:
     static const Block* Live(const kf::Ref<Block>& ref);
     std::int64_t spawnTicks = 0;

@@ -120,6 +120,16 @@ TemplateRef ComponentSettings::OptionalTemplate(const std::string& key) const {
     return found;
 }
 
+std::vector<TemplateRef> ComponentSettings::TemplateList(const std::string& key) const {
+    std::vector<TemplateRef> out;
+    for (const std::string& name : StringList(key)) {
+        TemplateRef found = table ? table->Find(name) : nullptr;
+        if (!found) Fail("template '" + name + "' (setting '" + key + "') does not exist");
+        out.push_back(std::move(found));
+    }
+    return out;
+}
+
 ObjectDesc ParseObjectDesc(const Value& v, const std::string& file, const std::string& parentPath) {
     auto fail = [&](const std::string& path, const std::string& message) -> void {
         throw ScreenError(file + ": object '" + path + "': " + message);

@@ -94,6 +94,8 @@ class ComponentSettings {
     TemplateRef Template(const std::string& key) const;
     // Like Template, but gives null when the setting is absent.
     TemplateRef OptionalTemplate(const std::string& key) const;
+    // Templates named by a list of names; empty when the setting is absent.
+    std::vector<TemplateRef> TemplateList(const std::string& key) const;
     // A setting of any kind, for components that read a structure of their own; null when absent.
     const Value* Find(const std::string& key) const;
     [[noreturn]] void Fail(const std::string& message) const;

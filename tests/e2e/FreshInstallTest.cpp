@@ -153,11 +153,8 @@ TEST(FreshInstall, OpensOnTheStartScreenMakesAnAccountAndTheNextStartSkipsTheTit
         game.Ask(type.Dump());
         game.Ask(R"({"op":"tap","name":"CreateButton"})");
         game.Idle();
-        // A new account opens the tutorial game; until that screen exists its load is refused.
-        auto lines = game.Ask(R"({"op":"log"})").Find("lines")->Dump();
-        EXPECT_TRUE(game.Screen() == "3b-Tutorial" ||
-                    lines.find("Screen not loaded: 3b-Tutorial.json") != std::string::npos)
-            << lines;
+        // A new account opens the tutorial game.
+        EXPECT_EQ(game.Screen(), "3b-Tutorial") << game.Ask(R"({"op":"log"})").Find("lines")->Dump();
         auto prefs = *game.Ask(R"({"op":"prefs"})").Find("prefs");
         token = prefs.Find("auth_token")->AsString();
         EXPECT_FALSE(token.empty());

@@ -275,6 +275,55 @@ TEST_F(ServerFlows, LogInSeeTheProfilePlayARandomGameToGameOverAndHeadForTheLibr
     EXPECT_FALSE(Mentions(lines, ServerProcess::API_TOKEN));
 }
 
+TEST_F(ServerFlows, ANewAccountPlaysTheWholeTutorialAndLandsOnTheMainMenu) {
+    const std::string email = NewEmail();
+    Game game(gameDir.Path());
+    game.Load("1-Title");
+    game.Tap("CreateAccountButton");
+    ASSERT_EQ(game.Screen(), "2b-Create Account");
+    game.Type("Email", email);
+    game.Type("Password", PASSWORD);
+    game.Tap("CreateButton");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "3b-Tutorial") << ::testing::PrintToString(game.LogLines());
+    EXPECT_FALSE(game.Pref("auth_token").empty());
+    game.Requests();
+    auto shown = [&game](const std::string& popup) {
+        kf::Value o = game.Inspect(popup);
+        return !o.IsNull() && o.Find("active")->AsBool();
+    };
+    auto sprite = [&game](const std::string& text) {
+        kf::Value r = Game::Op("inspect");
+        r.Set("tag", "Block");
+        kf::Value answer = game.Ask(r);
+        for (const auto& o : answer.Find("objects")->Items())
+            if (const kf::Value* t = o.Find("text"); t && t->AsString() == text)
+                return o.Find("sprite")->AsString();
+        return std::string("<no block>");
+    };
+    ASSERT_TRUE(shown("PopUp1"));
+
+    game.Tap("PopUp1/Button");
+    game.Step(3.0);
+    ASSERT_TRUE(shown("PopUp2"));
+    game.Tap("PopUp2/Button");
+    ASSERT_TRUE(shown("PopUp3"));
+    e2e::Spell(*game.driver, {"た", "み"});
+    EXPECT_TRUE(shown("PopUp6"));
+    EXPECT_FALSE(shown("PopUp3"));
+    EXPECT_EQ(sprite("ご"), "Sprites/BlockLightning");
+    e2e::Spell(*game.driver, {"に", "ほ", "ん", "ご"});
+    EXPECT_TRUE(game.Inspect("PopUp6").IsNull()) << "the hint is gone for good";
+    game.Step(3.0);
+    ASSERT_TRUE(shown("PopUp4"));
+    EXPECT_EQ(sprite("じゃ"), "Sprites/Block");
+    game.Tap("PopUp4/Button");
+    ASSERT_TRUE(shown("PopUp5"));
+    EXPECT_TRUE(game.Requests().empty()) << "the tutorial plays offline";
+    game.Tap("PopUp5/Button");
+    EXPECT_EQ(game.Screen(), "3-Main Menu");
+}
+
 TEST_F(ServerFlows, AGroupsNewBestIsSavedAndReadBackAndATieIsNot) {
     const std::string token = NewPlayer(NewEmail());
     Game game(gameDir.Path());

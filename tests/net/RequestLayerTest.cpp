@@ -113,8 +113,8 @@ TEST_F(NetTest, AccountFormsAreUrlEncodedAndCarryNoAuthorization) {
     EXPECT_FALSE(HasHeader(create, "Authorization"));
     EXPECT_FALSE(HasHeader(create, "HTTP_AUTHORIZATION"));
     Reply(R"({"success":true,"status":200,"auth_token":"fresh"})");
-    // The tutorial opens a new account's first game; until it exists the load is refused.
-    EXPECT_TRUE(AskedForMissingScreen("3b-Tutorial"));
+    // A new account's first game is the tutorial.
+    EXPECT_EQ(Screen(), "3b-Tutorial");
     EXPECT_EQ(PlayerPrefsManager::GetAuthToken(), "fresh");
     EXPECT_EQ(PlayerPrefsManager::GetPlayerEmail(), "new+one@example.com");
 

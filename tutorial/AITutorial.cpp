@@ -1,0 +1,43 @@
+#include "tutorial/AITutorial.h"
+
+#include "ingame/WordSpawner.h"
+#include "tutorial/Tutorial.h"
+
+kf::CurrentInstance<AITutorial> AITutorial::ai;
+
+AITutorial::AITutorial() {
+    // Fainter than the game's: the tutorial's bank is read over its popups.
+    highlightColor = {253 / 255.0f, 253 / 255.0f, 253 / 255.0f, 155 / 255.0f};
+}
+
+void AITutorial::Configure(const kf::ComponentSettings& s) {
+    // None of the game's labels: the tutorial shows no score, level or clock.
+    defaultColor = s.ColorValue("defaultColor", defaultColor);
+    highlightColor = s.ColorValue("highlightColor", highlightColor);
+}
+
+void AITutorial::Created() {
+    AI::Created();
+    ai = this;
+}
+
+void AITutorial::Start() {
+    AI::Start();
+    tutorial = Tutorial::item;
+}
+
+void AITutorial::SetNextKana() {
+    nextKana.insert(nextKana.end(), TUTORIAL_KANA.begin(), TUTORIAL_KANA.end());
+    WordSpawner* bank = wordSpawner.Get();
+    if (!bank) bank = WordSpawner::item.Get();
+    if (bank) bank->CollectWordIds();
+}
+
+void AITutorial::Describe(kf::Value& out) const {
+    out.Set("nextKana", kf::Value(std::vector<std::string>(nextKana.begin(), nextKana.end())));
+    out.Set("kanaInScene", kf::Value(kanaInScene));
+    out.Set("defaultColor",
+            kf::Value(std::vector<float>{defaultColor.r, defaultColor.g, defaultColor.b, defaultColor.a}));
+    out.Set("highlightColor", kf::Value(std::vector<float>{highlightColor.r, highlightColor.g,
+                                                           highlightColor.b, highlightColor.a}));
+}
