@@ -278,7 +278,7 @@ void AI::HighlightWordsInScene() {
         if (auto* background = o.GetComponentInChildren<kf::Image>(true))
             background->color = playable ? highlightColor : defaultColor;
         if (auto* label = o.GetComponentInChildren<kf::Label>(true))
-            label->SetColor(playable ? HIGHLIGHT_TEXT_COLOR : DEFAULT_TEXT_COLOR);
+            label->SetColor(playable ? highlightTextColor : DEFAULT_TEXT_COLOR);
     }
 }
 

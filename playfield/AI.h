@@ -42,6 +42,9 @@ class AI : public kf::Component {
     // A refill comes when a new block finds this many units or fewer left.
     static constexpr std::size_t REFILL_AT = 7;
 
+    static constexpr kf::Color HIGHLIGHT_TEXT_COLOR{26 / 255.0f, 75 / 255.0f, 90 / 255.0f, 1.0f};
+    static constexpr kf::Color DEFAULT_TEXT_COLOR{210 / 255.0f, 210 / 255.0f, 210 / 255.0f, 1.0f};
+
     static kf::CurrentInstance<AI> ai;
 
     kf::Ref<WordSpawner> wordSpawner;
@@ -58,6 +61,8 @@ class AI : public kf::Component {
     kf::Required<kf::Animator> multiplierAnimator;
     kf::Color defaultColor{1.0f, 1.0f, 1.0f, 0.2f};
     kf::Color highlightColor{253 / 255.0f, 253 / 255.0f, 253 / 255.0f, 185 / 255.0f};
+    // The text of a highlighted word; the tutorial's fainter highlight needs a darker one to read.
+    kf::Color highlightTextColor = HIGHLIGHT_TEXT_COLOR;
     bool challengeMode = false;
     int score = 0;
     int level = 1;
@@ -110,9 +115,6 @@ class AI : public kf::Component {
     void HighlightWordsInScene();
     bool FindKanaInScene(const WordRecord& item) const;
     static bool IsSmallKana(std::string_view character);
-
-    static constexpr kf::Color HIGHLIGHT_TEXT_COLOR{26 / 255.0f, 75 / 255.0f, 90 / 255.0f, 1.0f};
-    static constexpr kf::Color DEFAULT_TEXT_COLOR{210 / 255.0f, 210 / 255.0f, 210 / 255.0f, 1.0f};
 
   private:
     static void ShowLabel(const kf::Required<kf::Label>& label, const std::string& text);

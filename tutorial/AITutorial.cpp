@@ -8,12 +8,15 @@ kf::CurrentInstance<AITutorial> AITutorial::ai;
 AITutorial::AITutorial() {
     // Fainter than the game's: the tutorial's bank is read over its popups.
     highlightColor = {253 / 255.0f, 253 / 255.0f, 253 / 255.0f, 155 / 255.0f};
+    // The game's teal reads at under 4.5:1 on that fainter white; a darker teal of the same hue.
+    highlightTextColor = {14 / 255.0f, 50 / 255.0f, 60 / 255.0f, 1.0f};
 }
 
 void AITutorial::Configure(const kf::ComponentSettings& s) {
     // None of the game's labels: the tutorial shows no score, level or clock.
     defaultColor = s.ColorValue("defaultColor", defaultColor);
     highlightColor = s.ColorValue("highlightColor", highlightColor);
+    highlightTextColor = s.ColorValue("highlightTextColor", highlightTextColor);
 }
 
 void AITutorial::Created() {

@@ -1,6 +1,6 @@
 // The pause, settings and dictionary overlays and the exit question of a running game, drawn in
 // the window at two sizes: each panel is drawn where it stands, and every label's text fits its
-// rect and stands out from what is behind it.
+// rect and stands out from what is behind it; the same for the tutorial's popups.
 
 #include <algorithm>
 #include <cmath>
@@ -110,10 +110,11 @@ class OverlaysDraw : public WindowTest, public ::testing::WithParamInterface<Siz
     }
 
     // The overlay `clone` (its part `panelPath`, when the panel is a part of it) is drawn in its
-    // rect, and each of its labels is legible.
-    void CheckOverlay(const std::string& clone, Rgb panel, const std::string& panelPath = "") {
+    // rect, and each of its labels is legible. `parent` is where the overlay opens.
+    void CheckOverlay(const std::string& clone, Rgb panel, const std::string& panelPath = "",
+                      const std::string& parent = "Overlays/") {
         SCOPED_TRACE(clone);
-        Object* overlay = engine->Find("Overlays/" + clone);
+        Object* overlay = engine->Find(parent + clone);
         ASSERT_NE(overlay, nullptr);
         Object* drawn = panelPath.empty() ? overlay : overlay->FindChild(panelPath);
         ASSERT_NE(drawn, nullptr);
@@ -165,6 +166,60 @@ TEST_P(OverlaysDraw, PauseSettingsAndDictionaryAreDrawnLegibly) {
     TapNamed("DictionaryOverlay(Clone)/Back Button");
     TapNamed("PauseOverlay(Clone)/Library Button/Button");
     CheckOverlay("ExitPopup(Clone)", panel, "Panel");
+    EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
+}
+
+// The tutorial's popups over its field: the four over the lanes and the two hints beside them.
+TEST_P(OverlaysDraw, TutorialPopupsAreDrawnLegiblyOverTheField) {
+    RegisterGameComponents();
+    engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
+    WindowOptions options;
+    options.width = GetParam().width;
+    options.height = GetParam().height;
+    front = std::make_unique<SdlFrontEnd>(*engine, options);
+    ASSERT_TRUE(front->Ok()) << front->Error();
+    Log::TakeErrors();
+    ASSERT_TRUE(engine->LoadScreen("3b-Tutorial"));
+    Frames(2);
+    auto spell = [this](const std::vector<std::string>& units) {
+        for (std::size_t i = 0; i <= units.size(); ++i)
+            for (Object* o : engine->FindAllWithTag("Block"))
+                if (o->GetComponentInChildren<Label>(true)->Text() == units[std::min(i, units.size() - 1)]) {
+                    engine->Tap(*o);
+                    break;
+                }
+        Frames(2);
+    };
+    const Rgb panel = FromColor({0.12f, 0.18f, 0.38f, 1});
+    CheckOverlay("PopUp1", panel, "", "PrimaryCanvas/");
+    TapNamed("PopUp1/Button");
+    Frames(180);
+    CheckOverlay("PopUp2", panel, "", "PrimaryCanvas/");
+    int lit = 0;
+    for (Object* word : engine->FindAllWithTag("Word")) {
+        Label* meaning = word->GetComponentInChildren<Label>();
+        if (meaning->Text() != "japanese") continue;
+        ++lit;
+        // A world object: its rect taken through the camera to the canvas first.
+        Object::Rect r = meaning->Obj().WorldRect();
+        Vec2 a = engine->CanvasToScreen(engine->WorldToCanvas({r.x, r.y}));
+        Vec2 b = engine->CanvasToScreen(engine->WorldToCanvas({r.x + r.w, r.y + r.h}));
+        SDL_Rect box{static_cast<int>(a.x), static_cast<int>(height - b.y), static_cast<int>(b.x - a.x),
+                     static_cast<int>(b.y - a.y)};
+        EXPECT_GE(Contrast(FromColor(meaning->color), Background(box)), 4.5)
+            << "the word the field can spell reads on its fainter highlight";
+    }
+    EXPECT_EQ(lit, 1);
+    TapNamed("PopUp2/Button");
+    CheckOverlay("PopUp3", panel, "", "PrimaryCanvas/");
+    spell({"た", "み"});
+    CheckOverlay("PopUp6", panel, "", "PrimaryCanvas/");
+    Frames(40);
+    spell({"に", "ほ", "ん", "ご"});
+    Frames(180);
+    CheckOverlay("PopUp4", panel, "", "PrimaryCanvas/");
+    TapNamed("PopUp4/Button");
+    CheckOverlay("PopUp5", panel, "", "PrimaryCanvas/");
     EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
 }
 
