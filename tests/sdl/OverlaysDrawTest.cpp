@@ -27,7 +27,7 @@ struct Size {
 
 class OverlaysDraw : public WindowTest, public ::testing::WithParamInterface<Size> {
   protected:
-    void OpenGame() {
+    void OpenWindow() {
         RegisterGameComponents();
         RegisterStartGameOp();
         engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
@@ -38,6 +38,10 @@ class OverlaysDraw : public WindowTest, public ::testing::WithParamInterface<Siz
         ASSERT_TRUE(front->Ok()) << front->Error();
         ASSERT_STREQ(front->VideoDriver(), "x11");
         Log::TakeErrors();
+    }
+    void OpenGame() {
+        OpenWindow();
+        if (HasFatalFailure()) return;
         StartGameOp("challenge", WordsBody(SampleWords(25)));
         Frames(150);
     }
@@ -171,14 +175,8 @@ TEST_P(OverlaysDraw, PauseSettingsAndDictionaryAreDrawnLegibly) {
 
 // The tutorial's popups over its field: the four over the lanes and the two hints beside them.
 TEST_P(OverlaysDraw, TutorialPopupsAreDrawnLegiblyOverTheField) {
-    RegisterGameComponents();
-    engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
-    WindowOptions options;
-    options.width = GetParam().width;
-    options.height = GetParam().height;
-    front = std::make_unique<SdlFrontEnd>(*engine, options);
-    ASSERT_TRUE(front->Ok()) << front->Error();
-    Log::TakeErrors();
+    OpenWindow();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(engine->LoadScreen("3b-Tutorial"));
     Frames(2);
     auto spell = [this](const std::vector<std::string>& units) {
