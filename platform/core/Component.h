@@ -19,6 +19,7 @@ namespace kf {
 
 class Object;
 class ComponentSettings;
+class Widget;
 
 class Component : public Referenceable {
   public:
@@ -41,6 +42,9 @@ class Component : public Referenceable {
     void ConfigureOnce(const ComponentSettings& settings);
     // The component's state under its field names, for the driver's `inspect`.
     virtual void Describe(Value& out) const { (void)out; }
+    // Components that draw or meet the pointer are widgets (platform/core/Widget.h).
+    virtual Widget* AsWidget() { return nullptr; }
+    virtual const Widget* AsWidget() const { return nullptr; }
 
     bool Enabled() const { return enabled; }
     void SetEnabled(bool value) { enabled = value; }

@@ -8,12 +8,10 @@
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
-#include "platform/core/ui/Button.h"
+#include "platform/core/ScreenOrder.h"
+#include "platform/core/Widget.h"
 #include "platform/core/ui/Camera.h"
 #include "platform/core/ui/Canvas.h"
-#include "platform/core/ui/Image.h"
-#include "platform/core/ui/Slider.h"
-#include "platform/core/ui/TextInput.h"
 
 namespace kf {
 namespace {
@@ -240,6 +238,8 @@ Object& Engine::Build(const ObjectDesc& desc, const TemplateTable* table, const 
     o.size = desc.size;
     o.pivot = desc.pivot;
     o.scale = desc.scale;
+    o.rotation = desc.rotation;
+    o.tapsThrough = desc.tapsThrough;
     o.survivesLoads = desc.survive && !parent;
     std::string path = parentPath.empty() ? desc.name : parentPath + "/" + desc.name;
     for (const auto& cd : desc.components) {
@@ -486,7 +486,7 @@ void Engine::SwapScreen(const std::string& name) {
     for (const auto& o : objects)
         if (!o->parent && !o->survivesLoads) Destroy(o.get());
     RunRemovals();
-    pressedButtonRef.Reset();
+    pressedRef.Reset();
     std::vector<Component*> created;
     Requirements requirements;
     for (const auto& desc : data.objects)
@@ -535,6 +535,21 @@ void Engine::Step(std::int64_t unscaledTicks) {
     inFrame = false;
 }
 
+namespace {
+
+// Calls `action` on each enabled interactive widget of `object`, held by handle: an action may
+// remove the object or rewire it.
+template <class Action>
+void ForInteractive(Object& object, Action action) {
+    std::vector<Ref<Component>> widgets;
+    for (const auto& c : object.Components())
+        if (Widget* w = c->AsWidget(); w && w->Enabled() && w->Interactive()) widgets.emplace_back(c.get());
+    for (auto& ref : widgets)
+        if (Component* c = ref.Get()) action(*c->AsWidget());
+}
+
+}  // namespace
+
 void Engine::RunInput() {
     input.BeginFrame();
     const auto& presses = input.PressesThisFrame();
@@ -542,22 +557,30 @@ void Engine::RunInput() {
     std::size_t count = std::max(presses.size(), releases.size());
     for (std::size_t i = 0; i < count; ++i) {
         if (i < presses.size()) {
-            Object* hit = HitTest(presses[i]);
-            if (hit && hit->IsUnderCanvas()) {
-                pressedButtonRef = hit;
-                if (auto* b = hit->GetComponent<Button>()) b->pressed = true;
-            } else if (hit) {
-                Tap(*hit);
+            PointerHit hit = Pick(presses[i]);
+            if (hit.target && hit.blocker) {
+                pressedRef = hit.target;
+                lastDragPoint = ScreenToCanvas(presses[i]);
+                ForInteractive(*hit.target, [&](Widget& w) { w.OnPress(lastDragPoint); });
+            } else if (hit.target) {
+                Tap(*hit.target);
             }
         }
         if (i < releases.size()) {
-            Object* pressed = pressedButtonRef.Get();
-            pressedButtonRef.Reset();
+            Object* pressed = pressedRef.Get();
+            pressedRef.Reset();
             if (!pressed) continue;
-            auto* button = pressed->GetComponent<Button>();
-            if (button) button->pressed = false;
-            // A click needs the release over the button that was pressed.
-            if (button && HitTest(releases[i]) == pressed) button->Click();
+            bool over = HitTest(releases[i]) == pressed;
+            Vec2 point = ScreenToCanvas(releases[i]);
+            ForInteractive(*pressed, [&](Widget& w) { w.OnRelease(point, over); });
+        }
+    }
+    // A press still held drags what it went down on (a slider's handle).
+    if (Object* pressed = pressedRef.Get(); pressed && input.PointerHeld()) {
+        Vec2 point = ScreenToCanvas(input.PointerPosition());
+        if (!(point == lastDragPoint)) {
+            lastDragPoint = point;
+            ForInteractive(*pressed, [&](Widget& w) { w.OnDrag(point); });
         }
     }
 }
@@ -601,10 +624,12 @@ std::vector<HttpRequest> Engine::TakeSentRequests() {
 bool Engine::Tap(Object& object) {
     Running running(*this);
     if (object.removing || !object.ActiveInHierarchy()) return false;
-    if (auto* button = object.GetComponent<Button>()) {
-        button->Click();
-        return true;
-    }
+    bool clicked = false;
+    ForInteractive(object, [&](Widget& w) {
+        clicked = true;
+        w.OnClick();
+    });
+    if (clicked) return true;
     std::vector<Ref<Component>> comps;
     for (const auto& c : object.components)
         comps.emplace_back(c.get());
@@ -613,54 +638,62 @@ bool Engine::Tap(Object& object) {
     return true;
 }
 
-void Engine::OrderedObjects(std::vector<Object*>& out) const {
-    // Draw order: roots in creation order, each followed by its children in order.
-    std::function<void(Object*)> visit = [&](Object* o) {
-        if (o->removing || !o->activeSelf) return;
-        out.push_back(o);
-        for (Object* child : o->children)
-            visit(child);
-    };
-    for (const auto& o : objects)
-        if (!o->parent) visit(o.get());
+namespace {
+
+bool Interactive(const Object& o) {
+    if (o.TapsThrough()) return false;
+    for (const auto& c : o.Components())
+        if (const Widget* w = c->AsWidget(); w && w->Enabled() && w->Interactive()) return true;
+    return false;
 }
 
-Object* Engine::HitTest(Vec2 screenPixel) const {
-    std::vector<Object*> ordered;
-    OrderedObjects(ordered);
-    Vec2 canvasPoint = ScreenToCanvas(screenPixel);
-    Object* bestUi = nullptr;
-    int bestSort = 0;
-    for (Object* o : ordered) {
-        if (!o->GetComponent<Button>() && !o->GetComponent<Slider>() && !o->GetComponent<TextInput>())
-            continue;
-        const Canvas* canvas = nullptr;
-        for (Object* a = o; a && !canvas; a = a->parent)
-            canvas = a->GetComponent<Canvas>();
-        if (!canvas || !o->WorldRect().Contains(canvasPoint)) continue;
-        // Later in draw order is on top; a higher canvas sort order is above all of a lower one.
-        if (!bestUi || canvas->sortOrder >= bestSort) {
-            bestUi = o;
-            bestSort = canvas->sortOrder;
-        }
+// Whether one of the object's widgets stops the pointer at `point` (in the object's units).
+bool Blocks(const Object& o, Vec2 point) {
+    if (o.TapsThrough()) return false;
+    for (const auto& c : o.Components()) {
+        const Widget* w = c->AsWidget();
+        if (!w || !w->Enabled() || !w->BlocksPointer()) continue;
+        if (o.RotatedRectContains(w->HitRect(), point)) return true;
     }
-    if (bestUi) return bestUi;
+    return false;
+}
+
+}  // namespace
+
+PointerHit Engine::Pick(Vec2 screenPixel) const {
+    ScreenOrder order;
+    order.Collect(*this);
+    PointerHit hit;
+    Vec2 canvasPoint = ScreenToCanvas(screenPixel);
+    const auto& ui = order.Ui();
+    for (auto it = ui.rbegin(); it != ui.rend(); ++it) {
+        if (it->clipped && !it->clip.Contains(canvasPoint)) continue;
+        if (!Blocks(*it->object, canvasPoint)) continue;
+        hit.blocker = it->object;
+        // A button's icon or caption is the button's: the nearest interactive object up the
+        // tree, within the canvas, takes it.
+        for (Object* o = it->object; o; o = o->parent) {
+            if (Interactive(*o)) {
+                hit.target = o;
+                break;
+            }
+            if (o->GetComponent<Canvas>()) break;
+        }
+        return hit;
+    }
     Vec2 worldPoint = CanvasToWorld(canvasPoint);
-    Object* bestWorld = nullptr;
-    int bestOrder = 0;
-    for (Object* o : ordered) {
-        if (o->size.x <= 0 || o->size.y <= 0 || o->IsUnderCanvas()) continue;
+    const auto& world = order.World();
+    for (auto it = world.rbegin(); it != world.rend(); ++it) {
+        Object* o = it->object;
+        if (o->size.x <= 0 || o->size.y <= 0) continue;
         bool wants = std::any_of(o->components.begin(), o->components.end(),
                                  [](const auto& c) { return c->enabled && c->ReceivesTaps(); });
-        if (!wants || !o->WorldRect().Contains(worldPoint)) continue;
-        const Image* image = o->GetComponent<Image>();
-        int order = image ? image->sortOrder : 0;
-        if (!bestWorld || order >= bestOrder) {
-            bestWorld = o;
-            bestOrder = order;
+        if (wants && o->RotatedRectContains(o->WorldRect(), worldPoint)) {
+            hit.target = o;
+            break;
         }
     }
-    return bestWorld;
+    return hit;
 }
 
 float Engine::CanvasScale() const {

@@ -31,6 +31,15 @@ namespace kf {
 class PrefsStore;
 class Camera;
 
+// What the pointer meets at a point (Engine::Pick).
+struct PointerHit {
+    // What takes it: an interactive UI object, or a world object that receives taps; null when
+    // nothing does, or when a UI object that is not interactive stopped it.
+    Object* target = nullptr;
+    // The topmost UI object that stopped the pointer (the target or one of its children), if any.
+    Object* blocker = nullptr;
+};
+
 struct EngineOptions {
     // Where screen files and resources live; empty looks beside the executable, then the source tree.
     std::filesystem::path screensDir;
@@ -94,11 +103,15 @@ class Engine {
     bool InFrame() const { return inFrame; }
 
     // --- Taps ---------------------------------------------------------------------------------
-    // A tap as the player makes it: a button is clicked, a world object gets OnTap.
-    // Returns false when the object cannot be tapped at all (hidden).
+    // A tap as the player makes it: an interactive widget (a button) is clicked, a world object
+    // gets OnTap. Returns false when the object cannot be tapped at all (hidden).
     bool Tap(Object& object);
-    // The button or world object at a screen pixel, or null.
-    Object* HitTest(Vec2 screenPixel) const;
+    // What the pointer meets at a screen pixel: canvases from the top down, each from its last
+    // drawn object back, stop at the first UI object that blocks the pointer; world objects are
+    // reached only where no UI object did. See docs/engine.md.
+    PointerHit Pick(Vec2 screenPixel) const;
+    // The target of Pick: the widget's object or world object a press there would reach, or null.
+    Object* HitTest(Vec2 screenPixel) const { return Pick(screenPixel).target; }
 
     // --- Views --------------------------------------------------------------------------------
     Vec2 ScreenSize() const { return screenSize; }
@@ -139,7 +152,6 @@ class Engine {
     const ScreenData& CachedScreen(const std::string& name);
     void Validate(const ScreenData& data) const;
     void RunInput();
-    void OrderedObjects(std::vector<Object*>& out) const;
     void RunStarts();
     void RunUpdates();
     void RunRoutines();
@@ -175,7 +187,8 @@ class Engine {
     Vec2 screenSize{CANVAS_WIDTH, CANVAS_HEIGHT};
     bool inFrame = false;
     bool tearingDown = false;
-    Ref<Object> pressedButtonRef;
+    Ref<Object> pressedRef;  // the UI object a held press went down on
+    Vec2 lastDragPoint;
     std::vector<Ref<Component>> instances;  // CurrentInstance slots
 
     // Makes this engine the current one for as long as it lives.

@@ -20,14 +20,39 @@ bool Object::ActiveInHierarchy() const {
 
 Vec3 Object::Position() const {
     Vec3 p = localPosition;
-    for (const Object* o = parent; o; o = o->parent)
+    for (const Object* o = parent; o; o = o->parent) {
+        if (o->rotation != 0.0f) {
+            Vec2 turned = Rotate({p.x, p.y}, {}, o->rotation);
+            p.x = turned.x;
+            p.y = turned.y;
+        }
         p = p + o->localPosition;
+    }
     return p;
 }
 
 void Object::SetPosition(Vec3 world) {
-    Vec3 base = parent ? parent->Position() : Vec3{};
-    localPosition = world - base;
+    if (!parent) {
+        localPosition = world;
+        return;
+    }
+    Vec3 offset = world - parent->Position();
+    Vec2 unturned = Rotate({offset.x, offset.y}, {}, -parent->WorldRotation());
+    localPosition = {unturned.x, unturned.y, offset.z};
+}
+
+float Object::WorldRotation() const {
+    float r = 0.0f;
+    for (const Object* o = this; o; o = o->parent)
+        r += o->rotation;
+    return r;
+}
+
+bool Object::RotatedRectContains(const Rect& rect, Vec2 point) const {
+    float turn = WorldRotation();
+    if (turn == 0.0f) return rect.Contains(point);
+    Vec3 centre = Position();
+    return rect.Contains(Rotate(point, {centre.x, centre.y}, -turn));
 }
 
 float Object::WorldScale() const {

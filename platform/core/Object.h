@@ -5,7 +5,9 @@
 //
 // Positions: world objects are in play-field units; objects under a Canvas are in canvas units
 // (1920 x 1080, origin bottom-left, y up). An object's world position is its parent's world
-// position plus its local position. `size` and `pivot` give it a rectangle (drawing, hit area).
+// position plus its local position, turned by the parent's rotation. `size` and `pivot` give it a
+// rectangle (drawing, hit area); `rotation` turns its drawing about its position, and with it its
+// children. Scale multiplies the rect and the font size but leaves children where they are.
 
 #include <memory>
 #include <string>
@@ -47,12 +49,20 @@ class Object : public Referenceable {
     float Scale() const { return scale; }
     void SetScale(float value) { scale = value; }
     float WorldScale() const;
-    // The rectangle (left, bottom, width, height) in world or canvas units.
-    struct Rect {
-        float x, y, w, h;
-        bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
-    };
+    // Degrees, counter-clockwise; the world rotation adds up those of the object and its parents.
+    float Rotation() const { return rotation; }
+    void SetRotation(float degrees) { rotation = degrees; }
+    float WorldRotation() const;
+    using Rect = kf::Rect;
+    // The rectangle (left, bottom, width, height) in world or canvas units, before rotation.
     Rect WorldRect() const;
+    // Whether a point (in the object's units) falls in `rect` turned with the object.
+    bool RotatedRectContains(const Rect& rect, Vec2 point) const;
+
+    // A UI object that draws something stops the pointer (docs/engine.md); one that lets taps
+    // through never does, nor takes them itself: a decoration over the field or over a button.
+    bool TapsThrough() const { return tapsThrough; }
+    void SetTapsThrough(bool value) { tapsThrough = value; }
 
     Object* Parent() const { return parent; }
     // Re-parents, keeping the world position. A null parent makes it a root object.
@@ -93,10 +103,12 @@ class Object : public Referenceable {
     bool activeSelf = true;
     bool survivesLoads = false;
     bool removing = false;
+    bool tapsThrough = false;
     Vec3 localPosition;
     Vec2 size;
     Vec2 pivot{0.5f, 0.5f};
     float scale = 1.0f;
+    float rotation = 0.0f;
     Object* parent = nullptr;
     std::vector<Object*> children;
     std::vector<std::unique_ptr<Component>> components;

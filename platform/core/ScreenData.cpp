@@ -106,6 +106,19 @@ Vec3 ComponentSettings::Vec3Value(const std::string& key, Vec3 fallback) const {
     return {n[0], n[1], n.size() > 2 ? n[2] : 0.0f};
 }
 
+std::vector<float> ComponentSettings::FloatList(const std::string& key, std::size_t minCount,
+                                                std::size_t maxCount) const {
+    const Value* v = Use(key);
+    if (!v) return {};
+    std::vector<float> n;
+    if (!NumberList(*v, minCount, maxCount, n))
+        Fail("setting '" + key + "' must be a list of " +
+             (minCount == maxCount ? std::to_string(minCount)
+                                   : std::to_string(minCount) + " to " + std::to_string(maxCount)) +
+             " numbers");
+    return n;
+}
+
 TemplateRef ComponentSettings::Template(const std::string& key) const {
     if (!Use(key)) Fail("missing template setting '" + key + "'");
     return OptionalTemplate(key);
@@ -166,6 +179,13 @@ ObjectDesc ParseObjectDesc(const Value& v, const std::string& file, const std::s
         } else if (key == "scale") {
             if (!value.IsNumber()) fail(path, "scale must be a number");
             desc.scale = static_cast<float>(value.AsNumber());
+        } else if (key == "rotation") {
+            if (!value.IsNumber() || !std::isfinite(value.AsNumber()))
+                fail(path, "rotation must be a number");
+            desc.rotation = static_cast<float>(value.AsNumber());
+        } else if (key == "tapsThrough") {
+            if (!value.IsBool()) fail(path, "tapsThrough must be true or false");
+            desc.tapsThrough = value.AsBool();
         } else if (key == "components") {
             if (!value.IsArray()) fail(path, "components must be a list");
             for (const auto& c : value.Items()) {

@@ -39,6 +39,8 @@ struct ObjectDesc {
     Vec2 size;
     Vec2 pivot{0.5f, 0.5f};
     float scale = 1.0f;
+    float rotation = 0.0f;     // degrees, counter-clockwise
+    bool tapsThrough = false;  // a UI decoration that lets taps reach what is under it
     std::vector<ComponentDesc> components;
     std::vector<ObjectDesc> children;
 };
@@ -90,6 +92,8 @@ class ComponentSettings {
     Color ColorValue(const std::string& key, Color fallback = {}) const;  // [r,g,b,a] 0..1
     Vec2 Vec2Value(const std::string& key, Vec2 fallback = {}) const;
     Vec3 Vec3Value(const std::string& key, Vec3 fallback = {}) const;
+    // A list of `minCount` to `maxCount` numbers; empty when the setting is absent.
+    std::vector<float> FloatList(const std::string& key, std::size_t minCount, std::size_t maxCount) const;
     // A template named by the setting; throws when the setting or the template is missing.
     TemplateRef Template(const std::string& key) const;
     // Like Template, but gives null when the setting is absent.

@@ -5,13 +5,12 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/core/DrawList.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
 #include "platform/core/Random.h"
-#include "platform/core/ui/Button.h"
-#include "platform/core/ui/Image.h"
-#include "platform/core/ui/Label.h"
+#include "platform/core/Widget.h"
 #include "platform/core/ui/Slider.h"
 #include "platform/core/ui/TextInput.h"
 #include "platform/driver/DriverOps.h"
@@ -55,14 +54,60 @@ std::uint64_t RequireSeed(const Value& request) {
     return static_cast<std::uint64_t>(seed);
 }
 
-const Label* FirstLabel(const Object& o) {
-    return o.GetComponentInChildren<Label>(true);
+// "A/B/C": the object's name after its parents'.
+std::string PathOf(const Object& o) {
+    return o.Parent() ? PathOf(*o.Parent()) + "/" + o.Name() : o.Name();
+}
+
+Value RectValue(const Rect& r) {
+    return Vec({r.x, r.y, r.w, r.h});
+}
+
+const char* KindName(DrawKind kind) {
+    switch (kind) {
+        case DrawKind::Fill:
+            return "fill";
+        case DrawKind::Sprite:
+            return "sprite";
+        case DrawKind::Text:
+            return "text";
+    }
+    return "?";
+}
+
+// What the object's widgets show; the first widget to give a field gives it.
+WidgetSummary Summary(const Object& o) {
+    WidgetSummary all;
+    for (const auto& c : o.Components()) {
+        const Widget* w = c->AsWidget();
+        if (!w) continue;
+        WidgetSummary one;
+        w->Summarize(one);
+        if (!all.text) {
+            all.text = one.text;
+            all.textColor = one.textColor;
+        }
+        if (!all.color) all.color = one.color;
+        if (!all.sprite) all.sprite = one.sprite;
+        if (!all.interactable) all.interactable = one.interactable;
+        if (!all.value) all.value = one.value;
+    }
+    return all;
+}
+
+// The first text the object or one of its children shows (hidden ones too), with its colour.
+WidgetSummary FirstText(const Object& o) {
+    WidgetSummary own = Summary(o);
+    if (own.text) return own;
+    for (const Object* child : o.Children())
+        if (WidgetSummary found = FirstText(*child); found.text) return found;
+    return {};
 }
 
 }  // namespace
 
 Driver::Driver(Engine& engine, HeadlessAudio* audio, DriverHost& host)
-    : engine(engine), audio(audio), host(host) {
+    : engine(engine), audio(audio), host(host), headless(engine) {
     engine.SetRecordRequests(true);
 }
 
@@ -114,8 +159,8 @@ Object& Driver::Target(const Value& request) {
     if (const Value* tag = request.Find("tag")) {
         std::string text = RequireString(request, "text");
         for (Object* o : engine.FindAllWithTag(tag->AsString())) {
-            const Label* label = FirstLabel(*o);
-            if (label && (label->Text() == text || label->PlainText() == text)) return *o;
+            WidgetSummary shown = FirstText(*o);
+            if (shown.text && (*shown.text == text || PlainText(*shown.text) == text)) return *o;
         }
         throw DriverError("no shown object tagged '" + tag->AsString() + "' shows '" + text + "'");
     }
@@ -130,21 +175,14 @@ Value Driver::Describe(const Object& o) {
     d.Set("activeSelf", o.ActiveSelf());
     Vec3 p = o.Position();
     d.Set("position", Vec({p.x, p.y, p.z}));
-    const Label* label = FirstLabel(o);
-    d.Set("text", label ? Value(label->Text()) : Value());
-    const Image* image = o.GetComponent<Image>();
-    Color c = image ? image->color : (label ? label->color : Color{});
-    d.Set("color", (image || label) ? Vec({c.r, c.g, c.b, c.a}) : Value());
-    d.Set("sprite", image ? Value(image->Sprite()) : Value());
-    const Button* button = o.GetComponent<Button>();
-    d.Set("interactable", button ? Value(button->interactable) : Value());
-    if (const Slider* slider = o.GetComponent<Slider>()) {
-        d.Set("value", slider->Value01());
-    } else if (const TextInput* input = o.GetComponent<TextInput>()) {
-        d.Set("value", input->password ? input->DisplayText() : input->Text());
-    } else {
-        d.Set("value", Value());
-    }
+    WidgetSummary own = Summary(o);
+    WidgetSummary text = FirstText(o);
+    d.Set("text", text.text ? Value(*text.text) : Value());
+    std::optional<Color> color = own.color ? own.color : text.textColor;
+    d.Set("color", color ? Vec({color->r, color->g, color->b, color->a}) : Value());
+    d.Set("sprite", own.sprite ? Value(*own.sprite) : Value());
+    d.Set("interactable", own.interactable ? Value(*own.interactable) : Value());
+    d.Set("value", own.value ? *own.value : Value());
     Value components = Value::MakeObject();
     for (const auto& comp : o.Components()) {
         std::string type = comp->TypeName();
@@ -154,6 +192,52 @@ Value Driver::Describe(const Object& o) {
         components.Set(type, fields);
     }
     d.Set("components", components);
+    return d;
+}
+
+Value Driver::Describe(const DrawItem& item) {
+    Value d = Value::MakeObject();
+    d.Set("kind", KindName(item.kind));
+    d.Set("object", item.object ? Value(PathOf(*item.object)) : Value());
+    d.Set("widget", item.widget ? Value(item.widget->TypeName()) : Value());
+    d.Set("world", item.world);
+    d.Set("layer", item.layer);
+    d.Set("sortKey", item.sortKey);
+    d.Set("rect", RectValue(item.rect));
+    d.Set("rotation", item.rotation);
+    d.Set("pivot", Vec({item.pivot.x, item.pivot.y}));
+    d.Set("color", Vec({item.color.r, item.color.g, item.color.b, item.color.a}));
+    d.Set("clip", item.clipped ? RectValue(item.clip) : Value());
+    switch (item.kind) {
+        case DrawKind::Fill:
+            d.Set("cornerRadius", item.cornerRadius);
+            break;
+        case DrawKind::Sprite:
+            d.Set("sprite", item.sprite);
+            d.Set("downloaded", static_cast<bool>(item.pictureBytes));
+            d.Set("preserveAspect", item.preserveAspect);
+            d.Set("source", RectValue(item.source));
+            d.Set("slice", item.slice.Empty()
+                               ? Value()
+                               : Vec({item.slice.left, item.slice.bottom, item.slice.right, item.slice.top}));
+            d.Set("sliceDrawn", item.slice.Empty() ? Value()
+                                                   : Vec({item.sliceDrawn.left, item.sliceDrawn.bottom,
+                                                          item.sliceDrawn.right, item.sliceDrawn.top}));
+            break;
+        case DrawKind::Text: {
+            static const char* const ALIGN[] = {"left", "center", "right"};
+            static const char* const VALIGN[] = {"top", "middle", "bottom"};
+            d.Set("text", item.text);
+            d.Set("markup", item.markup);
+            d.Set("bold", item.bold);
+            d.Set("fontSize", item.fontSize);
+            d.Set("align", ALIGN[static_cast<int>(item.align)]);
+            d.Set("verticalAlign", VALIGN[static_cast<int>(item.verticalAlign)]);
+            d.Set("wrap", item.wrap);
+            d.Set("shrinkToFit", item.shrinkToFit);
+            break;
+        }
+    }
     return d;
 }
 
@@ -311,6 +395,19 @@ Value Driver::Handle(const Value& request) {
             list.Push(item);
         }
         out.Set("requests", list);
+    } else if (op == "draw_list") {
+        const Object* under = nullptr;
+        if (request.Has("name")) under = &Target(request);
+        const DrawList* list = host.DrawFrame();
+        if (!list) list = &headless.Draw();
+        Value items = Value::MakeArray();
+        for (const DrawItem& item : *list) {
+            bool inside = !under;
+            for (const Object* o = item.object; o && !inside; o = o->Parent())
+                inside = o == under;
+            if (inside) items.Push(Describe(item));
+        }
+        out.Set("items", items);
     } else if (op == "screenshot") {
         std::string error;
         if (!host.Screenshot(RequireString(request, "path"), error)) throw DriverError(error);

@@ -7,6 +7,7 @@
 
 #include "platform/core/Value.h"
 #include "platform/driver/DriverHost.h"
+#include "platform/headless/HeadlessRenderer.h"
 
 namespace kf {
 
@@ -24,6 +25,8 @@ class Driver {
     bool QuitRequested() const { return quit; }
 
     static Value Describe(const Object& object);
+    // One draw-list item as the `draw_list` op answers it.
+    static Value Describe(const DrawItem& item);
 
   private:
     Value Handle(const Value& request);
@@ -33,6 +36,7 @@ class Driver {
     Engine& engine;
     HeadlessAudio* audio;
     DriverHost& host;
+    HeadlessRenderer headless;  // draws when the host has no renderer of its own
     bool quit = false;
 };
 

@@ -6,6 +6,8 @@
 
 namespace kf {
 
+class DrawList;
+
 class DriverHost {
   public:
     virtual ~DriverHost() = default;
@@ -17,6 +19,9 @@ class DriverHost {
         error = "screenshot needs the window (run without --headless)";
         return false;
     }
+    // The frame's draw list built afresh (the driver's `draw_list`); null leaves it to the
+    // driver's headless renderer.
+    virtual const DrawList* DrawFrame() { return nullptr; }
 };
 
 }  // namespace kf

@@ -89,7 +89,7 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
     if (!texts->OpenFonts(error)) return;
     sprites = std::make_unique<SpriteCache>(renderer, engine);
     input = std::make_unique<SdlInput>(engine, window, renderer);
-    drawer = std::make_unique<SdlRenderer>(renderer, engine, *texts, *sprites, *input);
+    drawer = std::make_unique<SdlRenderer>(renderer, engine, *texts, *sprites);
     // Text input is on by default in SDL; it starts when a text field takes focus.
     SDL_StopTextInput();
 
@@ -220,6 +220,10 @@ bool SdlFrontEnd::Capture(std::vector<std::uint32_t>& pixels, int& width, int& h
     SDL_RenderPresent(renderer);
     lastPresentCounter = SDL_GetPerformanceCounter();
     return read;
+}
+
+const DrawList* SdlFrontEnd::DrawFrame() {
+    return ok ? &drawer->BuildList() : nullptr;
 }
 
 bool SdlFrontEnd::Screenshot(const std::string& path, std::string& reason) {

@@ -4,11 +4,8 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Widget.h"
 #include "platform/core/ui/Button.h"
-#include "platform/core/ui/Canvas.h"
-#include "platform/core/ui/ScrollArea.h"
-#include "platform/core/ui/Slider.h"
-#include "platform/core/ui/TextInput.h"
 
 namespace kf {
 namespace {
@@ -67,17 +64,17 @@ Vec2 SdlInput::FromFinger(float x, float y) const {
     return {x * static_cast<float>(ow), (1.0f - y) * static_cast<float>(oh)};
 }
 
-void SdlInput::Focus(TextInput* field) {
-    TextInput* old = focused.Get();
+void SdlInput::Focus(Widget* field) {
+    Widget* old = focused.Get();
     if (field == old) return;
-    if (old) old->focused = false;
+    if (old) old->SetFocused(false);
     focused = field;
     composition.clear();
     if (!field) {
         SDL_StopTextInput();
         return;
     }
-    field->focused = true;
+    field->SetFocused(true);
     // The input method shows its candidates beside the field.
     Object::Rect r = field->Obj().WorldRect();
     Vec2 bottomLeft = engine.CanvasToScreen({r.x, r.y});
@@ -93,30 +90,16 @@ void SdlInput::Focus(TextInput* field) {
     SDL_StartTextInput();
 }
 
-ScrollArea* SdlInput::ScrollAreaAt(Vec2 pixel) const {
-    Vec2 canvasPoint = engine.ScreenToCanvas(pixel);
-    ScrollArea* best = nullptr;
-    int bestSort = 0;
-    // The last in creation order on the highest canvas is on top.
-    for (ScrollArea* area : engine.FindComponents<ScrollArea>()) {
-        const Canvas* canvas = nullptr;
-        for (Object* a = &area->Obj(); a && !canvas; a = a->Parent())
-            canvas = a->GetComponent<Canvas>();
-        if (!canvas || !area->Enabled() || !area->Obj().WorldRect().Contains(canvasPoint)) continue;
-        if (!best || canvas->sortOrder >= bestSort) {
-            best = area;
-            bestSort = canvas->sortOrder;
-        }
-    }
-    return best;
+void SdlInput::SetComposition(std::string text) {
+    composition = std::move(text);
+    if (Widget* field = focused.Get()) field->SetComposition(composition);
 }
 
-void SdlInput::SetSliderFrom(Vec2 pixel) {
-    Slider* slider = dragging.Get();
-    if (!slider || !slider->interactable) return;
-    Object::Rect r = slider->Obj().WorldRect();
-    if (r.w <= 0) return;
-    slider->SetValue((engine.ScreenToCanvas(pixel).x - r.x) / r.w);
+Widget* SdlInput::ScrollerAt(const PointerHit& hit) const {
+    for (Object* o = hit.blocker; o; o = o->Parent())
+        for (const auto& c : o->Components())
+            if (Widget* w = c->AsWidget(); w && w->Enabled() && w->Scrolls()) return w;
+    return nullptr;
 }
 
 void SdlInput::Press(Vec2 pixel) {
@@ -124,13 +107,19 @@ void SdlInput::Press(Vec2 pixel) {
     pressAt = lastPointer = pixel;
     scrolling = false;
     engine.GetInput().QueuePointerDown(pixel);
-    Object* hit = engine.HitTest(pixel);
-    auto* field = hit ? hit->GetComponent<TextInput>() : nullptr;
-    Focus(field && field->interactable ? field : nullptr);
-    auto* slider = hit ? hit->GetComponent<Slider>() : nullptr;
-    dragging = slider && slider->interactable ? slider : nullptr;
-    SetSliderFrom(pixel);
-    scrollCandidate = dragging ? nullptr : ScrollAreaAt(pixel);
+    PointerHit hit = engine.Pick(pixel);
+    Widget* field = nullptr;
+    bool capturesDrag = false;
+    if (hit.target) {
+        for (const auto& c : hit.target->Components()) {
+            Widget* w = c->AsWidget();
+            if (!w || !w->Enabled()) continue;
+            if (!field && w->TakesText()) field = w;
+            capturesDrag = capturesDrag || w->CapturesDrag();
+        }
+    }
+    Focus(field);
+    scrollCandidate = capturesDrag ? nullptr : ScrollerAt(hit);
 }
 
 void SdlInput::Move(Vec2 pixel) {
@@ -138,11 +127,7 @@ void SdlInput::Move(Vec2 pixel) {
     Vec2 previous = lastPointer;
     lastPointer = pixel;
     if (!pointerDown) return;
-    if (dragging) {
-        SetSliderFrom(pixel);
-        return;
-    }
-    ScrollArea* area = scrollCandidate.Get();
+    Widget* area = scrollCandidate.Get();
     if (!area) return;
     float scale = engine.CanvasScale();
     if (scale <= 0) return;
@@ -154,7 +139,7 @@ void SdlInput::Move(Vec2 pixel) {
     }
     if (scrolling) {
         Vec2 delta = (pixel - previous) * (1.0f / scale);
-        area->ScrollBy({-delta.x, delta.y});
+        area->Scroll({-delta.x, delta.y});
     }
 }
 
@@ -164,19 +149,18 @@ void SdlInput::Release(Vec2 pixel) {
     lastPointer = pixel;
     if (!scrolling) engine.GetInput().QueuePointerUp(pixel);
     scrolling = false;
-    dragging = nullptr;
     scrollCandidate = nullptr;
 }
 
 void SdlInput::KeyDown(const SDL_KeyboardEvent& key) {
-    TextInput* field = focused.Get();
+    Widget* field = focused.Get();
     SDL_Keycode code = key.keysym.sym;
     if (field) {
-        if (code == SDLK_BACKSPACE && composition.empty() && field->interactable) {
-            field->Backspace();
-        } else if (code == SDLK_v && (key.keysym.mod & KMOD_CTRL) && field->interactable) {
+        if (code == SDLK_BACKSPACE && composition.empty()) {
+            field->EraseBack();
+        } else if (code == SDLK_v && (key.keysym.mod & KMOD_CTRL)) {
             if (char* clip = SDL_GetClipboardText()) {
-                field->AppendText(clip);
+                field->TypeText(clip);
                 SDL_free(clip);
             }
         } else if ((code == SDLK_RETURN || code == SDLK_KP_ENTER || code == SDLK_ESCAPE) &&
@@ -215,8 +199,8 @@ void SdlInput::Handle(const SDL_Event& e) {
         case SDL_MOUSEWHEEL: {
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
             float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            if (ScrollArea* area = ScrollAreaAt(FromWindow(e.wheel.mouseX, e.wheel.mouseY)))
-                area->ScrollBy({e.wheel.preciseX * flip * WHEEL_STEP, -e.wheel.preciseY * flip * WHEEL_STEP});
+            if (Widget* area = ScrollerAt(engine.Pick(FromWindow(e.wheel.mouseX, e.wheel.mouseY))))
+                area->Scroll({e.wheel.preciseX * flip * WHEEL_STEP, -e.wheel.preciseY * flip * WHEEL_STEP});
             break;
         }
         case SDL_FINGERDOWN: {
@@ -244,15 +228,14 @@ void SdlInput::Handle(const SDL_Event& e) {
             break;
         }
         case SDL_TEXTINPUT:
-            composition.clear();
-            if (TextInput* field = focused.Get(); field && field->interactable)
-                field->AppendText(e.text.text);
+            SetComposition("");
+            if (Widget* field = focused.Get()) field->TypeText(e.text.text);
             break;
         case SDL_TEXTEDITING:
-            if (focused) composition = e.edit.text;
+            if (focused) SetComposition(e.edit.text);
             break;
         case SDL_TEXTEDITING_EXT:
-            if (focused && e.editExt.text) composition = e.editExt.text;
+            if (focused && e.editExt.text) SetComposition(e.editExt.text);
             SDL_free(e.editExt.text);
             break;
         case SDL_KEYDOWN:

@@ -2,9 +2,11 @@
 // Real input for the engine. The mouse is the pointer and fingers are touches, both in the
 // renderer's pixels with y up; the first finger down also acts as the pointer, so a touch taps
 // buttons and blocks as a click does. SDL's own mouse-from-touch copies are switched off (and
-// ignored if they come anyway) so one tap never counts twice. The widgets that need more than a
-// tap are driven here: slider drags, text fields (typing, IME composition, backspace) and scroll
-// areas (wheel and drag). Escape presses the screen's pause or back button, if it shows one.
+// ignored if they come anyway) so one tap never counts twice. Presses, drags and releases go to
+// the engine, which hands them to the widget under the pointer; here the window's keyboard goes
+// to the widget that takes text (typing, IME composition, backspace, paste), and the wheel or a
+// drag that starts on scrolled content scrolls it. Escape presses the screen's pause or back
+// button, if it shows one.
 
 #include <SDL.h>
 
@@ -17,10 +19,8 @@
 namespace kf {
 
 class Engine;
-class Object;
-class ScrollArea;
-class Slider;
-class TextInput;
+struct PointerHit;
+class Widget;
 
 class SdlInput {
   public:
@@ -31,8 +31,9 @@ class SdlInput {
     void Handle(const SDL_Event& event);
     // The text being composed by an input method for the focused field ("" when none).
     const std::string& Composition() const { return composition; }
-    TextInput* Focused() const { return focused.Get(); }
-    void Focus(TextInput* field);
+    Widget* Focused() const { return focused.Get(); }
+    // Gives the keyboard to a widget that takes text, or takes it away (null).
+    void Focus(Widget* field);
 
   private:
     Vec2 FromWindow(int x, int y) const;
@@ -40,17 +41,17 @@ class SdlInput {
     void Press(Vec2 pixel);
     void Move(Vec2 pixel);
     void Release(Vec2 pixel);
-    void SetSliderFrom(Vec2 pixel);
-    ScrollArea* ScrollAreaAt(Vec2 pixel) const;
+    // The scrolled content the pointer meets: the nearest one up from what stopped it.
+    Widget* ScrollerAt(const PointerHit& hit) const;
+    void SetComposition(std::string text);
     void KeyDown(const SDL_KeyboardEvent& key);
 
     Engine& engine;
     SDL_Window* window;
     SDL_Renderer* renderer;
-    Ref<TextInput> focused;
+    Ref<Widget> focused;
     std::string composition;
-    Ref<Slider> dragging;
-    Ref<ScrollArea> scrollCandidate;
+    Ref<Widget> scrollCandidate;
     bool scrolling = false;
     Vec2 pressAt;
     Vec2 lastPointer;

@@ -1,60 +1,61 @@
 #pragma once
-// Draws the engine's objects into the window, in this order (docs/drawing.md):
-//   1. the camera's background over the letterboxed canvas (black bars outside it);
-//   2. world objects: images by their sort order, then tree order; a label goes with the image it
-//      sits on or under;
-//   3. UI canvases by ascending sort order, each in tree order (parents under children), scroll
-//      areas clipped to their rect; popups and the loading indicator are canvases of high order.
+// Paints the frame's draw list into the window (docs/drawing.md): the camera's background over
+// the letterboxed canvas (black bars outside it), then every item of the list in its order —
+// fills, pictures (tinted, nine-sliced, turned) and text — each inside its clip and the canvas.
 
 #include <SDL.h>
 
-#include <vector>
-
-#include "platform/core/Object.h"
+#include "platform/core/DrawList.h"
 
 namespace kf {
 
 class Engine;
-class Image;
-class Label;
-class Slider;
-class TextInput;
-class SdlInput;
 class SpriteCache;
 class TextCache;
 
 class SdlRenderer {
   public:
-    SdlRenderer(SDL_Renderer* renderer, Engine& engine, TextCache& texts, SpriteCache& sprites,
-                const SdlInput& input);
+    SdlRenderer(SDL_Renderer* renderer, Engine& engine, TextCache& texts, SpriteCache& sprites);
     // Draws one frame into the back buffer; the caller presents it.
     void Draw();
+    // The frame's draw list built afresh, measured with the window's fonts, without painting it.
+    const DrawList& BuildList();
     // The canvas's rectangle in the window's pixels (SDL's y down).
     SDL_Rect CanvasViewport() const;
 
   private:
-    struct Space {
-        bool world;
-        float unitPixels;  // pixels per unit of this space (font sizes are in these units)
+    // Measures text with the fonts it is drawn with, so a field's caret sits at its text's end.
+    class FontMeasurer : public TextMeasurer {
+      public:
+        explicit FontMeasurer(TextCache& texts) : texts(texts) {}
+        float Width(const std::string& text, bool bold, bool markup, float pixelSize) override;
+
+      private:
+        TextCache& texts;
     };
-    SDL_FRect ToPixels(const Object::Rect& r, const Space& space) const;
-    void DrawWorld(const std::vector<Object*>& roots);
-    void DrawCanvasTree(Object& object, const Object& root, const Space& space);
-    void DrawImage(const Image& image, const SDL_FRect& rect, Color tint, float unitPixels);
-    void DrawLabel(const Label& label, const SDL_FRect& rect, float unitPixels);
-    void DrawSlider(const Slider& slider, const SDL_FRect& rect);
-    void DrawTextInput(const TextInput& field, const SDL_FRect& rect, float unitPixels);
-    void FillRounded(const SDL_FRect& rect, float radius, Color color);
-    void PushClip(const SDL_FRect& rect);
-    void PopClip();
+
+    void UpdateOutputSize();
+    SDL_FRect ToPixels(const Rect& canvasRect) const;
+    SDL_FPoint ToPixels(Vec2 canvasPoint) const;
+    void ClipTo(const DrawItem& item);
+    void PaintFill(const DrawItem& item);
+    void PaintSprite(const DrawItem& item);
+    void PaintSliced(const DrawItem& item, const SDL_FRect& rect, Vec2 pictureSize);
+    void PaintText(const DrawItem& item);
+    // Copies (part of) a texture, turned by the item's rotation about its pivot.
+    void Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& target, const DrawItem& item);
+    void FillRounded(const SDL_FRect& rect, float radius, Color color, float rotation, SDL_FPoint pivot);
 
     SDL_Renderer* renderer;
     Engine& engine;
     TextCache& texts;
     SpriteCache& sprites;
-    const SdlInput& input;
+    FontMeasurer measurer;
+    DrawListBuilder builder;
+    DrawList list;
     int outputHeight = 0;
-    std::vector<SDL_Rect> clips;
+    SDL_Rect viewport{};
+    SDL_Rect currentClip{};
 };
 
 }  // namespace kf

@@ -13,7 +13,6 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/ui/Image.h"
 
 namespace kf {
 namespace {
@@ -75,14 +74,15 @@ float SizeNumber(const std::string& text) {
     return end != text.c_str() && std::isfinite(value) ? value : 0.0f;
 }
 
-float SvgAspect(const std::string& svg) {
+// An SVG's own size: its viewBox, else its width and height; (0, 0) when it gives none.
+Vec2 SvgSize(const std::string& svg) {
     static const std::regex VIEW_BOX(
         R"re(viewBox\s*=\s*["']\s*[-\d.eE+]+[\s,]+[-\d.eE+]+[\s,]+([\d.eE+]+)[\s,]+([\d.eE+]+))re");
     static const std::regex WIDTH(R"re(\swidth\s*=\s*["']([\d.]+))re");
     static const std::regex HEIGHT(R"re(\sheight\s*=\s*["']([\d.]+))re");
     std::size_t start = svg.find("<svg");
     std::size_t end = start == std::string::npos ? start : svg.find('>', start);
-    if (end == std::string::npos) return 1.0f;
+    if (end == std::string::npos) return {};
     std::string tag = svg.substr(start, end - start);
     std::smatch m;
     float w = 0;
@@ -97,7 +97,7 @@ float SvgAspect(const std::string& svg) {
             h = SizeNumber(mh[1].str());
         }
     }
-    return w > 0 && h > 0 && std::isfinite(w / h) ? w / h : 1.0f;
+    return w > 0 && h > 0 && std::isfinite(w / h) ? Vec2{w, h} : Vec2{};
 }
 
 // The SVG with its outer size set to the drawn pixels and its proportions free, so a stretched
@@ -151,12 +151,12 @@ const SpriteCache::Source& SpriteCache::SourceOf(const std::string& sprite) {
         if (ReadFile(svg, source.data)) {
             source.ok = source.data.find("<svg") != std::string::npos;
             source.svg = true;
-            source.aspect = SvgAspect(source.data);
+            source.size = SvgSize(source.data);
         } else if (ReadFile(png, source.data)) {
             std::uint32_t w = 0;
             std::uint32_t h = 0;
             source.ok = DeclaredSize(source.data, w, h) && w > 0 && h > 0;
-            source.aspect = source.ok ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+            if (source.ok) source.size = {static_cast<float>(w), static_cast<float>(h)};
         }
     }
     if (!source.ok) {
@@ -199,10 +199,9 @@ SDL_Texture* SpriteCache::RasteriseSvg(const Source& source, const std::string& 
     return ToTexture(surface, name);
 }
 
-SDL_Texture* SpriteCache::Get(const Image& image, int pixelW, int pixelH) {
+SDL_Texture* SpriteCache::Get(const std::string& sprite, const Bytes& bytes, int pixelW, int pixelH) {
     if (pixelW <= 0 || pixelH <= 0) return nullptr;
     std::string key;
-    const auto& bytes = image.SpriteBytes();
     const Source* source = nullptr;
     int rw = 0;
     int rh = 0;
@@ -211,15 +210,15 @@ SDL_Texture* SpriteCache::Get(const Image& image, int pixelW, int pixelH) {
         std::snprintf(address, sizeof address, "%p", static_cast<const void*>(bytes.get()));
         key = std::string("bytes:") + address;
     } else {
-        if (image.Sprite().empty()) return nullptr;
-        source = &SourceOf(image.Sprite());
+        if (sprite.empty()) return nullptr;
+        source = &SourceOf(sprite);
         if (!source->ok) return nullptr;
         if (source->svg) {
             rw = RasterSide(pixelW);
             rh = RasterSide(pixelH);
-            key = image.Sprite() + "@" + std::to_string(rw) + "x" + std::to_string(rh);
+            key = sprite + "@" + std::to_string(rw) + "x" + std::to_string(rh);
         } else {
-            key = image.Sprite();
+            key = sprite;
         }
     }
     auto it = entries.find(key);
@@ -227,11 +226,11 @@ SDL_Texture* SpriteCache::Get(const Image& image, int pixelW, int pixelH) {
         Entry entry;
         if (bytes) {
             entry.bytes = bytes;
-            entry.texture = Decode(*bytes, image.Sprite());
+            entry.texture = Decode(*bytes, sprite);
         } else if (source->svg) {
-            entry.texture = RasteriseSvg(*source, image.Sprite(), rw, rh);
+            entry.texture = RasteriseSvg(*source, sprite, rw, rh);
         } else {
-            entry.texture = Decode(source->data, image.Sprite());
+            entry.texture = Decode(source->data, sprite);
         }
         if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
         it = entries.emplace(key, std::move(entry)).first;
@@ -240,18 +239,25 @@ SDL_Texture* SpriteCache::Get(const Image& image, int pixelW, int pixelH) {
     return it->second.texture;
 }
 
-std::optional<float> SpriteCache::Aspect(const Image& image) {
-    if (const auto& bytes = image.SpriteBytes()) {
+std::optional<Vec2> SpriteCache::Size(const std::string& sprite, const Bytes& bytes) {
+    if (bytes) {
         std::uint32_t w = 0;
         std::uint32_t h = 0;
         if (DeclaredSize(*bytes, w, h) && w > 0 && h > 0)
-            return static_cast<float>(w) / static_cast<float>(h);
+            return Vec2{static_cast<float>(w), static_cast<float>(h)};
         return std::nullopt;
     }
-    if (image.Sprite().empty()) return std::nullopt;
-    const Source& source = SourceOf(image.Sprite());
-    if (!source.ok) return std::nullopt;
-    return source.aspect;
+    if (sprite.empty()) return std::nullopt;
+    const Source& source = SourceOf(sprite);
+    if (!source.ok || source.size.x <= 0 || source.size.y <= 0) return std::nullopt;
+    return source.size;
+}
+
+std::optional<float> SpriteCache::Aspect(const std::string& sprite, const Bytes& bytes) {
+    if (auto size = Size(sprite, bytes)) return size->x / size->y;
+    // An SVG that gives no size of its own is square.
+    if (!bytes && !sprite.empty() && SourceOf(sprite).ok) return 1.0f;
+    return std::nullopt;
 }
 
 void SpriteCache::EndFrame() {

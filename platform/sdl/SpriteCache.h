@@ -17,7 +17,6 @@
 namespace kf {
 
 class Engine;
-class Image;
 
 class SpriteCache {
   public:
@@ -29,10 +28,14 @@ class SpriteCache {
     SpriteCache(const SpriteCache&) = delete;
     SpriteCache& operator=(const SpriteCache&) = delete;
 
-    // The picture of `image` for a rect of `pixelW` x `pixelH`; null when it has none to draw.
-    SDL_Texture* Get(const Image& image, int pixelW, int pixelH);
+    using Bytes = std::shared_ptr<const std::string>;
+    // A picture (a sprite by resource path, or downloaded bytes named `sprite`) for a rect of
+    // `pixelW` x `pixelH`; null when there is none to draw.
+    SDL_Texture* Get(const std::string& sprite, const Bytes& bytes, int pixelW, int pixelH);
+    // The picture's own size in its pixels (an SVG's view box), when it has one.
+    std::optional<Vec2> Size(const std::string& sprite, const Bytes& bytes);
     // The picture's own proportions (width / height), for images that keep their aspect.
-    std::optional<float> Aspect(const Image& image);
+    std::optional<float> Aspect(const std::string& sprite, const Bytes& bytes);
     void EndFrame();
     std::uint64_t RasterCount() const { return rasterCount; }
 
@@ -45,7 +48,7 @@ class SpriteCache {
         bool ok = false;
         bool svg = false;
         std::string data;  // SVG text or the picture file's bytes
-        float aspect = 1.0f;
+        Vec2 size;         // its own size; (0, 0) for an SVG that gives none
     };
     struct Entry {
         SDL_Texture* texture = nullptr;

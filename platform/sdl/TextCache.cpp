@@ -244,8 +244,8 @@ TextCache::Text TextCache::Rasterise(const Key& key) {
     const SDL_Color white{255, 255, 255, 255};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         int x = 0;
-        if (key.align == Label::Align::Center) x = (width - widths[i]) / 2;
-        if (key.align == Label::Align::Right) x = width - widths[i];
+        if (key.align == TextAlign::Center) x = (width - widths[i]) / 2;
+        if (key.align == TextAlign::Right) x = width - widths[i];
         int y = static_cast<int>(i) * lineSkip;
         for (const auto& s : lines[i]) {
             TTF_Font* font = s.bold ? boldFont : regularFont;

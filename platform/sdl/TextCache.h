@@ -25,7 +25,7 @@ class TextCache {
         bool bold = false;
         int pixelSize = 0;
         int wrapWidth = 0;  // pixels; 0 keeps each line whole
-        Label::Align align = Label::Align::Center;
+        TextAlign align = TextAlign::Center;
     };
     struct Text {
         SDL_Texture* texture = nullptr;  // null for empty text

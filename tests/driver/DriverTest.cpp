@@ -121,6 +121,32 @@ TEST_F(DriverTest, GameOpsAreReachable) {
     EXPECT_EQ(Ask(driver, R"({"op":"echo_test"})").Dump(), R"({"ok":false,"error":"say what?"})");
 }
 
+TEST_F(DriverTest, DrawListAnswersWhatTheFrameDrawsInOrder) {
+    Engine engine({screens.Dir(), {}});
+    DriverHost host;
+    Driver driver(engine, nullptr, host);
+    Ask(driver, R"({"op":"load","screen":"Menu"})");
+    Value all = Ask(driver, R"({"op":"draw_list"})");
+    ASSERT_TRUE(all.Find("ok")->AsBool());
+    const Value& items = *all.Find("items");
+    ASSERT_EQ(items.Size(), 2u) << "the two captions; the slider and field have no size to draw in";
+    EXPECT_EQ(items[0].Find("object")->AsString(), "Canvas/Play");
+    EXPECT_EQ(items[0].Find("kind")->AsString(), "text");
+    EXPECT_EQ(items[0].Find("widget")->AsString(), "Label");
+    EXPECT_EQ(items[0].Find("text")->AsString(), "Play");
+    EXPECT_EQ(items[0].Find("rect")->Dump(), "[860.0,490.0,200.0,100.0]");
+    EXPECT_EQ(items[0].Find("layer")->AsInt(), 1);
+    EXPECT_EQ(items[1].Find("text")->AsString(), "Off");
+
+    engine.Find("Canvas/Play")->SetActive(false);
+    Value one = Ask(driver, R"({"op":"draw_list","name":"Canvas/Off"})");
+    ASSERT_EQ(one.Find("items")->Size(), 1u);
+    EXPECT_EQ((*one.Find("items"))[0].Find("text")->AsString(), "Off");
+    EXPECT_EQ(Ask(driver, R"({"op":"draw_list"})").Find("items")->Size(), 1u)
+        << "a hidden object draws nothing";
+    EXPECT_FALSE(Ask(driver, R"({"op":"draw_list","name":"Nowhere"})").Find("ok")->AsBool(true));
+}
+
 // Seeds come from the script: whole numbers seed the generator exactly, and numbers no unsigned
 // 64-bit seed can hold are refused rather than converted with undefined results.
 TEST_F(DriverTest, SeedTakesWholeNumbersAndRefusesOnesThatDoNotFit) {

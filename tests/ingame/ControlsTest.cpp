@@ -1,4 +1,5 @@
-// The controls around the field: pause and resume, the clear button, and game over.
+// The controls around the field: pause and resume, the clear button, game over, and where the
+// player's pointer reaches them on the real game screen.
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,54 @@ class Controls : public GameFixture {
             if (p.clip != "BlockLand") clips.push_back(p.clip);
         return clips;
     }
+    // The screen pixel at the middle of what the object draws.
+    kf::Vec2 Middle(kf::Object& o) {
+        kf::Rect r = o.WorldRect();
+        kf::Vec2 centre{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+        return engine.CanvasToScreen(o.IsUnderCanvas() ? centre : engine.WorldToCanvas(centre));
+    }
+    void ExpectReachable(const char* name) {
+        kf::Object& o = Named(name);
+        EXPECT_EQ(engine.HitTest(Middle(o)), &o) << name;
+    }
 };
+
+TEST_F(Controls, ThePointerReachesWhatThePlayerSeesInEachState) {
+    ASSERT_TRUE(engine.LoadScreen("6-Game"));
+    Frames(1);
+    ExpectReachable("Challenge Button");
+    ExpectReachable("Study Button");
+
+    Start(true, 12);
+    Seconds(2.5);  // the first row has landed
+    std::vector<kf::Vec2> blockPoints;
+    for (Block* b : Blocks()) {
+        blockPoints.push_back(Middle(b->Obj()));
+        EXPECT_EQ(engine.HitTest(blockPoints.back()), &b->Obj()) << b->Obj().Name();
+    }
+    ASSERT_FALSE(blockPoints.empty());
+    // A real press on a block selects it.
+    engine.GetInput().QueuePointerDown(blockPoints[0]);
+    engine.GetInput().QueuePointerUp(blockPoints[0]);
+    Frames(1);
+    EXPECT_EQ(WordSpawner::currentGuess.size(), 1u);
+    ExpectReachable("Pause Button");
+    ExpectReachable("Clear Button");
+    // The decorations around the field never stop the pointer.
+    for (const char* name : {"Timer Track", "Chart", "multiplierAnimation", "Kanji Panel"})
+        EXPECT_EQ(engine.Pick(Middle(Named(name))).blocker, nullptr) << name;
+
+    ASSERT_TRUE(engine.Tap(Named("Pause Button")));
+    Frames(1);
+    ExpectReachable("Play Button");
+    for (const char* name :
+         {"Overlays/PauseOverlay(Clone)/Dictionary Button", "Overlays/PauseOverlay(Clone)/Settings Button",
+          "Overlays/PauseOverlay(Clone)/Library Button/Button"})
+        ExpectReachable(name);
+    // The backdrop over the field takes the presses that land on it.
+    for (kf::Vec2 p : blockPoints)
+        EXPECT_EQ(engine.HitTest(p), nullptr);
+}
 
 TEST_F(Controls, GameOverHidesPauseAndPlayAndShowsOneOverlay) {
     Start(true, 12);

@@ -155,6 +155,16 @@ TEST_F(EngineTest, ChildPositionsFollowTheirParent) {
     child.SetParent(&other);  // keeps its world position
     EXPECT_EQ(child.Position(), (Vec3{3, 4, 0}));
     EXPECT_EQ(child.LocalPosition(), (Vec3{-7, 4, 0}));
+
+    // A turned parent turns its children about itself, and its turn adds to theirs.
+    other.SetRotation(90);
+    child.SetRotation(15);
+    EXPECT_NEAR(child.Position().x, 6.0f, 1e-4f);
+    EXPECT_NEAR(child.Position().y, -7.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(child.WorldRotation(), 105.0f);
+    child.SetPosition({10, 2, 0});
+    EXPECT_NEAR(child.LocalPosition().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(child.LocalPosition().y, 0.0f, 1e-4f);
 }
 
 TEST_F(EngineTest, RemovingAParentRemovesItsChildrenAndTheirHandles) {

@@ -1,5 +1,5 @@
-// What the window draws: text inside its rect, tints, hidden objects, letterboxing, the caches
-// and pictures that do not decode.
+// What the window draws: text inside its rect, tints, hidden objects, letterboxing, the caches,
+// pictures that do not decode, and pictures turned, nine-sliced or shown in part.
 
 #include <SDL_image.h>
 
@@ -229,6 +229,66 @@ TEST_F(WindowTest, SvgSpritesWithSizesThatAreNoNumbersStillDraw) {
         front.reset();
         engine.reset();
     }
+}
+
+// A picture of three upright bands, left to right red, green and blue, each 10 pixels wide.
+void WriteBands(const std::filesystem::path& path) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_ARGB8888);
+    const SDL_Color bands[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (int i = 0; i < 3; ++i) {
+        SDL_Rect band{i * 10, 0, 10, 30};
+        SDL_FillRect(s, &band, SDL_MapRGBA(s->format, bands[i].r, bands[i].g, bands[i].b, bands[i].a));
+    }
+    std::filesystem::create_directories(path.parent_path());
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+}
+
+bool Red(Rgb p) {
+    return p.r > 200 && p.g < 60 && p.b < 60;
+}
+bool Blue(Rgb p) {
+    return p.b > 200 && p.r < 60 && p.g < 60;
+}
+bool PureGreen(Rgb p) {
+    return p.g > 200 && p.r < 60 && p.b < 60;
+}
+
+TEST_F(WindowTest, PicturesTurnSliceAndShowPartOfThemselves) {
+    WriteBands(screens.Dir() / "Pics" / "Bands.png");
+    // Canvas at half scale: window pixel = canvas / 2, y flipped.
+    Open(R"({"objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "background": [0, 0, 0, 1]}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Bar", "position": [300, 540], "size": [600, 40], "rotation": 90,
+         "components": [{"type": "Image", "color": [1, 0, 1, 1]}]},
+        {"name": "Turned", "position": [700, 540], "size": [400, 40], "rotation": 90,
+         "components": [{"type": "Image", "sprite": "Pics/Bands"}]},
+        {"name": "Sliced", "position": [1300, 800], "size": [600, 60],
+         "components": [{"type": "Image", "sprite": "Pics/Bands", "slice": [10, 0, 10, 0]}]},
+        {"name": "Part", "position": [1300, 400], "size": [300, 60],
+         "components": [{"type": "Image", "sprite": "Pics/Bands", "source": [0.5, 0, 0.5, 1]}]}]}
+    ]})");
+    Capture();
+    // The bar stands upright (canvas x 280..320, y 240..840), not across (x 0..600, y 520..560).
+    EXPECT_TRUE(Magenta(At(150, 140)));
+    EXPECT_TRUE(Magenta(At(150, 400)));
+    EXPECT_FALSE(Magenta(At(40, 270)));
+    EXPECT_FALSE(Magenta(At(260, 270)));
+    // A quarter turn counter-clockwise brings the picture's left end (red) down, its right (blue) up.
+    EXPECT_TRUE(Red(At(350, 350)));
+    EXPECT_TRUE(PureGreen(At(350, 270)));
+    EXPECT_TRUE(Blue(At(350, 190)));
+    // Sliced, the end bands keep 10 canvas units (5 pixels) and the middle one stretches: 60
+    // units in is green, where a stretched picture would still be red (its first 200 units).
+    EXPECT_TRUE(Red(At(501, 140)));
+    EXPECT_TRUE(PureGreen(At(530, 140)));
+    EXPECT_TRUE(PureGreen(At(770, 140)));
+    EXPECT_TRUE(Blue(At(799, 140)));
+    // The right half of the picture (canvas y 370..430): green, then blue, and no red.
+    EXPECT_TRUE(PureGreen(At(600, 340)));
+    EXPECT_TRUE(Blue(At(700, 340)));
+    EXPECT_EQ(Count(Red, 575, 325, 725, 355), 0);
 }
 
 TEST(SpriteCacheSizes, RasteriseExactlyWhenSmallAndInSmallStepsWhenLarge) {

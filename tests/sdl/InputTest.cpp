@@ -1,5 +1,6 @@
 // Real SDL events reach the game: clicks and touches tap buttons and world objects once each,
-// disabled buttons ignore them, and sliders, text fields, scroll areas and Escape respond.
+// disabled buttons ignore them, a popup stops them, and sliders, text fields, scroll areas and
+// Escape respond.
 
 #include "platform/core/Component.h"
 #include "platform/core/ui/Button.h"
@@ -32,8 +33,11 @@ constexpr const char* CONTROLS = R"({"objects": [
     {"name": "Volume", "position": [960, 100], "size": [800, 60], "components": [{"type": "Slider"}]},
     {"name": "Name", "position": [1440, 700], "size": [400, 80], "components": [{"type": "TextInput"}]},
     {"name": "List", "position": [400, 700], "size": [300, 200], "components": [{"type": "ScrollArea"}],
-     "children": [{"name": "Content", "position": [0, 100], "pivot": [0.5, 1], "size": [300, 800]}]}
-  ]}
+     "children": [{"name": "Content", "position": [0, 100], "pivot": [0.5, 1], "size": [300, 800]}]},
+    {"name": "Badge", "tapsThrough": true, "position": [560, 300], "size": [40, 40], "components": [{"type": "Image"}]}
+  ]},
+  {"name": "Popups", "components": [{"type": "Canvas", "sortOrder": 100}], "children": [
+    {"name": "Sheet", "active": false, "position": [720, 500], "size": [900, 760], "components": [{"type": "Image"}]}]}
 ]})";
 
 enum class Via { Mouse, Finger };
@@ -125,6 +129,7 @@ TEST_F(InputTest, ClicksAndTouchesTapButtonsAndWorldObjectsOnce) {
     const Case cases[] = {
         {Via::Mouse, "button", FromCanvas(480, 270), 1, 0, 0},
         {Via::Finger, "button", FromCanvas(480, 270), 1, 0, 0},
+        {Via::Mouse, "decoration over the button", FromCanvas(560, 300), 1, 0, 0},
         {Via::Mouse, "disabled button", FromCanvas(1440, 270), 0, 0, 0},
         {Via::Finger, "disabled button", FromCanvas(1440, 270), 0, 0, 0},
         // World (0, 2) is canvas (960, 540 + 2 * 108).
@@ -141,6 +146,22 @@ TEST_F(InputTest, ClicksAndTouchesTapButtonsAndWorldObjectsOnce) {
         EXPECT_EQ(clicks["Canvas/Off"], c.offClicks) << label;
         EXPECT_EQ(target->taps, c.worldTaps) << label;
     }
+}
+
+TEST_F(InputTest, APopupStopsClicksAndTouchesThatLandOnIt) {
+    engine->Find("Popups/Sheet", true)->SetActive(true);
+    for (Via via : {Via::Mouse, Via::Finger}) {
+        SCOPED_TRACE(via == Via::Mouse ? "mouse" : "finger");
+        clicks.clear();
+        target->taps = 0;
+        Tap(via, FromCanvas(480, 270));
+        Tap(via, FromCanvas(960, 756));
+        EXPECT_EQ(clicks["Canvas/Ok"], 0) << "the button under the popup";
+        EXPECT_EQ(target->taps, 0) << "the world object under the popup";
+    }
+    engine->Find("Popups/Sheet")->SetActive(false);
+    Tap(Via::Mouse, FromCanvas(480, 270));
+    EXPECT_EQ(clicks["Canvas/Ok"], 1) << "the popup gone, the button answers again";
 }
 
 TEST_F(InputTest, AFingerIsATouchInScreenPixelsWithYUp) {

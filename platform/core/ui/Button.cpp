@@ -13,6 +13,22 @@ bool Button::Click() {
     return true;
 }
 
+Color Button::Tint() const {
+    return !interactable ? disabledColor : pressed ? pressedColor : normalColor;
+}
+
+void Button::OnPress(Vec2 point) {
+    (void)point;
+    pressed = true;
+}
+
+void Button::OnRelease(Vec2 point, bool over) {
+    (void)point;
+    pressed = false;
+    // A click needs the release over the button that was pressed.
+    if (over) Click();
+}
+
 void Button::Configure(const ComponentSettings& s) {
     interactable = s.Bool("interactable", interactable);
     normalColor = s.ColorValue("normalColor", normalColor);

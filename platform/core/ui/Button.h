@@ -1,18 +1,19 @@
 #pragma once
 // A button: a tap on its rect calls its bindings, in the order they were added, unless it is
-// not interactable. Its look comes from an Image on the same object.
+// not interactable. Its look comes from an Image on the same object, tinted by its state; taps on
+// its own children (an icon, a caption) are its taps.
 
 #include <functional>
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/core/Listeners.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Widget.h"
 
 namespace kf {
 
-class Button : public Component {
+class Button : public Widget {
   public:
     bool interactable = true;
     Color normalColor{1, 1, 1, 1};
@@ -39,6 +40,13 @@ class Button : public Component {
 
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
+
+    Color Tint() const override;
+    bool Interactive() const override { return true; }
+    void OnPress(Vec2 point) override;
+    void OnRelease(Vec2 point, bool over) override;
+    void OnClick() override { Click(); }
+    void Summarize(WidgetSummary& out) const override { out.interactable = interactable; }
 
   private:
     mutable ListenerList<> onClick;

@@ -30,6 +30,42 @@ void Image::Configure(const ComponentSettings& s) {
     sortOrder = s.Int("sortOrder", sortOrder);
     cornerRadius = s.Float("cornerRadius", cornerRadius);
     preserveAspect = s.Bool("preserveAspect", preserveAspect);
+    if (std::vector<float> b = s.FloatList("slice", 4, 4); !b.empty()) {
+        for (float v : b)
+            if (v < 0.0f) s.Fail("slice borders must not be negative");
+        slice = {b[0], b[1], b[2], b[3]};
+    }
+    pixelsPerUnit = s.Float("pixelsPerUnit", pixelsPerUnit);
+    if (!(pixelsPerUnit > 0.0f)) s.Fail("pixelsPerUnit must be positive");
+    if (std::vector<float> r = s.FloatList("source", 4, 4); !r.empty()) {
+        if (r[0] < 0.0f || r[1] < 0.0f || r[2] <= 0.0f || r[3] <= 0.0f || r[0] + r[2] > 1.0f ||
+            r[1] + r[3] > 1.0f)
+            s.Fail("source must be a part [x, y, w, h] of the picture, in fractions of it");
+        source = {r[0], r[1], r[2], r[3]};
+    }
+}
+
+void Image::Draw(DrawContext& ctx) const {
+    Color c = color * ctx.Tint();
+    const Rect& rect = ctx.ObjectRect();
+    if (c.a <= 0.0f || rect.w <= 0.0f || rect.h <= 0.0f) return;
+    if (sprite.empty() && !bytes) {
+        ctx.Fill(rect, c, cornerRadius);
+        return;
+    }
+    DrawItem& item = ctx.Sprite(rect, c, sprite, bytes);
+    item.preserveAspect = preserveAspect;
+    item.source = source;
+    if (!slice.Empty()) {
+        float k = ctx.CanvasUnits(1.0f) / pixelsPerUnit;
+        item.slice = slice;
+        item.sliceDrawn = {slice.left * k, slice.bottom * k, slice.right * k, slice.top * k};
+    }
+}
+
+void Image::Summarize(WidgetSummary& out) const {
+    out.color = color;
+    out.sprite = sprite;
 }
 
 void Image::Describe(Value& out) const {

@@ -1,17 +1,19 @@
 #pragma once
 // A picture filling its object's rect: a sprite by resource path ("Sprites/_Icons/checkIcon"), or
-// one made from downloaded bytes, tinted by `color`. With no sprite it is a plain rectangle.
+// one made from downloaded bytes, tinted by `color`. With no sprite it is a plain rectangle. A UI
+// image stops the pointer (unless its object lets taps through).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/core/Component.h"
+#include "platform/core/DrawList.h"
 #include "platform/core/Math.h"
+#include "platform/core/Widget.h"
 
 namespace kf {
 
-class Image : public Component {
+class Image : public Widget {
   public:
     // Downloaded pictures larger than this are refused.
     static constexpr std::size_t MAX_PICTURE_BYTES = 8u * 1024u * 1024u;
@@ -20,6 +22,12 @@ class Image : public Component {
     int sortOrder = 0;  // world sprites: higher draws later (on top)
     float cornerRadius = 0.0f;
     bool preserveAspect = false;
+    // Nine-slice borders in the picture's own pixels: the corners keep their size however the
+    // rect stretches. `pixelsPerUnit` of them make one unit of the object's (1 on a canvas).
+    Insets slice;
+    float pixelsPerUnit = 1.0f;
+    // The part of the picture drawn, in fractions of it (x, y from the bottom-left, w, h).
+    Rect source{0.0f, 0.0f, 1.0f, 1.0f};
 
     const std::string& Sprite() const { return sprite; }
     void SetSprite(std::string resourcePath);
@@ -31,6 +39,11 @@ class Image : public Component {
 
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
+
+    void Draw(DrawContext& ctx) const override;
+    std::optional<int> SortOrder() const override { return sortOrder; }
+    bool BlocksPointer() const override { return true; }
+    void Summarize(WidgetSummary& out) const override;
 
   private:
     std::string sprite;

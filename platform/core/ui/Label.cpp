@@ -51,10 +51,7 @@ std::vector<Label::Run> Label::Runs() const {
 }
 
 std::string Label::PlainText() const {
-    std::string out;
-    for (const auto& run : Runs())
-        out += run.text;
-    return out;
+    return kf::PlainText(text);
 }
 
 void Label::Configure(const ComponentSettings& s) {
@@ -82,6 +79,21 @@ void Label::Configure(const ComponentSettings& s) {
         verticalAlign = VAlign::Middle;
     else
         s.Fail("verticalAlign must be top, middle or bottom");
+}
+
+void Label::Draw(DrawContext& ctx) const {
+    if (color.a <= 0.0f || text.empty()) return;
+    DrawItem& item = ctx.Text(ctx.ObjectRect(), text, fontSize, color);
+    item.bold = bold;
+    item.align = align;
+    item.verticalAlign = verticalAlign;
+    item.wrap = wrap;
+    item.shrinkToFit = shrinkToFit;
+}
+
+void Label::Summarize(WidgetSummary& out) const {
+    out.text = text;
+    out.textColor = color;
 }
 
 void Label::Describe(Value& out) const {

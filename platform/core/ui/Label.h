@@ -1,18 +1,20 @@
 #pragma once
 // A text label. The text may hold <b>…</b> for bold runs; it is drawn inside the object's rect.
+// Text does not stop the pointer: a caption over a button or the field lets taps through.
 
 #include <string>
 #include <vector>
 
-#include "platform/core/Component.h"
+#include "platform/core/DrawList.h"
 #include "platform/core/Math.h"
+#include "platform/core/Widget.h"
 
 namespace kf {
 
-class Label : public Component {
+class Label : public Widget {
   public:
-    enum class Align { Left, Center, Right };
-    enum class VAlign { Top, Middle, Bottom };
+    using Align = TextAlign;
+    using VAlign = TextVAlign;
 
     Color color{1, 1, 1, 1};
     float fontSize = 36.0f;
@@ -40,6 +42,8 @@ class Label : public Component {
 
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
+    void Draw(DrawContext& ctx) const override;
+    void Summarize(WidgetSummary& out) const override;
 
   private:
     std::string text;

@@ -1,17 +1,18 @@
 #pragma once
 // A scrolling viewport: its object's rect is the visible window; the child named by `content`
-// ("Content" unless set) holds the items and has a settable size. Drawing clips to the window.
+// ("Content" unless set) holds the items and has a settable size. Drawing and taps are clipped
+// to the window, and the window stops the pointer: the wheel or a drag over it scrolls.
 
 #include <string>
 
-#include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Widget.h"
 
 namespace kf {
 
 class Object;
 
-class ScrollArea : public Component {
+class ScrollArea : public Widget {
   public:
     bool vertical = true;
     bool horizontal = false;
@@ -28,6 +29,11 @@ class ScrollArea : public Component {
     void Start() override;
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
+
+    bool ClipsChildren() const override { return true; }
+    bool BlocksPointer() const override { return true; }
+    bool Scrolls() const override { return vertical || horizontal; }
+    void Scroll(Vec2 delta) override { ScrollBy(delta); }
 
   private:
     void ApplyOffset();

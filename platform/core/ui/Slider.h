@@ -1,14 +1,15 @@
 #pragma once
-// A horizontal slider with a value held in 0..1.
+// A horizontal slider with a value held in 0..1: a track, the filled part up to the value and a
+// round handle. A press on it sets the value under the pointer and a drag moves it.
 
 #include <functional>
 #include <vector>
 
-#include "platform/core/Component.h"
+#include "platform/core/Widget.h"
 
 namespace kf {
 
-class Slider : public Component {
+class Slider : public Widget {
   public:
     bool interactable = true;
     float Value01() const { return value; }
@@ -20,7 +21,15 @@ class Slider : public Component {
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 
+    void Draw(DrawContext& ctx) const override;
+    bool Interactive() const override { return true; }
+    bool CapturesDrag() const override { return true; }
+    void OnPress(Vec2 point) override { SetFromPointer(point); }
+    void OnDrag(Vec2 point) override { SetFromPointer(point); }
+    void Summarize(WidgetSummary& out) const override { out.value = kf::Value(value); }
+
   private:
+    void SetFromPointer(Vec2 point);
     float value = 0.0f;
     std::vector<std::function<void(float)>> onChanged;
 };

@@ -1,16 +1,18 @@
 #pragma once
-// A one-line text input field. Password fields draw their text masked.
+// A one-line text input field: a light rounded field (unless its object has an Image), the text
+// or its masked form for passwords, the placeholder when empty, an input method's composition
+// underlined, a caret and an outline while focused. A press on it gives it the keyboard.
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/Widget.h"
 
 namespace kf {
 
-class TextInput : public Component {
+class TextInput : public Widget {
   public:
     std::string placeholder;
     bool password = false;
@@ -26,6 +28,7 @@ class TextInput : public Component {
     void AppendText(const std::string& typed);
     void Backspace();                 // removes the last character
     std::string DisplayText() const;  // masked for passwords
+    const std::string& Composition() const { return composition; }
     void AddListener(std::function<void(const std::string&)> action) {
         onChanged.push_back(std::move(action));
     }
@@ -33,9 +36,20 @@ class TextInput : public Component {
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 
+    void Draw(DrawContext& ctx) const override;
+    bool Interactive() const override { return true; }
+    bool TakesText() const override { return interactable; }
+    void SetFocused(bool value) override;
+    bool Focused() const override { return focused; }
+    void TypeText(const std::string& typed) override;
+    void EraseBack() override;
+    void SetComposition(const std::string& value) override { composition = value; }
+    void Summarize(WidgetSummary& out) const override;
+
   private:
     void Notify();
     std::string text;
+    std::string composition;
     std::vector<std::function<void(const std::string&)>> onChanged;
 };
 

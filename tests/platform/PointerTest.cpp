@@ -1,0 +1,160 @@
+// Where a press lands: UI objects that draw a panel stop the pointer, decorations that let taps
+// through do not, a button's own icon and caption are the button's, and world objects are reached
+// only where no UI object stopped the pointer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestScreens.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/ui/Button.h"
+#include "platform/core/ui/ScrollArea.h"
+
+namespace kf {
+namespace {
+
+class TapCounter : public Component {
+  public:
+    int taps = 0;
+    bool ReceivesTaps() const override { return true; }
+    void OnTap() override { ++taps; }
+};
+
+// No camera and a 1920 x 1080 screen: screen pixels, canvas units and world units are the same.
+// The popup (its canvas on top) covers the block and the button "Under"; "Off" is a disabled
+// button over a second block.
+constexpr const char* POPUP = R"({"objects": [
+  {"name": "Block", "position": [400, 400], "size": [100, 100],
+   "components": [{"type": "Image", "sortOrder": 10}, {"type": "TapCounter"}]},
+  {"name": "Block 2", "position": [400, 800], "size": [100, 100],
+   "components": [{"type": "Image"}, {"type": "TapCounter"}]},
+  {"name": "Screen", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Under", "position": [1000, 400], "size": [200, 100], "components": [{"type": "Image"}, {"type": "Button"}],
+     "children": [{"name": "Icon", "size": [60, 60], "components": [{"type": "Image"}]}]},
+    {"name": "Caption", "position": [1000, 370], "size": [180, 30], "components": [{"type": "Label", "text": "Go"}]},
+    {"name": "Badge", "tapsThrough": true, "position": [1080, 430], "size": [60, 60], "components": [{"type": "Image"}]},
+    {"name": "Hint", "tapsThrough": true, "position": [400, 400], "size": [60, 60], "components": [{"type": "Image"}]},
+    {"name": "Off", "position": [400, 800], "size": [100, 100],
+     "components": [{"type": "Image"}, {"type": "Button", "interactable": false}]}]},
+  {"name": "Popups", "components": [{"type": "Canvas", "sortOrder": 100}], "children": [
+    {"name": "Popup", "position": [700, 400], "size": [900, 400], "components": [{"type": "Image"}], "children": [
+      {"name": "Close", "position": [0, -120], "size": [200, 80], "components": [{"type": "Image"}, {"type": "Button"}],
+       "children": [{"name": "Icon", "size": [40, 40], "components": [{"type": "Image"}]}]}]}]}
+]})";
+
+class PointerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ComponentRegistry::Register<TapCounter>("TapCounter");
+        screens.Write("Popup", POPUP);
+        ASSERT_TRUE(engine.LoadScreen("Popup"));
+        for (const char* name : {"Screen/Under", "Screen/Off", "Popups/Popup/Close"})
+            engine.Find(name)->GetComponent<Button>()->AddListener([this, name] { ++clicks[name]; });
+    }
+    // A real press and release: through the input queue and a frame.
+    void TapAt(Vec2 p) {
+        engine.GetInput().QueuePointerDown(p);
+        engine.GetInput().QueuePointerUp(p);
+        engine.Step(test::FRAME);
+    }
+    int Taps(const char* block) { return engine.Find(block)->GetComponent<TapCounter>()->taps; }
+
+    test::TempScreens screens;
+    Engine engine{{screens.Dir(), {}}};
+    std::map<std::string, int> clicks;
+};
+
+TEST_F(PointerTest, APopupStopsTapsAndDecorationsThatLetThemThroughDoNot) {
+    struct Case {
+        const char* what;
+        bool popup;
+        Vec2 at;
+        const char* clicked;  // the button that gets the click, or ""
+        const char* tapped;   // the block that gets the tap, or ""
+    };
+    const Case cases[] = {
+        {"popup's empty area over the block", true, {400, 400}, "", ""},
+        {"popup's empty area over the button", true, {950, 400}, "", ""},
+        {"button on the popup", true, {620, 280}, "Popups/Popup/Close", ""},
+        {"icon of the button on the popup", true, {700, 280}, "Popups/Popup/Close", ""},
+        {"the block, popup gone", false, {360, 360}, "", "Block"},
+        {"decoration over the block", false, {400, 400}, "", "Block"},
+        {"the button, popup gone", false, {920, 420}, "Screen/Under", ""},
+        {"the button's own icon", false, {1000, 400}, "Screen/Under", ""},
+        {"decoration over the button", false, {1080, 430}, "Screen/Under", ""},
+        {"caption over the button", false, {940, 370}, "Screen/Under", ""},
+        {"disabled button over a block", false, {400, 800}, "", ""},
+        {"nothing there", false, {1600, 900}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.Find("Popups/Popup", true)->SetActive(c.popup);
+        clicks.clear();
+        int before = Taps("Block") + Taps("Block 2");
+        TapAt(c.at);
+        for (const char* button : {"Screen/Under", "Screen/Off", "Popups/Popup/Close"})
+            EXPECT_EQ(clicks[button], std::string(c.clicked) == button ? 1 : 0) << button;
+        int expectedTaps = *c.tapped ? 1 : 0;
+        EXPECT_EQ(Taps("Block") + Taps("Block 2") - before, expectedTaps);
+        if (*c.tapped) {
+            EXPECT_EQ(engine.HitTest(c.at), engine.Find(c.tapped));
+        }
+    }
+}
+
+TEST_F(PointerTest, PickNamesWhatStoppedThePointer) {
+    PointerHit onPopup = engine.Pick({400, 400});
+    EXPECT_EQ(onPopup.blocker, engine.Find("Popups/Popup"));
+    EXPECT_EQ(onPopup.target, nullptr);
+    PointerHit onIcon = engine.Pick({700, 280});
+    EXPECT_EQ(onIcon.blocker, engine.Find("Popups/Popup/Close/Icon"));
+    EXPECT_EQ(onIcon.target, engine.Find("Popups/Popup/Close"));
+    engine.Find("Popups/Popup")->SetTapsThrough(true);
+    EXPECT_EQ(engine.Pick({400, 400}).target, engine.Find("Block"))
+        << "a panel told to let taps through no longer stops them";
+}
+
+TEST(PointerOrder, HigherCanvasesClippedAreasAndTurnedObjects) {
+    test::TempScreens screens;
+    // "Low" is made after "High" but sorts under it; the list's item below the window is out of
+    // sight and out of reach; "Turned" is a bar stood on its end.
+    screens.Write("Order", R"({"objects": [
+      {"name": "High", "components": [{"type": "Canvas", "sortOrder": 5}], "children": [
+        {"name": "Top", "position": [300, 300], "size": [200, 200], "components": [{"type": "Button"}]}]},
+      {"name": "Low", "components": [{"type": "Canvas", "sortOrder": 1}], "children": [
+        {"name": "Bottom", "position": [300, 300], "size": [200, 200], "components": [{"type": "Button"}]},
+        {"name": "Behind", "position": [1000, 300], "size": [400, 400], "components": [{"type": "Button"}]},
+        {"name": "List", "position": [1000, 400], "size": [300, 200], "components": [{"type": "ScrollArea"}],
+         "children": [{"name": "Content", "position": [0, 100], "pivot": [0.5, 1], "size": [300, 600], "children": [
+           {"name": "Row", "position": [0, -250], "size": [300, 80], "components": [{"type": "Button"}]}]}]},
+        {"name": "Turned", "position": [1500, 700], "size": [400, 40], "rotation": 90, "components": [{"type": "Button"}]}]}
+    ]})");
+    Engine engine({screens.Dir(), {}});
+    ASSERT_TRUE(engine.LoadScreen("Order"));
+    engine.Step(test::FRAME);
+    struct Case {
+        Vec2 at;
+        const char* hit;  // "" for nothing
+    };
+    const Case cases[] = {
+        {{300, 300}, "High/Top"},     // the higher canvas is on top, whatever the creation order
+        {{1000, 450}, "Low/List"},    // the list's window stops the pointer (it scrolls)
+        {{1000, 250}, "Low/Behind"},  // the row is scrolled out of the window: not there
+        {{1500, 850}, "Low/Turned"},  // inside the turned bar
+        {{1650, 700}, ""},            // where the bar would be unturned
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hit);
+        PointerHit hit = engine.Pick(c.at);
+        Object* expected = *c.hit ? engine.Find(c.hit) : nullptr;
+        Object* got = hit.target ? hit.target : hit.blocker;
+        EXPECT_EQ(got, expected) << (got ? got->Name() : "nothing");
+    }
+    engine.Find("Low/List")->GetComponent<ScrollArea>()->SetOffset({0, 200});
+    EXPECT_EQ(engine.HitTest({1000, 450}), engine.Find("Low/List/Content/Row")) << "scrolled into view";
+}
+
+}  // namespace
+}  // namespace kf
