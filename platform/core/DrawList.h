@@ -69,6 +69,9 @@ struct DrawItem {
     TextVAlign verticalAlign = TextVAlign::Middle;
     bool wrap = false;
     bool shrinkToFit = false;  // drawn smaller rather than wider than `rect`
+
+    // Equal items draw the same pixels: a frame whose list equals the last one need not redraw.
+    bool operator==(const DrawItem&) const = default;
 };
 
 // Text without its <b>…</b> marks.
