@@ -15,13 +15,6 @@
 namespace kf {
 namespace {
 
-class TapCounter : public Component {
-  public:
-    int taps = 0;
-    bool ReceivesTaps() const override { return true; }
-    void OnTap() override { ++taps; }
-};
-
 // No camera and a 1920 x 1080 screen: screen pixels, canvas units and world units are the same.
 // The popup (its canvas on top) covers the block and the button "Under"; "Off" is a disabled
 // button over a second block.
@@ -47,7 +40,7 @@ constexpr const char* POPUP = R"({"objects": [
 class PointerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ComponentRegistry::Register<TapCounter>("TapCounter");
+        ComponentRegistry::Register<test::TapCounter>("TapCounter");
         screens.Write("Popup", POPUP);
         ASSERT_TRUE(engine.LoadScreen("Popup"));
         for (const char* name : {"Screen/Under", "Screen/Off", "Popups/Popup/Close"})
@@ -59,7 +52,7 @@ class PointerTest : public ::testing::Test {
         engine.GetInput().QueuePointerUp(p);
         engine.Step(test::FRAME);
     }
-    int Taps(const char* block) { return engine.Find(block)->GetComponent<TapCounter>()->taps; }
+    int Taps(const char* block) { return engine.Find(block)->GetComponent<test::TapCounter>()->taps; }
 
     test::TempScreens screens;
     Engine engine{{screens.Dir(), {}}};

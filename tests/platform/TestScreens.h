@@ -1,5 +1,5 @@
 #pragma once
-// Writes small screen files into a temporary folder for one test.
+// Writes small screen files into a temporary folder for one test; steps frames; counts taps.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,6 +35,14 @@ class TempScreens {
 };
 
 inline constexpr std::int64_t FRAME = Clock::TICKS_PER_SECOND / 60;
+
+// A world object's component that counts the taps it gets.
+class TapCounter : public Component {
+  public:
+    int taps = 0;
+    bool ReceivesTaps() const override { return true; }
+    void OnTap() override { ++taps; }
+};
 
 inline void StepFrames(Engine& engine, int frames) {
     for (int i = 0; i < frames; ++i)

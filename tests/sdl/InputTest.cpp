@@ -13,13 +13,6 @@
 namespace kf::test {
 namespace {
 
-class TapCounter : public Component {
-  public:
-    int taps = 0;
-    bool ReceivesTaps() const override { return true; }
-    void OnTap() override { ++taps; }
-};
-
 // Canvas at half scale in the 960 x 540 window; the camera shows 108 canvas units a world unit.
 constexpr const char* CONTROLS = R"({"objects": [
   {"name": "Cam", "components": [{"type": "Camera", "halfHeight": 5}]},
