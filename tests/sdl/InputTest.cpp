@@ -67,6 +67,17 @@ void MouseMotion(Window at) {
     Push(e);
 }
 
+// One notch of the wheel towards the player, over `at`.
+void WheelDown(Window at) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = -1;
+    e.wheel.preciseY = -1.0f;
+    e.wheel.mouseX = at.x;
+    e.wheel.mouseY = at.y;
+    Push(e);
+}
+
 void Finger(Uint32 type, Window at) {
     SDL_Event e{};
     e.type = type;
@@ -152,6 +163,10 @@ TEST_F(InputTest, APopupStopsClicksAndTouchesThatLandOnIt) {
         EXPECT_EQ(clicks["Canvas/Ok"], 0) << "the button under the popup";
         EXPECT_EQ(target->taps, 0) << "the world object under the popup";
     }
+    WheelDown(FromCanvas(400, 700));
+    Frame();
+    EXPECT_EQ(engine->Find("Canvas/List")->GetComponent<ScrollArea>()->Offset().y, 0.0f)
+        << "the wheel over the popup leaves the list under it alone";
     engine->Find("Popups/Sheet")->SetActive(false);
     Tap(Via::Mouse, FromCanvas(480, 270));
     EXPECT_EQ(clicks["Canvas/Ok"], 1) << "the popup gone, the button answers again";
@@ -227,14 +242,8 @@ TEST_F(InputTest, TextFieldTakesFocusTypingCompositionAndBackspace) {
 
 TEST_F(InputTest, ScrollAreasScrollByWheelAndDragWithoutTappingWhatIsUnder) {
     auto* list = engine->Find("Canvas/List")->GetComponent<ScrollArea>();
-    SDL_Event wheel{};
-    wheel.type = SDL_MOUSEWHEEL;
-    wheel.wheel.y = -1;
-    wheel.wheel.preciseY = -1.0f;
     Window over = FromCanvas(400, 700);
-    wheel.wheel.mouseX = over.x;
-    wheel.wheel.mouseY = over.y;
-    Push(wheel);
+    WheelDown(over);
     Frame();
     float afterWheel = list->Offset().y;
     EXPECT_GT(afterWheel, 0.0f) << "wheel down shows what is further down";
