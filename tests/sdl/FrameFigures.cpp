@@ -1,8 +1,12 @@
 // Prints frame-time figures of screens in the window: for each screen named on the command line,
-// the p50 and p99 of one frame of the game loop (events, step, draw, present) over 600 frames. "game=FILE"
+// the p50 and p99 of one frame of the game loop (events, step, draw, present) over 600 frames, and
+// the p50 of the processor time the frame took on the game's own thread (the GL driver's
+// rasteriser threads not counted), which a loaded machine disturbs less. "game=FILE"
 // starts a challenge game with the words body in FILE and lets rows fill the field for 40 s first;
 // "full=FILE" calls rows in quickly until all six rows of the field are full, then holds them.
 //   sdl_frame_figures Gallery game=/tmp/words.json full=/tmp/words.json
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,16 +68,26 @@ int main(int argc, char** argv) {
             engine.Step(FRAME);
             front.AfterFrame();
         }
+        auto threadMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        };
         std::vector<double> ms;
+        std::vector<double> cpu;
         for (int f = 0; f < 600; ++f) {
             auto start = std::chrono::steady_clock::now();
+            double cpuStart = threadMs();
             front.RunOneFrame();
+            cpu.push_back(threadMs() - cpuStart);
             ms.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("%s: objects %zu, frame p50 %.2f ms, p99 %.2f ms\n", engine.ScreenName().c_str(),
-                    engine.Objects().size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100]);
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("%s: objects %zu, frame p50 %.2f ms, p99 %.2f ms, thread cpu p50 %.2f ms\n",
+                    engine.ScreenName().c_str(), engine.Objects().size(), ms[ms.size() / 2],
+                    ms[ms.size() * 99 / 100], cpu[cpu.size() / 2]);
     }
     return 0;
 }
