@@ -1,5 +1,8 @@
 #include "net/Loader.h"
 
+#include <cmath>
+
+#include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ui/Button.h"
 #include "platform/core/ui/Image.h"
@@ -11,10 +14,17 @@ constexpr kf::Color HIDDEN{1, 1, 1, 0};
 
 void Loader::Created() {
     item = this;
+    Obj().SetTapsThrough(true);
 }
 
 void Loader::Start() {
     item = this;
+}
+
+void Loader::Update() {
+    if (!Showing()) return;
+    float turned = Obj().Rotation() - SPIN_DEGREES_PER_SECOND * kf::Time::UnscaledDeltaTime();
+    Obj().SetRotation(std::fmod(turned, 360.0f));
 }
 
 void Loader::TurnOn() {
@@ -24,6 +34,7 @@ void Loader::TurnOn() {
 
 void Loader::TurnOff() {
     if (auto* image = Obj().GetComponent<kf::Image>()) image->color = HIDDEN;
+    Obj().SetRotation(0.0f);  // the next showing starts upright
     ClickableButtons(true);
 }
 

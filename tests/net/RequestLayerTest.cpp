@@ -194,6 +194,33 @@ TEST_F(NetTest, TheIndicatorHoldsTheGuardedButtonsWhileARequestIsOut) {
     EXPECT_EQ(Screen(), "3-Main Menu");
 }
 
+// The indicator sits over the middle of every screen that has one: hidden or shown it must not
+// stop the pointer there, and it spins only while it shows.
+TEST_F(NetTest, TheIndicatorSpinsWhileShownAndNeverStopsThePointer) {
+    for (const char* screen :
+         {"1-Title", "2a-Login", "2b-Create Account", "3-Main Menu", "3a-Profile", "6-Game"}) {
+        SCOPED_TRACE(screen);
+        Load(screen);
+        kf::Object* indicator = &Loader::item->Obj();
+        kf::Vec2 middle = engine->ScreenSize() * 0.5f;
+        EXPECT_NE(engine->Pick(middle).blocker, indicator);
+        Frames(3);
+        EXPECT_EQ(indicator->Rotation(), 0.0f);
+
+        Loader::item->TurnOn();
+        Frames(6);
+        float turned = indicator->Rotation();
+        EXPECT_NEAR(turned, -Loader::SPIN_DEGREES_PER_SECOND * 6 / 60.0f, 0.5f);
+        EXPECT_NE(engine->Pick(middle).blocker, indicator);
+        Frames(6);
+        EXPECT_NEAR(indicator->Rotation(), 2 * turned, 0.5f);
+
+        Loader::item->TurnOff();
+        Frames(3);
+        EXPECT_EQ(indicator->Rotation(), 0.0f);
+    }
+}
+
 TEST_F(NetTest, AnAnswerThatIsNotJsonStopsQuietlyWithTheButtonsBack) {
     struct Case {
         const char* screen;
