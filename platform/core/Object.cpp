@@ -18,7 +18,7 @@ bool Object::ActiveInHierarchy() const {
     return true;
 }
 
-Vec3 Object::Position() const {
+Vec3 Object::PositionUnderParents() const {
     Vec3 p = localPosition;
     for (const Object* o = parent; o; o = o->parent) {
         if (o->rotation != 0.0f) {

@@ -40,7 +40,8 @@ class Object : public Referenceable {
 
     Vec3 LocalPosition() const { return localPosition; }
     void SetLocalPosition(Vec3 value) { localPosition = value; }
-    Vec3 Position() const;
+    // Inline for root objects: blocks and colliders ask for it many times a frame.
+    Vec3 Position() const { return parent ? PositionUnderParents() : localPosition; }
     void SetPosition(Vec3 world);
     Vec2 Size() const { return size; }
     void SetSize(Vec2 value) { size = value; }
@@ -93,6 +94,7 @@ class Object : public Referenceable {
     Engine& GetEngine() const { return engine; }
 
   private:
+    Vec3 PositionUnderParents() const;
     friend class Engine;
     Component& AttachComponent(std::unique_ptr<Component> component, bool runCreated);
 
