@@ -276,6 +276,14 @@ void SdlRenderer::PaintText(const DrawItem& item) {
         w = rect.w;
         animated = true;  // a scaled texture: no whole-pixel snapping
     }
+    // Text wrapped onto more lines than the rect holds draws smaller, not past its bottom; a
+    // single line keeps its size.
+    bool severalLines = h > pixels * 1.8f;
+    if (item.shrinkToFit && item.wrap && severalLines && h > rect.h && rect.h > 0.0f) {
+        w *= rect.h / h;
+        h = rect.h;
+        animated = true;
+    }
     float x = rect.x;
     if (item.align == TextAlign::Center) x = rect.x + (rect.w - w) * 0.5f;
     if (item.align == TextAlign::Right) x = rect.x + rect.w - w;

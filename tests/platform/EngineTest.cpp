@@ -11,6 +11,7 @@
 #include "platform/core/ui/Button.h"
 #include "platform/core/ui/Canvas.h"
 #include "platform/core/ui/Label.h"
+#include "platform/core/ui/ScrollArea.h"
 
 namespace kf {
 namespace {
@@ -216,6 +217,42 @@ TEST_F(EngineTest, TapsReachButtonsAndWorldObjectsAndSkipDisabledButtons) {
     engine.GetInput().QueuePointerUp({400, 400});
     engine.Step(test::FRAME);
     EXPECT_EQ(clicks, 1);
+}
+
+// A row scrolled out of its list is not drawn where it now stands, so a tap there reaches the
+// control that is drawn there instead.
+TEST_F(EngineTest, ControlsScrolledOutOfTheirListTakeNoTaps) {
+    Engine engine;
+    std::vector<std::string> clicked;
+    Object& canvas = engine.CreateObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    auto button = [&](const char* name, Object* parent, Vec3 at) {
+        Object& o = engine.CreateObject(name, parent);
+        o.SetLocalPosition(at);
+        o.SetSize({100, 100});
+        o.AddComponent<Button>().AddListener([&clicked, name] { clicked.push_back(name); });
+    };
+    button("Back", &canvas, {500, 700, 0});
+    Object& list = engine.CreateObject("List", &canvas);
+    list.SetLocalPosition({500, 400, 0});
+    list.SetSize({400, 400});
+    Object& content = engine.CreateObject("Content", &list);
+    content.SetSize({100, 1000});
+    auto& area = list.AddComponent<ScrollArea>();
+    button("Row", &content, {0, 0, 0});
+    // The row scrolls up under the back button, above the list's window.
+    area.SetOffset({0, 300});
+    for (Vec2 at : {Vec2{500, 700}, Vec2{500, 400}}) {
+        engine.GetInput().QueuePointerDown(at);
+        engine.GetInput().QueuePointerUp(at);
+        engine.Step(test::FRAME);
+    }
+    EXPECT_EQ(clicked, std::vector<std::string>{"Back"});
+    area.SetOffset({0, 0});
+    engine.GetInput().QueuePointerDown({500, 400});
+    engine.GetInput().QueuePointerUp({500, 400});
+    engine.Step(test::FRAME);
+    EXPECT_EQ(clicked, (std::vector<std::string>{"Back", "Row"}));
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ void Label::SetFontSize(float value) {
 
 std::vector<Label::Run> Label::Runs() const {
     std::vector<Run> runs;
+    if (!richText) {
+        if (!text.empty()) runs.push_back({text, bold});
+        return runs;
+    }
     bool inBold = bold;
     std::string current;
     auto flush = [&] {
@@ -51,7 +55,7 @@ std::vector<Label::Run> Label::Runs() const {
 }
 
 std::string Label::PlainText() const {
-    return kf::PlainText(text);
+    return richText ? kf::PlainText(text) : text;
 }
 
 void Label::Configure(const ComponentSettings& s) {
@@ -61,6 +65,7 @@ void Label::Configure(const ComponentSettings& s) {
     wrap = s.Bool("wrap", wrap);
     bold = s.Bool("bold", bold);
     shrinkToFit = s.Bool("shrinkToFit", shrinkToFit);
+    richText = s.Bool("richText", richText);
     std::string a = s.String("align", "center");
     if (a == "left")
         align = Align::Left;
@@ -89,6 +94,7 @@ void Label::Draw(DrawContext& ctx) const {
     item.verticalAlign = verticalAlign;
     item.wrap = wrap;
     item.shrinkToFit = shrinkToFit;
+    item.markup = richText;
 }
 
 void Label::Summarize(WidgetSummary& out) const {

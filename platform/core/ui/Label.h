@@ -1,5 +1,6 @@
 #pragma once
-// A text label. The text may hold <b>…</b> for bold runs; it is drawn inside the object's rect.
+// A text label. The text may hold <b>…</b> for bold runs unless `richText` is off (text from a
+// server or a player, shown exactly as it is); it is drawn inside the object's rect.
 // Text does not stop the pointer: a caption over a button or the field lets taps through.
 
 #include <string>
@@ -24,6 +25,7 @@ class Label : public Widget {
     bool bold = false;
     // Draws smaller rather than past the rect's width (two-kana blocks, long meanings).
     bool shrinkToFit = false;
+    bool richText = true;
 
     const std::string& Text() const { return text; }
     void SetText(std::string value);
