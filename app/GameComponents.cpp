@@ -20,10 +20,32 @@
 #include "ingame/Word.h"
 #include "ingame/WordSpawner.h"
 #include "menus/BrowserPopup.h"
+#include "menus/Deck.h"
+#include "menus/DeckAuthor.h"
+#include "menus/DeckCover.h"
+#include "menus/DeckScroll.h"
+#include "menus/DeckTitle.h"
+#include "menus/DeckType.h"
+#include "menus/DeckWordCount.h"
 #include "menus/ErrorPopup.h"
 #include "menus/FilterButton.h"
 #include "menus/GenericPopup.h"
+#include "menus/Group.h"
+#include "menus/GroupScore.h"
+#include "menus/LibraryLoader.h"
 #include "menus/Profile.h"
+#include "menus/Search.h"
+#include "menus/ShopDeck.h"
+#include "menus/ShopDeckScroll.h"
+#include "menus/ShopLoader.h"
+#include "menus/ShopSubdeck.h"
+#include "menus/ShopSubdeckScroll.h"
+#include "menus/Subdeck.h"
+#include "menus/SubdeckLoader.h"
+#include "menus/SubdeckScroll.h"
+#include "menus/SubdeckTitle.h"
+#include "menus/WordCount.h"
+#include "menus/WordRange.h"
 #include "navigation/LevelManager.h"
 #include "navigation/MenuButton.h"
 #include "net/APICalls.h"
@@ -86,6 +108,30 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<BrowserPopup>("BrowserPopup");
     kf::ComponentRegistry::Register<Profile>("Profile");
     kf::ComponentRegistry::Register<FilterButton>("FilterButton");
+
+    // Library, decks, groups and the catalogue
+    kf::ComponentRegistry::Register<DeckScroll>("DeckScroll");
+    kf::ComponentRegistry::Register<ShopDeckScroll>("ShopDeckScroll");
+    kf::ComponentRegistry::Register<Deck>("Deck");
+    kf::ComponentRegistry::Register<ShopDeck>("ShopDeck");
+    kf::ComponentRegistry::Register<LibraryLoader>("LibraryLoader");
+    kf::ComponentRegistry::Register<ShopLoader>("ShopLoader");
+    kf::ComponentRegistry::Register<DeckTitle>("DeckTitle");
+    kf::ComponentRegistry::Register<DeckAuthor>("DeckAuthor");
+    kf::ComponentRegistry::Register<DeckType>("DeckType");
+    kf::ComponentRegistry::Register<DeckWordCount>("DeckWordCount");
+    kf::ComponentRegistry::Register<DeckCover>("DeckCover");
+    kf::ComponentRegistry::Register<SubdeckLoader>("SubdeckLoader");
+    kf::ComponentRegistry::Register<SubdeckScroll>("SubdeckScroll");
+    kf::ComponentRegistry::Register<ShopSubdeckScroll>("ShopSubdeckScroll");
+    kf::ComponentRegistry::Register<Subdeck>("Subdeck");
+    kf::ComponentRegistry::Register<ShopSubdeck>("ShopSubdeck");
+    kf::ComponentRegistry::Register<SubdeckTitle>("SubdeckTitle");
+    kf::ComponentRegistry::Register<WordCount>("WordCount");
+    kf::ComponentRegistry::Register<Group>("Group");
+    kf::ComponentRegistry::Register<GroupScore>("GroupScore");
+    kf::ComponentRegistry::Register<WordRange>("WordRange");
+    kf::ComponentRegistry::Register<Search>("Search");
 
     // Play field
     kf::ComponentRegistry::Register<WordAPI>("WordAPI");

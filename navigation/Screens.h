@@ -12,7 +12,7 @@ inline constexpr const char* TUTORIAL = "3b-Tutorial";
 inline constexpr const char* LIBRARY = "4-Library";
 inline constexpr const char* DECK = "4a-Deck";
 // Where the catalogue starts: the search box "SearchQuery" and the category toggles.
-inline constexpr const char* CATALOGUE = "5-Shop";
+inline constexpr const char* CATALOGUE = "5-Catalogue";
 inline constexpr const char* SHOP_RESULTS = "5c-Shop Results";
 inline constexpr const char* SEARCH_RESULTS = "5c-Search Results";
 inline constexpr const char* SHOP_DECK = "5d-Shop Deck";

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,18 @@ class Game {
         kf::Value answer = Ask(r);
         const auto& objects = answer.Find("objects")->Items();
         return objects.empty() ? kf::Value() : objects.front();
+    }
+    // Every object at `path`, in creation order.
+    std::vector<kf::Value> InspectAll(const std::string& path) {
+        kf::Value r = Op("inspect");
+        r.Set("name", path);
+        return Ask(r).Find("objects")->Items();
+    }
+    std::vector<std::string> Texts(const std::string& path) {
+        std::vector<std::string> texts;
+        for (const auto& o : InspectAll(path))
+            texts.push_back(o.Find("text")->AsString("<no text>"));
+        return texts;
     }
     std::string Text(const std::string& path) {
         kf::Value o = Inspect(path);
@@ -267,9 +280,8 @@ TEST_F(ServerFlows, LogInSeeTheProfilePlayARandomGameToGameOverAndHeadForTheLibr
     auto sent = game.Requests();
     EXPECT_TRUE(Sent(sent, "GET", "/game/userdecks.json?page=1"));
     EXPECT_FALSE(Sent(sent, "POST", "update_score"));
-    // The library screen comes with the catalogue work; until then its load is refused cleanly.
     auto lines = game.LogLines();
-    EXPECT_TRUE(game.Screen() == "4-Library" || Mentions(lines, "Screen not loaded: 4-Library.json"));
+    EXPECT_EQ(game.Screen(), "4-Library");
     EXPECT_FALSE(Mentions(lines, PASSWORD));
     EXPECT_FALSE(Mentions(lines, token));
     EXPECT_FALSE(Mentions(lines, ServerProcess::API_TOKEN));
@@ -430,6 +442,152 @@ TEST_F(ServerFlows, AServerStoppedMidFlowGivesTheConnectionPopupAndTheButtonsBac
     game.Tap("ErrorPopup(Clone)/Button");
     game.Step(0.1);
     EXPECT_TRUE(game.Inspect("ErrorPopup(Clone)").IsNull());
+}
+
+// What the server lists for `path`: each entry's `member` in order.
+std::vector<std::string> Listed(HttpsClient& client, const std::string& path, const std::string& token,
+                                const char* member) {
+    std::vector<std::string> values;
+    const nlohmann::json answer = client.Get(path, token.c_str()).Json();
+    for (const auto& entry : answer["data"])
+        values.push_back(entry[member].is_string() ? entry[member].get<std::string>() : entry[member].dump());
+    return values;
+}
+
+TEST_F(ServerFlows, LibraryToADeckToAGroupGameWithANewBestAndBackToTheTileShowingIt) {
+    const std::string token = NewPlayer(NewEmail());
+    Game game(gameDir.Path());
+    game.engine.Prefs().SetString("auth_token", token);
+    game.Load("3-Main Menu");
+    game.Tap("LibraryButton");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "4-Library");
+    // Every deck of the server's library, with its word count, and every cover arrived.
+    const auto names = Listed(*client, "/game/userdecks.json?page=1", token, "name");
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(game.Texts("DeckRow(Clone)/Title"), names);
+    std::vector<std::string> counts;
+    for (const auto& c : Listed(*client, "/game/userdecks.json?page=1", token, "count"))
+        counts.push_back("<b>" + c + "</b> words");
+    EXPECT_EQ(game.Texts("DeckRow(Clone)/WordCount"), counts);
+    game.Idle();  // the covers, asked for once the list is up
+    for (const auto& cover : game.InspectAll("DeckRow(Clone)/Cover"))
+        EXPECT_TRUE(cover.Find("components")->Find("Image")->Find("downloaded")->AsBool());
+
+    game.Tap("DeckRow(Clone)");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "4a-Deck");
+    EXPECT_EQ(game.Text("DeckTitle"), names[0]);
+    game.Tap("SubdeckRow(Clone)");
+    game.Idle();
+    ASSERT_TRUE(game.Inspect("MenuOverlay").Find("active")->AsBool());
+    // A fresh device: the tips come with the first overlay.
+    game.Tap("GroupTips(Clone)/DismissButton");
+    game.Step(0.1);
+    EXPECT_TRUE(game.Inspect("GroupTips(Clone)").IsNull());
+    const int subdeckId = ResponseDetails::selectedSubdeckID;
+    const auto groups = Groups(token, subdeckId);
+    ASSERT_EQ(game.InspectAll("GroupTile(Clone)").size(), groups.size());
+    const int groupId = groups[0].value("id", 0);
+
+    game.Tap("GroupTile(Clone)");
+    ASSERT_EQ(game.Screen(), "6-Game");
+    game.Tap("Challenge Button");
+    game.Idle();
+    EXPECT_TRUE(Sent(game.Requests(), "GET", "/game/groups/" + std::to_string(groupId) + "/words.json"));
+    game.Step(25.0);
+    ASSERT_TRUE(game.SpellAWord());
+    game.PlayToGameOver();
+    const int score = game.Score();
+    EXPECT_EQ(game.Text("GameOverOverlay(Clone)/HighScore(Clone)/Value"), std::to_string(score));
+    game.Idle();
+
+    game.Tap("GameOverOverlay(Clone)/GOLibraryBtn");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "4-Library");
+    game.Tap("DeckRow(Clone)");
+    game.Idle();
+    game.Tap("SubdeckRow(Clone)");
+    game.Idle();
+    EXPECT_EQ(game.Text("GroupTile(Clone)/Score"), std::to_string(score));
+    EXPECT_TRUE(game.Inspect("GroupTips(Clone)").IsNull()) << "the tips show once";
+
+    // The whole subdeck, from the overlay's Play.
+    game.Tap("Play");
+    ASSERT_EQ(game.Screen(), "6-Game");
+    game.Requests();
+    game.Tap("Study Button");
+    game.Idle();
+    EXPECT_TRUE(Sent(game.Requests(), "GET", "/game/subdecks/" + std::to_string(subdeckId) + "/words.json"));
+    EXPECT_FALSE(game.Inspect("AI(Clone)").IsNull());
+    EXPECT_TRUE(game.LogLines().empty());
+}
+
+TEST_F(ServerFlows, CatalogueByCategoryAndBySearchToADeckAndBackToTheSameResults) {
+    const std::string token = NewPlayer(NewEmail());
+    // A deck whose name holds the characters a search must carry as one value.
+    kf::test::TempDir csvDir;
+    const auto csv = csvDir.Path() / "tea.csv";
+    std::ofstream(csv)
+        << "subdeck,group,meaning,kana,kanji\nDrinks,1,tea,おちゃ,お茶\nDrinks,1,water,みず,水\n";
+    auto imported = server->Command(
+        {"import", "--deck", "Tea & Cake Time", "--type", "Books", "--categories", "Food", csv.string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+
+    Game game(gameDir.Path());
+    game.engine.Prefs().SetString("auth_token", token);
+    game.Load("3-Main Menu");
+    game.Tap("CatalogueButton");
+    ASSERT_EQ(game.Screen(), "5-Catalogue");
+    game.Tap("BrowseMusic");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "5c-Shop Results");
+    EXPECT_EQ(game.Text("Title"), "Music");
+    const auto music = Listed(*client, "/game/decks.json?categories=Music&page=1", token, "name");
+    ASSERT_FALSE(music.empty());
+    EXPECT_EQ(game.Texts("ShopDeckRow(Clone)/Title"), music);
+
+    game.Tap("ShopDeckRow(Clone)");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "5d-Shop Deck");
+    EXPECT_EQ(game.Text("DeckTitle"), music[0]);
+    EXPECT_FALSE(game.InspectAll("ShopSubdeckRow(Clone)").empty());
+    game.Requests();
+    game.Tap("Back Button");
+    game.Idle();
+    EXPECT_EQ(game.Screen(), "5c-Shop Results");
+    EXPECT_TRUE(Sent(game.Requests(), "GET", "/game/decks.json?categories=Music&page=1"));
+    EXPECT_EQ(game.Texts("ShopDeckRow(Clone)/Title"), music);
+
+    // A search: switch one category off, then look for the text with "&" and spaces.
+    game.Tap("BackButton");
+    ASSERT_EQ(game.Screen(), "5-Catalogue");
+    game.Tap("Music");
+    game.Type("SearchQuery", "tea & cake");
+    game.Tap("SearchButton");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "5c-Search Results");
+    EXPECT_TRUE(Sent(game.Requests(), "GET",
+                     "/game/decks.json?categories=Basics%2CBeginner%2CFood%2CBooks%2CVideo%2CGames"
+                     "&search=tea%20%26%20cake&page=1"));
+    EXPECT_EQ(game.Text("Title"), "tea & cake");
+    EXPECT_EQ(game.Texts("ShopDeckRow(Clone)/Title"), std::vector<std::string>{"Tea & Cake Time"});
+    game.Tap("ShopDeckRow(Clone)");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "5d-Shop Deck");
+    game.Tap("Back Button");
+    game.Idle();
+    EXPECT_EQ(game.Screen(), "5c-Search Results");
+    EXPECT_EQ(game.Texts("ShopDeckRow(Clone)/Title"), std::vector<std::string>{"Tea & Cake Time"});
+
+    // Nothing found.
+    game.Tap("BackButton");
+    game.Type("SearchQuery", "no deck is called this");
+    game.Tap("SearchButton");
+    game.Idle();
+    EXPECT_EQ(game.Text("ResultsText"), "Sorry, no results found.");
+    EXPECT_TRUE(game.InspectAll("ShopDeckRow(Clone)").empty());
+    EXPECT_TRUE(game.LogLines().empty());
 }
 
 // Listens but never accepts: the connection is made and then nothing is ever answered.

@@ -115,7 +115,7 @@ TEST_F(GameOverTest, LibraryButtonRestartsTheClockAndTheMenuTrackAndAsksForTheDe
     EXPECT_FALSE(Interactable("GameOverOverlay(Clone)/GOLibraryBtn"));
     EXPECT_FALSE(Interactable("GameOverOverlay(Clone)/PlayAgain"));
     Reply(ListBody(true, 200));
-    EXPECT_TRUE(AskedForMissingScreen("4-Library"));
+    EXPECT_EQ(Screen(), "4-Library");
 }
 
 TEST_F(GameOverTest, MenuButtonGoesBackToTheMainMenuWithTheMenuMusic) {

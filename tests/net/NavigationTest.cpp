@@ -31,9 +31,7 @@ TEST_F(NetTest, EachListActionLeavesWhatItsScreenNeeds) {
     Reply(decks);
     EXPECT_EQ(ResponseDetails::decksJSON, decks);
     EXPECT_EQ(ResponseDetails::subdecksJSON, "old subdecks");
-    // The library screen comes with the catalogue work; until then its load is refused cleanly.
-    EXPECT_TRUE(AskedForMissingScreen("4-Library"));
-    EXPECT_EQ(Screen(), "3-Main Menu");
+    EXPECT_EQ(Screen(), "4-Library");
     EXPECT_FALSE(Loader::item->Showing());
 
     DeckDetail deck;
@@ -51,14 +49,14 @@ TEST_F(NetTest, EachListActionLeavesWhatItsScreenNeeds) {
     Reply(subdecks);
     EXPECT_EQ(ResponseDetails::subdecksJSON, subdecks);
     EXPECT_EQ(ResponseDetails::decksJSON, decks);
-    EXPECT_TRUE(AskedForMissingScreen("4a-Deck"));
+    EXPECT_EQ(Screen(), "4a-Deck");
 
     deck.id = 9;
     LevelManager::levelManager->LoadShopDeck(deck);
     EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/decks/9.json");
     Reply(ListBody(true, 200));
     EXPECT_EQ(ResponseDetails::selectedDeckID, 9);
-    EXPECT_TRUE(AskedForMissingScreen("5d-Shop Deck"));
+    EXPECT_EQ(Screen(), "5d-Shop Deck");
 
     // A failed list leaves the choices made before it and the stored lists.
     LevelManager::levelManager->LoadDeck(deck);
@@ -254,6 +252,8 @@ TEST_F(CatalogueTest, SearchSendsTheSwitchedOnCategoriesAndTheTextAsOneValueEach
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
+        // Each search opens its results; every visit of the search screen starts all on.
+        Load("Catalogue");
         for (auto* filter : engine->FindComponents<FilterButton>(true)) {
             bool on = filter->categoryName == "Music" ? c.music : c.books;
             if (filter->addCategory != on) engine->Tap(filter->Obj());
@@ -262,19 +262,20 @@ TEST_F(CatalogueTest, SearchSendsTheSwitchedOnCategoriesAndTheTextAsOneValueEach
         LevelManager::levelManager->LoadSearchResults();
         EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/decks.json?" + c.query);
         Reply(ListBody(true, 200, DECKS));
-        EXPECT_TRUE(AskedForMissingScreen("5c-Search Results"));
+        EXPECT_EQ(Screen(), "5c-Search Results");
         EXPECT_EQ(ResponseDetails::searchQuery, c.text);
     }
     EXPECT_EQ(ResponseDetails::categoryQuery, "");
 
     // A category browse after a search is a category browse.
+    SkipCovers();
     LevelManager::levelManager->LoadCategoryResults("Music,Video");
     EXPECT_EQ(server->Waiting().url,
               std::string(DOMAIN) + "/game/decks.json?categories=Music%2CVideo&page=1");
     EXPECT_EQ(ResponseDetails::categoryQuery, "Music,Video");
     EXPECT_FALSE(ResponseDetails::searchQuery.has_value());
     Reply(ListBody(true, 200, DECKS));
-    EXPECT_TRUE(AskedForMissingScreen("5c-Shop Results"));
+    EXPECT_EQ(Screen(), "5c-Shop Results");
 }
 
 TEST_F(CatalogueTest, ToggleSwitchesItsLookAndCategory) {

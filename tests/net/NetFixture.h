@@ -54,12 +54,26 @@ class ScriptedServer : public kf::HttpBackend {
         return pending.front().request;
     }
     bool Idle() const { return pending.empty(); }
-    void Reply(std::string body) {
+    void Reply(std::string body, long status = 200) {
         kf::HttpCompletion c;
         c.id = pending.front().id;
-        c.response.status = 200;
+        c.response.status = status;
         c.response.body = std::move(body);
         Finish(std::move(c));
+    }
+    // Answers every cover picture still waiting with `status`, leaving the other requests queued.
+    void AnswerCovers(long status) {
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (it->request.url.find("/covers/") == std::string::npos) {
+                ++it;
+                continue;
+            }
+            kf::HttpCompletion c;
+            c.id = it->id;
+            c.response.status = status;
+            ready.push_back(std::move(c));
+            it = pending.erase(it);
+        }
     }
     void FailConnection() {
         kf::HttpCompletion c;
@@ -171,6 +185,14 @@ class NetTest : public ::testing::Test {
         ASSERT_FALSE(server->Idle());
         server->Reply(body);
         Frames(1);
+    }
+    // Lets the covers of a deck screen fail, with their log lines, so the next request is the
+    // oldest waiting.
+    void SkipCovers() {
+        Frames(1);  // a new screen's lists start their downloads before their first frame
+        server->AnswerCovers(404);
+        Frames(1);
+        kf::Log::TakeErrors();
     }
     std::string Text(const std::string& path) const {
         kf::Object* o = Find(path);

@@ -1,0 +1,6 @@
+#pragma once
+// A mark: lets code find this part of a layout. No data, no behaviour.
+
+#include "platform/core/Component.h"
+
+class GroupScore : public kf::Component {};

@@ -1,0 +1,13 @@
+#pragma once
+// The library screen's loader: creates the player's deck list in the screen's canvas.
+
+#include "platform/core/Component.h"
+#include "platform/core/ScreenData.h"
+
+class LibraryLoader : public kf::Component {
+  public:
+    kf::TemplateRef deckListTemplate;
+
+    void Configure(const kf::ComponentSettings& settings) override;
+    void Created() override;
+};

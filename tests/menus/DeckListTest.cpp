@@ -1,0 +1,242 @@
+// The deck lists of the library and the catalogue results: layout, what each row shows, the cover
+// downloads, and where a tapped row leads.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "menus/Deck.h"
+#include "menus/ShopDeck.h"
+#include "menus/ShopLoader.h"
+#include "platform/core/ui/Image.h"
+#include "platform/core/ui/ScrollArea.h"
+#include "tests/net/NetFixture.h"
+
+namespace net_test {
+namespace {
+
+std::string DeckJson(int id, const std::string& name, const std::string& type, int count,
+                     const std::string& cover) {
+    return "{\"id\":" + std::to_string(id) + ",\"count\":" + std::to_string(count) + ",\"name\":\"" + name +
+           "\",\"author\":\"Aki\",\"type\":\"" + type + "\",\"cover_url\":\"" + cover + "\"}";
+}
+
+std::string Decks(int n) {
+    std::string data = "[";
+    for (int i = 1; i <= n; ++i)
+        data += (i > 1 ? "," : "") + DeckJson(i, "Deck " + std::to_string(i), "Music", 10 * i,
+                                              "//game.test/covers/" + std::to_string(i) + ".png");
+    return ListBody(true, 200, data + "]");
+}
+
+class DeckListTest : public NetTest {
+  protected:
+    std::vector<kf::Object*> Rows(const char* name = "DeckRow(Clone)") const {
+        std::vector<kf::Object*> rows;
+        if (kf::Object* content = Find("Content"))
+            for (kf::Object* child : content->Children())
+                if (child->Name() == name) rows.push_back(child);
+        return rows;
+    }
+    kf::Image* Part(kf::Object* row, const char* path) const {
+        kf::Object* part = row->FindChild(path);
+        return part ? part->GetComponent<kf::Image>() : nullptr;
+    }
+    std::string TextIn(kf::Object* row, const char* part) const {
+        auto* label = row->FindChild(part)->GetComponentInChildren<kf::Label>(true);
+        return label ? label->Text() : "<none>";
+    }
+    // Answers every cover request still waiting with `status` (0: a failed connection).
+    void AnswerCovers(long status, const std::string& body = "\x89PNG picture bytes") {
+        while (!server->Idle()) {
+            ASSERT_EQ(server->Waiting().url.rfind("https://game.test/covers/", 0), 0u)
+                << server->Waiting().url;
+            if (status == 0)
+                server->FailConnection();
+            else
+                server->Reply(body, status);
+        }
+        Frames(1);
+    }
+};
+
+TEST_F(DeckListTest, RowsStandInTwoColumnsAndTheContentHoldsEveryLine) {
+    struct Case {
+        int decks;
+        std::vector<kf::Vec3> positions;
+        float contentHeight;  // -1: left as the template has it
+        std::string results;
+    };
+    const Case cases[] = {
+        {0, {}, -1.0f, "Sorry, no results found."},
+        {1, {{406, -147, 0}}, 328.0f, ""},
+        {3, {{406, -147, 0}, {1250, -147, 0}, {406, -475, 0}}, 656.0f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decks);
+        ResponseDetails::decksJSON = Decks(c.decks);
+        Load("4-Library");
+        auto rows = Rows();
+        ASSERT_EQ(rows.size(), c.positions.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]->LocalPosition().x, c.positions[i].x) << i;
+            EXPECT_EQ(rows[i]->LocalPosition().y, c.positions[i].y) << i;
+        }
+        // With no decks the content keeps the template's empty height.
+        EXPECT_EQ(Find("Content")->Size().y, c.contentHeight < 0 ? 0.0f : c.contentHeight);
+        EXPECT_EQ(Text("ResultsText"), c.results);
+        AnswerCovers(404);
+        kf::Log::TakeErrors();
+    }
+}
+
+TEST_F(DeckListTest, RowShowsItsDeckAsTextAndItsTypeIcon) {
+    struct Case {
+        std::string type;
+        std::string sprite;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"Music", "Sprites/_TypeIcons/music", false},
+        {"Books", "Sprites/_TypeIcons/book", false},
+        {"Basics", "Sprites/_TypeIcons/book", false},
+        {"Video", "Sprites/_TypeIcons/video", false},
+        {"music", "", true},
+    };
+    std::string data = "[";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        data += (i ? "," : "") + DeckJson(static_cast<int>(40 + i), "<b>Deck</b> " + std::to_string(i),
+                                          cases[i].type, static_cast<int>(i) + 1, "//game.test/covers/x.png");
+    ResponseDetails::decksJSON = ListBody(true, 200, data + "]");
+    Load("4-Library");
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    EXPECT_EQ(kf::Log::TakeErrors(), std::vector<std::string>{"TypeError for Deck ID: 44"});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(cases[i].type);
+        kf::Image* icon = Part(rows[i], "Type/Icon");
+        EXPECT_EQ(icon->Sprite(), cases[i].sprite);
+        EXPECT_EQ(icon->color.a == 0.0f, cases[i].logged) << "a type without an icon shows none";
+        // The server's name is text: its markup neither vanishes nor turns bold.
+        auto* title = rows[i]->FindChild("Title")->GetComponentInChildren<kf::Label>(true);
+        EXPECT_EQ(title->PlainText(), "<b>Deck</b> " + std::to_string(i));
+        ASSERT_EQ(title->Runs().size(), 1u);
+        EXPECT_EQ(title->Runs()[0].bold, title->bold);
+        EXPECT_EQ(TextIn(rows[i], "Author"), "Aki");
+        EXPECT_EQ(rows[i]->FindChild("WordCount")->GetComponent<kf::Label>()->Text(),
+                  "<b>" + std::to_string(i + 1) + "</b> words");
+        EXPECT_EQ(rows[i]->GetComponent<Deck>()->deckId, static_cast<int>(40 + i));
+    }
+    // One deck is still "words": a bold 1 and the plural.
+    auto* one = rows[0]->FindChild("WordCount")->GetComponent<kf::Label>();
+    ASSERT_EQ(one->Runs().size(), 2u);
+    EXPECT_TRUE(one->Runs()[0].bold);
+    EXPECT_EQ(one->Runs()[0].text, "1");
+    EXPECT_EQ(one->Runs()[1].text, " words");
+}
+
+TEST_F(DeckListTest, AFailedCoverKeepsItsTemplatePictureAndTheOthersStillArrive) {
+    ResponseDetails::decksJSON = Decks(3);
+    Load("4-Library");
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    const kf::Color templateTint = Part(rows[0], "Cover")->color;
+    ASSERT_NE(templateTint, (kf::Color{1, 1, 1, 1}));
+    // In row order, one answer each: a failed connection, an error status, a picture.
+    EXPECT_EQ(server->Waiting().url, "https://game.test/covers/1.png");
+    server->FailConnection();
+    server->Reply("", 404);
+    server->Reply("\x89PNG picture", 200);
+    Frames(1);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(Part(rows[i], "Cover")->Sprite(), "Sprites/CoverPlaceholder") << i;
+        EXPECT_EQ(Part(rows[i], "Cover")->color, templateTint) << i;
+    }
+    EXPECT_EQ(Part(rows[2], "Cover")->Sprite(), "https://game.test/covers/3.png");
+    EXPECT_TRUE(Part(rows[2], "Cover")->SpriteBytes());
+    EXPECT_EQ(Part(rows[2], "Cover")->color, (kf::Color{1, 1, 1, 1}));
+    auto errors = kf::Log::TakeErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "Image Load Error: connection refused");
+    EXPECT_EQ(errors[1].rfind("Image Load Error: HTTP 404", 0), 0u) << errors[1];
+}
+
+TEST_F(DeckListTest, CoverAddressesWithoutAHostAreNotFetched) {
+    // The last has no cover at all: nothing is fetched and there is nothing to report.
+    const char* addresses[] = {"evil/x", "https://game.test/x.png", "///x.png", "//", "//?q", ""};
+    std::string data = "[";
+    for (std::size_t i = 0; i < std::size(addresses); ++i)
+        data += (i ? "," : "") + DeckJson(static_cast<int>(i), "D", "Music", 1, addresses[i]);
+    ResponseDetails::decksJSON = ListBody(true, 200, data + "]");
+    Load("4-Library");
+    EXPECT_TRUE(server->Idle()) << server->Waiting().url;
+    auto errors = kf::Log::TakeErrors();
+    ASSERT_EQ(errors.size(), std::size(addresses) - 1);
+    for (const auto& line : errors)
+        EXPECT_EQ(line.rfind("Image Load Error: cover address", 0), 0u) << line;
+    for (kf::Object* row : Rows())
+        EXPECT_EQ(Part(row, "Cover")->Sprite(), "Sprites/CoverPlaceholder");
+}
+
+TEST_F(DeckListTest, LeavingTheScreenCancelsTheCoversStillComing) {
+    ResponseDetails::decksJSON = Decks(3);
+    Load("4-Library");
+    ASSERT_FALSE(server->Idle());
+    Load("3-Main Menu");
+    EXPECT_TRUE(server->Idle());
+}
+
+TEST_F(DeckListTest, ARowOpensItsDeckInTheLibraryOrInTheCatalogue) {
+    struct Case {
+        const char* screen;
+        const char* row;
+        std::string url;
+        const char* next;
+    };
+    ResponseDetails::categoryQuery = "Music";
+    for (const Case& c :
+         {Case{"4-Library", "DeckRow(Clone)", "/game/userdecks/2.json?page=1", "4a-Deck"},
+          Case{"5c-Shop Results", "ShopDeckRow(Clone)", "/game/decks/2.json", "5d-Shop Deck"}}) {
+        SCOPED_TRACE(c.screen);
+        ResponseDetails::decksJSON = Decks(2);
+        Load(c.screen);
+        AnswerCovers(404);
+        Clips();
+        engine->Tap(*Rows(c.row)[1]);
+        EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});
+        EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + c.url);
+        EXPECT_EQ(ResponseDetails::selectedDeckName, "Deck 2");
+        EXPECT_EQ(ResponseDetails::selectedDeckUrl, "//game.test/covers/2.png");
+        Reply(ListBody(true, 200, R"([{"id":5,"word_count":3,"title":"Verbs"}])"));
+        Frames(1);
+        EXPECT_EQ(Screen(), c.next);
+        EXPECT_EQ(Text("DeckTitle"), "Deck 2");
+        EXPECT_EQ(Text("Author"), "Aki");
+        AnswerCovers(200);
+        EXPECT_TRUE(Find("CoverImage")->GetComponent<kf::Image>()->SpriteBytes());
+        kf::Log::TakeErrors();
+    }
+}
+
+TEST_F(DeckListTest, ResultsTitleShowsTheSearchTextElseTheCategories) {
+    struct Case {
+        std::optional<std::string> search;
+        const char* screen;
+        std::string title;
+    };
+    ResponseDetails::categoryQuery = "Music,Books";
+    ResponseDetails::decksJSON = Decks(0);
+    for (const Case& c :
+         {Case{std::nullopt, "5c-Shop Results", "Music,Books"},
+          Case{"<b>cafe</b>", "5c-Search Results", "<b>cafe</b>"}, Case{"", "5c-Search Results", ""}}) {
+        ResponseDetails::searchQuery = c.search;
+        Load(c.screen);
+        auto* title = Find("Title")->GetComponent<kf::Label>();
+        EXPECT_EQ(title->Text(), c.title);
+        EXPECT_EQ(title->PlainText(), c.title) << "the player's text is shown as typed";
+    }
+}
+
+}  // namespace
+}  // namespace net_test

@@ -1,0 +1,245 @@
+// The deck screens: subdeck rows, the group overlay with its tiles, word ranges, Play and tips,
+// and the catalogue deck's way back to its results.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "menus/Group.h"
+#include "menus/ShopSubdeck.h"
+#include "menus/Subdeck.h"
+#include "menus/SubdeckLoader.h"
+#include "navigation/Screens.h"
+#include "net/Loader.h"
+#include "platform/core/ui/Image.h"
+#include "state/PlayerPrefsManager.h"
+#include "tests/net/NetFixture.h"
+
+namespace net_test {
+namespace {
+
+constexpr const char* SUBDECKS =
+    R"([{"id":70,"word_count":40,"title":"<b>Verbs</b>"},{"id":71,"word_count":0,"title":"Nouns"},
+        {"id":72,"word_count":9,"title":"Adjectives"}])";
+
+std::string Groups(const std::vector<int>& wordCounts) {
+    std::string data = "[";
+    for (std::size_t i = 0; i < wordCounts.size(); ++i)
+        data += (i ? "," : "") + std::string("{\"id\":") + std::to_string(500 + i) +
+                ",\"score\":" + std::to_string(10 * i) + ",\"word_count\":" + std::to_string(wordCounts[i]) +
+                "}";
+    return ListBody(true, 200, data + "]");
+}
+
+class DeckScreenTest : public NetTest {
+  protected:
+    void OpenDeck(const char* screen, const std::string& subdecks = ListBody(true, 200, SUBDECKS)) {
+        ResponseDetails::subdecksJSON = subdecks;
+        ResponseDetails::selectedDeckName = "JLPT N5";
+        ResponseDetails::selectedDeckAuthor = "Aki";
+        ResponseDetails::selectedDeckUrl = "//game.test/covers/7.png";
+        Load(screen);
+        ASSERT_EQ(server->Waiting().url, "https://game.test/covers/7.png");
+        server->Reply("", 500);
+        Frames(1);
+        kf::Log::TakeErrors();
+    }
+    std::vector<kf::Object*> Children(const char* container, const char* name) const {
+        std::vector<kf::Object*> found;
+        if (kf::Object* parent = Find(container))
+            for (kf::Object* child : parent->Children())
+                if (child->Name() == name && !child->Removing()) found.push_back(child);
+        return found;
+    }
+    // Taps subdeck row `i` and answers its groups request.
+    void OpenGroups(std::size_t i, const std::string& groups) {
+        auto rows = Children("Content", "SubdeckRow(Clone)");
+        ASSERT_LT(i, rows.size());
+        engine->Tap(*rows[i]);
+        ASSERT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/subdecks/" +
+                                             std::to_string(rows[i]->GetComponent<Subdeck>()->subdeckId) +
+                                             "/groups.json");
+        Reply(groups);
+    }
+    std::string LabelIn(kf::Object* o, const char* part) const {
+        return o->FindChild(part)->GetComponentInChildren<kf::Label>(true)->Text();
+    }
+};
+
+TEST_F(DeckScreenTest, SubdeckRowsStandInOneColumnWithTitlesAsTextAndTheirCounts) {
+    for (const char* screen : {"4a-Deck", "5d-Shop Deck"}) {
+        SCOPED_TRACE(screen);
+        OpenDeck(screen);
+        const bool library = std::string(screen) == "4a-Deck";
+        auto rows = Children("Content", library ? "SubdeckRow(Clone)" : "ShopSubdeckRow(Clone)");
+        ASSERT_EQ(rows.size(), 3u);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]->LocalPosition().x, 829.0f);
+            EXPECT_EQ(rows[i]->LocalPosition().y, -82.0f - 184.0f * static_cast<float>(i));
+        }
+        EXPECT_EQ(Find("Content")->Size().y, 552.0f);
+        auto* title = rows[0]->FindChild("Title")->GetComponentInChildren<kf::Label>(true);
+        EXPECT_EQ(title->PlainText(), "<b>Verbs</b>");
+        EXPECT_EQ(Text("DeckTitle"), "JLPT N5");
+        EXPECT_EQ(Text("Author"), "Aki");
+        if (library) {
+            EXPECT_EQ(LabelIn(rows[1], "WordCount"), "0");
+            EXPECT_EQ(rows[2]->GetComponent<Subdeck>()->subdeckId, 72);
+            continue;
+        }
+        // The catalogue row: the check icon in place of its count, and a tap that does nothing.
+        EXPECT_EQ(LabelIn(rows[0], "WordCount"), "");
+        EXPECT_EQ(rows[0]->FindChild("WordCount")->GetComponent<kf::Image>()->color, (kf::Color{0, 0, 0, 0}));
+        EXPECT_EQ(rows[0]->FindChild("Check")->GetComponent<kf::Image>()->Sprite(),
+                  "Sprites/_Icons/checkIcon");
+        Clips();
+        engine->Tap(*rows[0]->FindChild("Check"));
+        Frames(1);
+        EXPECT_TRUE(Clips().empty());
+        EXPECT_TRUE(server->Idle());
+        EXPECT_EQ(Screen(), "5d-Shop Deck");
+    }
+    // No subdecks: no rows, no message, an empty content.
+    OpenDeck("4a-Deck", ListBody(true, 200));
+    EXPECT_TRUE(Children("Content", "SubdeckRow(Clone)").empty());
+    EXPECT_EQ(Find("Content")->Size().y, 0.0f);
+}
+
+TEST_F(DeckScreenTest, ASubdeckRowAsksForItsGroupsWithTheClickAndTheIndicator) {
+    OpenDeck("4a-Deck");
+    ASSERT_FALSE(Find("MenuOverlay")->ActiveSelf());
+    Clips();
+    engine->Tap(*Children("Content", "SubdeckRow(Clone)")[2]);
+    EXPECT_EQ(ResponseDetails::selectedSubdeckID, 72);
+    EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});
+    EXPECT_TRUE(Loader::item->Showing());
+    Reply(Groups({10}));
+    EXPECT_FALSE(Loader::item->Showing());
+    EXPECT_TRUE(Find("MenuOverlay")->ActiveSelf());
+    EXPECT_FALSE(Find("SubdeckScroll(Clone)")->ActiveSelf());
+}
+
+TEST_F(DeckScreenTest, TilesNumberTheWordsInOrderInThreeColumns) {
+    struct Case {
+        std::vector<int> wordCounts;
+        std::vector<std::string> ranges;
+    };
+    const Case cases[] = {
+        {{10, 10, 10, 10}, {"1 - 10", "11 - 20", "21 - 30", "31 - 40"}},
+        {{12, 0, 5}, {"1 - 12", "13 - 12", "13 - 17"}},
+        {{}, {}},
+    };
+    const kf::Vec3 positions[] = {{-585, 240, 0}, {-85, 240, 0}, {415, 240, 0}, {-585, 5, 0}};
+    OpenDeck("4a-Deck");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ranges.size());
+        OpenGroups(0, Groups(c.wordCounts));
+        auto tiles = Children("GroupSelect", "GroupTile(Clone)");
+        ASSERT_EQ(tiles.size(), c.ranges.size());
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            EXPECT_EQ(LabelIn(tiles[i], "Range"), c.ranges[i]);
+            EXPECT_EQ(LabelIn(tiles[i], "Score"), std::to_string(10 * i));
+            EXPECT_EQ(tiles[i]->LocalPosition().x, positions[i].x);
+            EXPECT_EQ(tiles[i]->LocalPosition().y, positions[i].y);
+        }
+        Tap("CloseButton");
+        Frames(1);
+        EXPECT_TRUE(Children("GroupSelect", "GroupTile(Clone)").empty());
+        EXPECT_FALSE(Find("MenuOverlay")->ActiveSelf());
+        EXPECT_TRUE(Find("SubdeckScroll(Clone)")->ActiveSelf());
+    }
+}
+
+TEST_F(DeckScreenTest, ATilePlaysItsGroupAndPlayTheLatestSubdeckWholeOnly) {
+    OpenDeck("4a-Deck");
+    OpenGroups(0, Groups({12, 5}));
+    Tap("CloseButton");
+    Frames(1);
+    OpenGroups(2, Groups({8}));
+    auto* play = Find("Play")->GetComponent<kf::Button>();
+    EXPECT_EQ(play->ListenerCount(), 1u);
+    // An earlier group game left its group selected: the whole subdeck must not play it.
+    ResponseDetails::groupSelected = true;
+    Clips();
+    Tap("Play");
+    Frames(1);
+    EXPECT_EQ(Screen(), "6-Game");
+    EXPECT_EQ(ResponseDetails::selectedSubdeckID, 72);
+    EXPECT_FALSE(ResponseDetails::groupSelected);
+    EXPECT_EQ(APICalls::item->WordUrl(), std::string(DOMAIN) + "/game/subdecks/72/words.json");
+
+    OpenDeck("4a-Deck");
+    OpenGroups(0, Groups({12, 5}));
+    Clips();
+    engine->Tap(*Children("GroupSelect", "GroupTile(Clone)")[1]);
+    Frames(1);
+    EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});
+    EXPECT_EQ(Screen(), "6-Game");
+    EXPECT_TRUE(ResponseDetails::groupSelected);
+    EXPECT_EQ(ResponseDetails::selectedGroupID, 501);
+    EXPECT_EQ(ResponseDetails::groupScore, 10);
+}
+
+TEST_F(DeckScreenTest, TheTipsShowOnTheFirstOverlayOnlyAndTheDeckTipGoesForGood) {
+    ASSERT_EQ(PlayerPrefsManager::GetSubdeckTip(), 0);
+    OpenDeck("4a-Deck");
+    ASSERT_NE(Find("TutorialTip"), nullptr);
+    OpenGroups(0, Groups({3}));
+    Frames(1);
+    EXPECT_EQ(Find("TutorialTip"), nullptr);
+    EXPECT_EQ(PlayerPrefsManager::GetSubdeckTip(), 1);
+    ASSERT_NE(Find("GroupTips(Clone)"), nullptr);
+    EXPECT_EQ(Find("GroupTips(Clone)")->Parent(), Find("PrimaryCanvas"));
+    EXPECT_EQ(PlayerPrefsManager::GetGroupTips(), 0);
+    Tap("GroupTips(Clone)/DismissButton");
+    Frames(1);
+    EXPECT_EQ(Find("GroupTips(Clone)"), nullptr);
+    EXPECT_EQ(PlayerPrefsManager::GetGroupTips(), 1);
+
+    // A later overlay brings no tips; a later visit has no deck tip.
+    Tap("CloseButton");
+    OpenGroups(1, Groups({3}));
+    Frames(1);
+    EXPECT_EQ(Find("GroupTips(Clone)"), nullptr);
+    OpenDeck("4a-Deck");
+    EXPECT_EQ(Find("TutorialTip"), nullptr);
+}
+
+TEST_F(DeckScreenTest, BackFromACatalogueDeckRepeatsTheRequestThatLedThere) {
+    struct Case {
+        std::optional<std::string> search;
+        std::string query;
+        const char* screen;
+    };
+    ResponseDetails::categoryQuery = "Music,Books";
+    for (const Case& c :
+         {Case{std::nullopt, "categories=Music%2CBooks&page=1", "5c-Shop Results"},
+          Case{"tea & cake", "categories=Music%2CBooks&search=tea%20%26%20cake&page=1", "5c-Search Results"},
+          Case{"", "categories=Music%2CBooks&search=&page=1", "5c-Search Results"}}) {
+        SCOPED_TRACE(c.screen);
+        ResponseDetails::searchQuery = c.search;
+        OpenDeck("5d-Shop Deck");
+        Clips();
+        Tap("Back Button");
+        EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});
+        EXPECT_TRUE(Loader::item->Showing());
+        EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/decks.json?" + c.query);
+        // A failure keeps the player on the deck screen with the popup.
+        server->FailConnection();
+        Frames(1);
+        EXPECT_EQ(Screen(), "5d-Shop Deck");
+        ASSERT_NE(Popup(), nullptr);
+        Tap("ErrorPopup(Clone)/Button");
+        Tap("Back Button");
+        const std::string decks = ListBody(true, 200, "[]");
+        Reply(decks);
+        Frames(1);
+        EXPECT_EQ(Screen(), c.screen);
+        EXPECT_EQ(ResponseDetails::decksJSON, decks);
+        EXPECT_EQ(ResponseDetails::searchQuery, c.search);
+    }
+}
+
+}  // namespace
+}  // namespace net_test
