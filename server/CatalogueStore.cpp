@@ -77,15 +77,22 @@ bool CatalogueStore::InLibrary(int64_t playerId, int64_t deckId) {
     return query.Step();
 }
 
-std::optional<int64_t> CatalogueStore::DeckOfSubdeck(int64_t subdeckId) {
-    return SingleInt(database, "SELECT deck_id FROM subdecks WHERE id = ?1", subdeckId);
+bool CatalogueStore::SubdeckInLibrary(int64_t playerId, int64_t subdeckId) {
+    auto connection = database.Acquire();
+    auto query = connection.Prepare(
+        "SELECT 1 FROM subdecks s JOIN library l ON l.deck_id = s.deck_id AND l.player_id = ?1 "
+        "WHERE s.id = ?2");
+    query.Bind(1, playerId).Bind(2, subdeckId);
+    return query.Step();
 }
 
-std::optional<int64_t> CatalogueStore::DeckOfGroup(int64_t groupId) {
-    return SingleInt(
-        database,
-        "SELECT s.deck_id FROM word_groups g JOIN subdecks s ON s.id = g.subdeck_id WHERE g.id = ?1",
-        groupId);
+bool CatalogueStore::GroupInLibrary(int64_t playerId, int64_t groupId) {
+    auto connection = database.Acquire();
+    auto query = connection.Prepare(
+        "SELECT 1 FROM word_groups g JOIN subdecks s ON s.id = g.subdeck_id "
+        "JOIN library l ON l.deck_id = s.deck_id AND l.player_id = ?1 WHERE g.id = ?2");
+    query.Bind(1, playerId).Bind(2, groupId);
+    return query.Step();
 }
 
 std::vector<CatalogueStore::Subdeck> CatalogueStore::Subdecks(int64_t deckId) {

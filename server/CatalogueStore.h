@@ -51,8 +51,9 @@ class CatalogueStore {
                                      Page page);
     bool DeckExists(int64_t deckId);
     bool InLibrary(int64_t playerId, int64_t deckId);
-    std::optional<int64_t> DeckOfSubdeck(int64_t subdeckId);
-    std::optional<int64_t> DeckOfGroup(int64_t groupId);
+    // Whether the subdeck's (the group's) deck is in the player's library, in one query.
+    bool SubdeckInLibrary(int64_t playerId, int64_t subdeckId);
+    bool GroupInLibrary(int64_t playerId, int64_t groupId);
 
     std::vector<Subdeck> Subdecks(int64_t deckId);
     std::vector<Group> Groups(int64_t subdeckId, int64_t playerId);

@@ -9,6 +9,7 @@
 #include "AccountRules.h"
 #include "DeckImporter.h"
 #include "EmailAddress.h"
+#include "JsonWriter.h"
 #include "Log.h"
 #include "Secrets.h"
 
@@ -32,28 +33,68 @@ int64_t Now() {
     return NowMs() / 1000;
 }
 
-json Outcome(bool success, int status, const std::string& error = "") {
-    return json{{"success", success}, {"error", error}, {"status", status}};
+// The AuthResponse record every answer carries: on its own, or as an envelope's "auth".
+struct Outcome {
+    bool success = true;
+    int status = 200;
+    std::string_view error;
+};
+
+constexpr Outcome OK{true, 200, ""};
+
+Outcome Failed(int status, std::string_view error) {
+    return {false, status, error};
 }
 
-json Ok() {
-    return Outcome(true, 200);
+// Members of an AuthResponse beyond the three every one has.
+struct AuthExtras {
+    std::string_view authToken;
+    std::optional<std::pair<int64_t, int64_t>> decksAndWords;
+};
+
+// Members in name order: auth_token, decks, error, status, success, words.
+void WriteAuth(JsonWriter& out, const Outcome& outcome, const AuthExtras& extras = {}) {
+    out.BeginObject();
+    if (!extras.authToken.empty()) out.Member("auth_token", extras.authToken);
+    if (extras.decksAndWords) out.Member("decks", extras.decksAndWords->first);
+    out.Member("error", outcome.error).Member("status", outcome.status).Member("success", outcome.success);
+    if (extras.decksAndWords) out.Member("words", extras.decksAndWords->second);
+    out.EndObject();
 }
 
-HttpResponse Send(const json& body, int httpStatus = 200) {
+HttpResponse Send(std::string body, int httpStatus = 200) {
     HttpResponse res;
     res.status = httpStatus;
     res.contentType = JSON_TYPE;
-    res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    res.body = std::move(body);
     return res;
 }
 
-HttpResponse SendList(const json& auth, json data = json::array(), int httpStatus = 200) {
-    return Send(json{{"auth", auth}, {"data", std::move(data)}}, httpStatus);
+HttpResponse Send(const Outcome& outcome, int httpStatus = 200, const AuthExtras& extras = {}) {
+    JsonWriter out;
+    WriteAuth(out, outcome, extras);
+    return Send(out.Take(), httpStatus);
+}
+
+// An envelope: {"auth": …, "data": […]}, the items written by `items` (none on failure).
+template <typename Items>
+HttpResponse SendList(const Outcome& auth, Items&& items, int httpStatus = 200) {
+    JsonWriter out;
+    out.BeginObject().Key("auth");
+    WriteAuth(out, auth);
+    out.Key("data").BeginArray();
+    items(out);
+    out.EndArray().EndObject();
+    return Send(out.Take(), httpStatus);
+}
+
+HttpResponse SendList(const Outcome& auth, int httpStatus = 200) {
+    return SendList(
+        auth, [](JsonWriter&) {}, httpStatus);
 }
 
 HttpResponse Busy() {
-    HttpResponse res = Send(Outcome(false, 503, GameApi::BUSY), 503);
+    HttpResponse res = Send(Failed(503, GameApi::BUSY), 503);
     res.headers.emplace_back("Retry-After", "1");
     return res;
 }
@@ -98,36 +139,48 @@ CatalogueStore::Page PageOf(const HttpRequest& req, int64_t pageSize) {
     return page;
 }
 
-json WordsJson(const std::vector<CatalogueStore::Word>& words) {
-    json data = json::array();
-    for (const auto& w : words) {
-        data.push_back(
-            {{"id", w.id}, {"meaning", w.meaning}, {"kana", w.kana}, {"kanji", w.kanji}, {"inPlay", false}});
-    }
-    return data;
+// Records of the lists, members in name order.
+auto WordsJson(std::vector<CatalogueStore::Word> words) {
+    return [words = std::move(words)](JsonWriter& out) {
+        for (const auto& w : words) {
+            out.BeginObject()
+                .Member("id", w.id)
+                .Member("inPlay", false)
+                .Member("kana", w.kana)
+                .Member("kanji", w.kanji)
+                .Member("meaning", w.meaning)
+                .EndObject();
+        }
+    };
 }
 
-json SubdecksJson(const std::vector<CatalogueStore::Subdeck>& subdecks) {
-    json data = json::array();
-    for (const auto& s : subdecks)
-        data.push_back({{"id", s.id}, {"word_count", s.word_count}, {"title", s.title}});
-    return data;
+auto DecksJson(std::vector<CatalogueStore::Deck> decks, std::function<std::string(int64_t)> cover) {
+    return [decks = std::move(decks), cover = std::move(cover)](JsonWriter& out) {
+        for (const auto& d : decks) {
+            out.BeginObject()
+                .Member("author", d.author)
+                .Member("count", d.count)
+                .Member("cover_url", cover(d.id))
+                .Member("id", d.id)
+                .Member("isSubdeck", false)
+                .Member("name", d.name)
+                .Member("nativeName", d.nativeName)
+                .Member("type", d.type)
+                .EndObject();
+        }
+    };
 }
 
-json DecksJson(const std::vector<CatalogueStore::Deck>& decks,
-               const std::function<std::string(int64_t)>& cover) {
-    json data = json::array();
-    for (const auto& d : decks) {
-        data.push_back({{"id", d.id},
-                        {"count", d.count},
-                        {"name", d.name},
-                        {"nativeName", d.nativeName},
-                        {"author", d.author},
-                        {"type", d.type},
-                        {"cover_url", cover(d.id)},
-                        {"isSubdeck", false}});
-    }
-    return data;
+auto SubdecksJson(std::vector<CatalogueStore::Subdeck> subdecks) {
+    return [subdecks = std::move(subdecks)](JsonWriter& out) {
+        for (const auto& s : subdecks) {
+            out.BeginObject()
+                .Member("id", s.id)
+                .Member("title", s.title)
+                .Member("word_count", s.word_count)
+                .EndObject();
+        }
+    };
 }
 
 // A field of a form body (account creation, reset, score). The game sends URL-encoded forms;
@@ -193,16 +246,16 @@ void GameApi::Handle(const HttpRequest& req, Reply reply) {
             list = route.kind == Kind::List;
             // Query values are text; bytes that are not UTF-8 are a malformed request.
             if (!req.queryIsText) {
-                json refused = Outcome(false, 400, MALFORMED);
-                return reply(list ? SendList(refused, json::array(), 400) : Send(refused, 400));
+                Outcome refused = Failed(400, MALFORMED);
+                return reply(list ? SendList(refused, 400) : Send(refused, 400));
             }
             return reply((this->*route.handler)(req, id));
         }
         reply(Refusal(404));
     } catch (const std::exception& e) {
         Log::Error("internal error on " + req.path + ": " + e.what());
-        json failed = Outcome(false, 500, INTERNAL);
-        reply(list ? SendList(failed, json::array(), 500) : Send(failed, 500));
+        Outcome failed = Failed(500, INTERNAL);
+        reply(list ? SendList(failed, 500) : Send(failed, 500));
     }
 }
 
@@ -214,7 +267,7 @@ void GameApi::OnPasswordPool(const std::string& path, Reply reply, std::function
             res = job();
         } catch (const std::exception& e) {
             Log::Error("internal error on " + path + ": " + e.what());
-            res = Send(Outcome(false, 500, INTERNAL), 500);
+            res = Send(Failed(500, INTERNAL), 500);
         }
         (*shared)(std::move(res));
     });
@@ -232,9 +285,8 @@ std::optional<int64_t> GameApi::Player(const HttpRequest& req) {
 }
 
 std::optional<int64_t> GameApi::InPlayersLibrary(std::optional<int64_t> id, int64_t player,
-                                                 std::optional<int64_t> (CatalogueStore::*deckOf)(int64_t)) {
-    auto deck = id ? (catalogue.*deckOf)(*id) : std::nullopt;
-    if (!deck || !catalogue.InLibrary(player, *deck)) return std::nullopt;
+                                                 bool (CatalogueStore::*inLibrary)(int64_t, int64_t)) {
+    if (!id || !(catalogue.*inLibrary)(player, *id)) return std::nullopt;
     return id;
 }
 
@@ -243,7 +295,7 @@ std::string GameApi::CoverUrl(int64_t deckId) const {
 }
 
 HttpResponse GameApi::CheckToken(const HttpRequest& req, std::optional<int64_t>) {
-    return Send(Player(req) ? Ok() : Outcome(false, 401, NOT_LOGGED_IN));
+    return Send(Player(req) ? OK : Failed(401, NOT_LOGGED_IN));
 }
 
 void GameApi::Login(const HttpRequest& req, Reply reply) {
@@ -255,10 +307,10 @@ void GameApi::Login(const HttpRequest& req, Reply reply) {
     bool plain = Secrets::ConstantTimeEquals(req.Header("Authorization"), expected);
     if (!(named || plain)) {
         Log::Warn("login refused: missing or wrong app token");
-        return reply(Send(Outcome(false, 403, APP_TOKEN_REFUSED)));
+        return reply(Send(Failed(403, APP_TOKEN_REFUSED)));
     }
     json body = json::parse(req.body, nullptr, false);
-    if (!body.is_object()) return reply(Send(Outcome(false, 400, MALFORMED), 400));
+    if (!body.is_object()) return reply(Send(Failed(400, MALFORMED), 400));
     auto text = [&](const char* name) {
         auto it = body.find(name);
         return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -272,7 +324,7 @@ void GameApi::Login(const HttpRequest& req, Reply reply) {
         if (!credentials) {
             // The same cost as a real check, so timing does not tell which addresses exist.
             Secrets::BurnPasswordCheck(password);
-            return Send(Outcome(false, 200, LOGIN_FAILED));
+            return Send(Failed(200, LOGIN_FAILED));
         }
         int64_t player = credentials->id;
         auto attempt = accounts.ReserveLoginAttempt(player, client, NowMs());
@@ -280,18 +332,17 @@ void GameApi::Login(const HttpRequest& req, Reply reply) {
             Log::Warn("login refused without a password check: player " + std::to_string(player) + " from " +
                       client + " has " + std::to_string(attempt.failures) + " failed logins; next check in " +
                       std::to_string((attempt.waitMs + 999) / 1000) + " s");
-            return Send(Outcome(false, 200, LOGIN_FAILED));
+            return Send(Failed(200, LOGIN_FAILED));
         }
         if (!Secrets::VerifyPassword(credentials->password_hash, password)) {
             Log::Info("login failed for player " + std::to_string(player) + " from " + client);
-            return Send(Outcome(false, 200, LOGIN_FAILED));
+            return Send(Failed(200, LOGIN_FAILED));
         }
         accounts.ForgiveLoginAttempts(player, client);
         int64_t now = Now();
-        json answer = Ok();
-        answer["auth_token"] = accounts.IssueToken(player, now);
+        std::string token = accounts.IssueToken(player, now);
         PruneNowAndThen(now);
-        return Send(answer);
+        return Send(OK, 200, {token});
     });
 }
 
@@ -305,122 +356,120 @@ void GameApi::NewAccount(const HttpRequest& req, Reply reply) {
     std::string email = EmailAddress::Normalise(FormField(req, "email"));
     std::string password = FormField(req, "password");
     if (!AccountRules::IsValidEmail(email) || !AccountRules::IsAcceptablePassword(password)) {
-        return reply(Send(Outcome(false, 200, ACCOUNT_REFUSED)));
+        return reply(Send(Failed(200, ACCOUNT_REFUSED)));
     }
     OnPasswordPool(req.path, std::move(reply), [this, email, password] {
         auto hash = Secrets::HashPassword(password);
         if (!hash) throw std::runtime_error("password hashing failed");
         int64_t now = Now();
         auto id = accounts.CreatePlayer(email, *hash, now);
-        if (!id) return Send(Outcome(false, 200, ACCOUNT_REFUSED));
+        if (!id) return Send(Failed(200, ACCOUNT_REFUSED));
         Log::Info("new player " + std::to_string(*id));
-        json answer = Ok();
-        answer["auth_token"] = accounts.IssueToken(*id, now);
-        return Send(answer);
+        return Send(OK, 200, {accounts.IssueToken(*id, now)});
     });
 }
 
 HttpResponse GameApi::Forgotten(const HttpRequest& req, std::optional<int64_t>) {
     std::string email = EmailAddress::Normalise(FormField(req, "email"));
-    if (!AccountRules::IsValidEmail(email)) return Send(Outcome(false, 200, RESET_REFUSED));
+    if (!AccountRules::IsValidEmail(email)) return Send(Failed(200, RESET_REFUSED));
     // The same answer whether or not the account exists; the operator sees the request in
     // `users` and sets a password with `passwd`.
     if (accounts.RecordResetRequest(email, Now())) Log::Info("password reset requested (see `users`)");
-    return Send(Ok());
+    return Send(OK);
 }
 
 HttpResponse GameApi::Profile(const HttpRequest& req, std::optional<int64_t>) {
     auto player = Player(req);
-    if (!player) return Send(Outcome(false, 401, NOT_LOGGED_IN));
-    auto [decks, words] = catalogue.LibraryCounts(*player);
-    json answer = Ok();
-    answer["decks"] = decks;
-    answer["words"] = words;
-    return Send(answer);
+    if (!player) return Send(Failed(401, NOT_LOGGED_IN));
+    return Send(OK, 200, {{}, catalogue.LibraryCounts(*player)});
 }
 
 HttpResponse GameApi::LibraryDecks(const HttpRequest& req, std::optional<int64_t>) {
     auto player = Player(req);
-    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
+    if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
     auto decks = catalogue.LibraryDecks(*player, PageOf(req, settings.pageSize));
-    return SendList(Ok(), DecksJson(decks, [this](int64_t id) { return CoverUrl(id); }));
+    return SendList(OK, DecksJson(std::move(decks), [this](int64_t id) { return CoverUrl(id); }));
 }
 
 HttpResponse GameApi::LibraryDeck(const HttpRequest& req, std::optional<int64_t> deck) {
     auto player = Player(req);
-    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
-    if (!deck || !catalogue.InLibrary(*player, *deck)) return SendList(Outcome(false, 404, NOT_FOUND));
-    return SendList(Ok(), SubdecksJson(catalogue.Subdecks(*deck)));
+    if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
+    if (!deck || !catalogue.InLibrary(*player, *deck)) return SendList(Failed(404, NOT_FOUND));
+    return SendList(OK, SubdecksJson(catalogue.Subdecks(*deck)));
 }
 
 HttpResponse GameApi::CatalogueDecks(const HttpRequest& req, std::optional<int64_t>) {
     auto player = Player(req);
-    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
+    if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
     auto categories = DeckImporter::SplitCategories(req.Query("categories").value_or(""));
     auto decks = catalogue.CatalogueDecks(categories, req.Query("search").value_or(""),
                                           PageOf(req, settings.pageSize));
-    return SendList(Ok(), DecksJson(decks, [this](int64_t id) { return CoverUrl(id); }));
+    return SendList(OK, DecksJson(std::move(decks), [this](int64_t id) { return CoverUrl(id); }));
 }
 
 HttpResponse GameApi::CatalogueDeck(const HttpRequest& req, std::optional<int64_t> deck) {
     auto player = Player(req);
-    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
-    if (!deck || !catalogue.DeckExists(*deck)) return SendList(Outcome(false, 404, NOT_FOUND));
-    return SendList(Ok(), SubdecksJson(catalogue.Subdecks(*deck)));
+    if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
+    if (!deck || !catalogue.DeckExists(*deck)) return SendList(Failed(404, NOT_FOUND));
+    return SendList(OK, SubdecksJson(catalogue.Subdecks(*deck)));
 }
 
 HttpResponse GameApi::SubdeckGroups(const HttpRequest& req, std::optional<int64_t> id) {
     auto player = Player(req);
-    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
-    auto subdeck = InPlayersLibrary(id, *player, &CatalogueStore::DeckOfSubdeck);
-    if (!subdeck) return SendList(Outcome(false, 404, NOT_FOUND));
-    json data = json::array();
-    for (const auto& g : catalogue.Groups(*subdeck, *player)) {
-        data.push_back({{"id", g.id}, {"score", g.score}, {"word_count", g.word_count}});
-    }
-    return SendList(Ok(), std::move(data));
+    if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
+    auto subdeck = InPlayersLibrary(id, *player, &CatalogueStore::SubdeckInLibrary);
+    if (!subdeck) return SendList(Failed(404, NOT_FOUND));
+    auto groups = catalogue.Groups(*subdeck, *player);
+    return SendList(OK, [&groups](JsonWriter& out) {
+        for (const auto& g : groups)
+            out.BeginObject()
+                .Member("id", g.id)
+                .Member("score", g.score)
+                .Member("word_count", g.word_count)
+                .EndObject();
+    });
 }
 
 HttpResponse GameApi::GroupWords(const HttpRequest& req, std::optional<int64_t> id) {
     auto player = Player(req);
-    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
-    auto group = InPlayersLibrary(id, *player, &CatalogueStore::DeckOfGroup);
-    if (!group) return SendList(Outcome(false, 404, NOT_FOUND));
-    return SendList(Ok(), WordsJson(catalogue.GroupWords(*group)));
+    if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
+    auto group = InPlayersLibrary(id, *player, &CatalogueStore::GroupInLibrary);
+    if (!group) return SendList(Failed(404, NOT_FOUND));
+    return SendList(OK, WordsJson(catalogue.GroupWords(*group)));
 }
 
 HttpResponse GameApi::CollectionWords(const HttpRequest& req, std::optional<int64_t>) {
     auto player = Player(req);
-    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
-    return SendList(Ok(), WordsJson(catalogue.RandomLibraryWords(*player, settings.randomWords)));
+    if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
+    return SendList(OK, WordsJson(catalogue.RandomLibraryWords(*player, settings.randomWords)));
 }
 
 HttpResponse GameApi::SubdeckWords(const HttpRequest& req, std::optional<int64_t> id) {
     auto player = Player(req);
-    if (!player) return SendList(Outcome(false, 401, NOT_LOGGED_IN));
-    auto subdeck = InPlayersLibrary(id, *player, &CatalogueStore::DeckOfSubdeck);
-    if (!subdeck) return SendList(Outcome(false, 404, NOT_FOUND));
-    return SendList(Ok(), WordsJson(catalogue.SubdeckWords(*subdeck)));
+    if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
+    auto subdeck = InPlayersLibrary(id, *player, &CatalogueStore::SubdeckInLibrary);
+    if (!subdeck) return SendList(Failed(404, NOT_FOUND));
+    return SendList(OK, WordsJson(catalogue.SubdeckWords(*subdeck)));
 }
 
 HttpResponse GameApi::UpdateScore(const HttpRequest& req, std::optional<int64_t> id) {
     auto player = Player(req);
-    if (!player) return Send(Outcome(false, 401, NOT_LOGGED_IN));
+    if (!player) return Send(Failed(401, NOT_LOGGED_IN));
     std::string text = FormField(req, "score");
     int32_t score = -1;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), score);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || score < 0) {
-        return Send(Outcome(false, 400, MALFORMED), 400);
+        return Send(Failed(400, MALFORMED), 400);
     }
-    auto group = InPlayersLibrary(id, *player, &CatalogueStore::DeckOfGroup);
-    if (!group) return Send(Outcome(false, 404, NOT_FOUND));
+    auto group = InPlayersLibrary(id, *player, &CatalogueStore::GroupInLibrary);
+    if (!group) return Send(Failed(404, NOT_FOUND));
     catalogue.SaveBestScore(*player, *group, score);
-    return Send(Ok());
+    return Send(OK);
 }
 
 HttpResponse GameApi::Cover(const HttpRequest&, std::optional<int64_t> deck) {
     auto picture = deck ? catalogue.Cover(*deck) : std::nullopt;
-    if (!picture) return Send(Outcome(false, 404, NOT_FOUND), 404);
+    if (!picture) return Send(Failed(404, NOT_FOUND), 404);
     HttpResponse res;
     res.contentType = "image/png";
     res.body.assign(picture->begin(), picture->end());

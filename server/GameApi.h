@@ -60,9 +60,9 @@ class GameApi {
     };
 
     std::optional<int64_t> Player(const HttpRequest& req);
-    // The id when `deckOf` finds its deck and that deck is in the player's library.
+    // The id when `inLibrary` finds it in the player's library.
     std::optional<int64_t> InPlayersLibrary(std::optional<int64_t> id, int64_t player,
-                                            std::optional<int64_t> (CatalogueStore::*deckOf)(int64_t));
+                                            bool (CatalogueStore::*inLibrary)(int64_t, int64_t));
     std::string CoverUrl(int64_t deckId) const;
     // Runs `job` on the password pool and replies with what it answers; busy when the pool is full.
     void OnPasswordPool(const std::string& path, Reply reply, std::function<HttpResponse()> job);

@@ -197,6 +197,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
         if (auto length = parser->content_length(); length && *length > server.settings.maxBody) {
             return Refuse(413);
         }
+        // A request without a body (every GET) is complete with its header: no read to wait on.
+        if (parser->is_done()) return Dispatch();
         if (beast::iequals(header[http::field::expect], "100-continue")) {
             auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
             Lowest().expires_after(server.settings.transferTimeout);
