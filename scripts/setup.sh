@@ -9,6 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   libsodium-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev
   libboost-dev libboost-system-dev libicu-dev wrk
+  libpq-dev postgresql haproxy
   libfontconfig-dev fontconfig fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils libgl1-mesa-dri

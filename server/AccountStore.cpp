@@ -9,20 +9,31 @@
 
 namespace kanafall::server {
 
+namespace {
+
+// Makes the other transactions that read and then write this player's rows wait for this one.
+// SQLite's BEGIN IMMEDIATE already lets one writer in at a time.
+void LockPlayer(Database::Connection& c, int64_t playerId) {
+    if (c.Kind() != Dialect::PostgreSQL) return;
+    auto lock = c.Prepare("SELECT 1 FROM players WHERE id = ?1 FOR UPDATE");
+    lock.Bind(1, playerId).Run();
+}
+
+}  // namespace
+
 std::optional<int64_t> AccountStore::CreatePlayer(std::string_view email, const std::string& passwordHash,
                                                   int64_t now) {
     std::string address = EmailAddress::Normalise(email);
     std::optional<int64_t> id;
     database.InTransaction([&](Database::Connection& c) {
-        auto taken = c.Prepare("SELECT 1 FROM players WHERE email = ?1");
-        taken.Bind(1, address);
-        if (taken.Step()) return;
-        c.Prepare("INSERT INTO players(email, password_hash, created_at) VALUES(?1, ?2, ?3)")
-            .Bind(1, address)
-            .Bind(2, passwordHash)
-            .Bind(3, now)
-            .Run();
-        id = sqlite3_last_insert_rowid(c.Get());
+        id.reset();
+        auto insert = c.Prepare(
+            "INSERT INTO players(email, password_hash, created_at) VALUES(?1, ?2, ?3) "
+            "ON CONFLICT(email) DO NOTHING RETURNING id");
+        insert.Bind(1, address).Bind(2, passwordHash).Bind(3, now);
+        if (!insert.Step()) return;
+        id = insert.Int(0);
+        insert.Reset();
         c.Prepare(
              "INSERT INTO library(player_id, deck_id, added_at) SELECT ?1, id, ?2 FROM decks WHERE starter = "
              "1")
@@ -45,6 +56,7 @@ std::string AccountStore::IssueToken(int64_t playerId, int64_t now) {
     std::string token = Secrets::NewLoginToken();
     auto hash = Secrets::TokenHash(token);
     database.InTransaction([&](Database::Connection& c) {
+        LockPlayer(c, playerId);
         // Issued order, even for logins within one second.
         auto serial = c.Prepare("SELECT coalesce(max(serial), 0) + 1 FROM login_tokens WHERE player_id = ?1");
         serial.Bind(1, playerId).Step();
@@ -110,6 +122,8 @@ AccountStore::LoginAttempt AccountStore::ReserveLoginAttempt(int64_t playerId, s
                                                              int64_t nowMs) {
     LoginAttempt attempt;
     database.InTransaction([&](Database::Connection& c) {
+        attempt = {};
+        LockPlayer(c, playerId);
         c.Prepare("DELETE FROM client_login_failures WHERE player_id = ?1 AND client = ?2 AND at_ms <= ?3")
             .Bind(1, playerId)
             .Bind(2, client)
@@ -141,7 +155,7 @@ AccountStore::LoginAttempt AccountStore::ReserveLoginAttempt(int64_t playerId, s
             .Bind(2, client)
             .Bind(3, nowMs)
             .Run();
-        attempt.reserved = sqlite3_last_insert_rowid(c.Get());
+        attempt.reserved = nowMs;
     });
     return attempt;
 }
@@ -156,22 +170,20 @@ void AccountStore::ForgiveLoginAttempts(int64_t playerId, std::string_view clien
 
 bool AccountStore::RecordResetRequest(std::string_view email, int64_t now) {
     auto connection = database.Acquire();
-    connection.Prepare("UPDATE players SET reset_requested_at = ?2 WHERE email = ?1")
-        .Bind(1, EmailAddress::Normalise(email))
-        .Bind(2, now)
-        .Run();
-    return sqlite3_changes(connection.Get()) > 0;
+    return connection.Prepare("UPDATE players SET reset_requested_at = ?2 WHERE email = ?1")
+               .Bind(1, EmailAddress::Normalise(email))
+               .Bind(2, now)
+               .Run() > 0;
 }
 
 bool AccountStore::SetPassword(std::string_view email, const std::string& passwordHash) {
     std::string address = EmailAddress::Normalise(email);
     bool found = false;
     database.InTransaction([&](Database::Connection& c) {
-        c.Prepare("UPDATE players SET password_hash = ?2, reset_requested_at = NULL WHERE email = ?1")
-            .Bind(1, address)
-            .Bind(2, passwordHash)
-            .Run();
-        found = sqlite3_changes(c.Get()) > 0;
+        found = c.Prepare("UPDATE players SET password_hash = ?2, reset_requested_at = NULL WHERE email = ?1")
+                    .Bind(1, address)
+                    .Bind(2, passwordHash)
+                    .Run() > 0;
         if (!found) return;
         c.Prepare("DELETE FROM login_tokens WHERE player_id = (SELECT id FROM players WHERE email = ?1)")
             .Bind(1, address)

@@ -42,7 +42,7 @@ class AccountStore {
     };
     // The outcome of asking to check a password.
     struct LoginAttempt {
-        // Set when the password may be checked: the failure reserved for it.
+        // Set when the password may be checked: the time of the failure reserved for it.
         std::optional<int64_t> reserved;
         // Otherwise: how long this client must wait, and how many failures it has.
         int64_t waitMs = 0;

@@ -52,11 +52,20 @@ std::vector<CatalogueStore::Deck> CatalogueStore::LibraryDecks(int64_t playerId,
 std::vector<CatalogueStore::Deck> CatalogueStore::CatalogueDecks(const std::vector<std::string>& categories,
                                                                  std::string_view search, Page page) {
     auto connection = database.Acquire();
+    // The same query in each store's words: the categories come as one JSON list, and the names
+    // are kept in the search's comparison form. lower() of the "C" collation folds ASCII only,
+    // as SQLite's does.
+    bool postgres = connection.Kind() == Dialect::PostgreSQL;
     auto query = connection.Prepare(
         std::string(DECK_COLUMNS) +
-        "FROM decks d WHERE (?1 = 0 OR EXISTS (SELECT 1 FROM deck_categories c "
-        "WHERE c.deck_id = d.id AND lower(c.category) IN (SELECT lower(value) FROM json_each(?2)))) "
-        "AND (instr(search_fold(d.name), ?3) > 0 OR instr(search_fold(d.native_name), ?3) > 0) "
+        (postgres
+             ? "FROM decks d WHERE (?1 = 0 OR EXISTS (SELECT 1 FROM deck_categories c "
+               "WHERE c.deck_id = d.id AND lower(c.category COLLATE \"C\") IN "
+               "(SELECT lower(value COLLATE \"C\") FROM json_array_elements_text(?2::json)))) "
+               "AND (strpos(d.search_name, ?3) > 0 OR strpos(d.search_native_name, ?3) > 0) "
+             : "FROM decks d WHERE (?1 = 0 OR EXISTS (SELECT 1 FROM deck_categories c "
+               "WHERE c.deck_id = d.id AND lower(c.category) IN (SELECT lower(value) FROM json_each(?2)))) "
+               "AND (instr(d.search_name, ?3) > 0 OR instr(d.search_native_name, ?3) > 0) ") +
         "ORDER BY d.id LIMIT ?4 OFFSET ?5");
     query.Bind(1, static_cast<int64_t>(categories.size()))
         .Bind(2, nlohmann::json(categories).dump())
@@ -152,7 +161,8 @@ void CatalogueStore::SaveBestScore(int64_t playerId, int64_t groupId, int64_t sc
     auto connection = database.Acquire();
     auto upsert = connection.Prepare(
         "INSERT INTO scores(player_id, group_id, score) VALUES(?1, ?2, ?3) "
-        "ON CONFLICT(player_id, group_id) DO UPDATE SET score = max(score, excluded.score)");
+        "ON CONFLICT(player_id, group_id) DO UPDATE SET score = excluded.score WHERE excluded.score > "
+        "scores.score");
     upsert.Bind(1, playerId).Bind(2, groupId).Bind(3, score).Run();
 }
 
@@ -171,8 +181,8 @@ std::pair<int64_t, int64_t> CatalogueStore::LibraryCounts(int64_t playerId) {
 bool CatalogueStore::AddToLibrary(int64_t playerId, int64_t deckId, int64_t now) {
     if (!DeckExists(deckId)) return false;
     auto connection = database.Acquire();
-    auto insert =
-        connection.Prepare("INSERT OR IGNORE INTO library(player_id, deck_id, added_at) VALUES(?1, ?2, ?3)");
+    auto insert = connection.Prepare(
+        "INSERT INTO library(player_id, deck_id, added_at) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING");
     insert.Bind(1, playerId).Bind(2, deckId).Bind(3, now).Run();
     return true;
 }

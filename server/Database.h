@@ -1,11 +1,11 @@
 #pragma once
 
-#include <sqlite3.h>
-
-#include <filesystem>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,65 +13,91 @@
 
 namespace kanafall::server {
 
-// The server's SQLite file. Each thread that serves requests borrows a connection from a small
-// pool (in practice one per thread, since a thread holds it only for the length of a request), so
-// reads run side by side under WAL and writers wait on the busy time-out instead of failing. Each
-// connection keeps its prepared statements.
+// Which store holds the data: where the two differ in SQL, the stores ask.
+enum class Dialect { SQLite, PostgreSQL };
+
+// One open connection to a store and the statements it has prepared.
+class DatabaseSession {
+  public:
+    virtual ~DatabaseSession() = default;
+    // A statement, prepared once per connection and kept for its life.
+    virtual Statement Prepare(std::string_view sql) = 0;
+    // SQL without parameters (schema, transaction control); may hold several statements.
+    virtual void Execute(std::string_view sql) = 0;
+    // False once the connection is lost: it is closed instead of being lent again.
+    virtual bool Healthy() const { return true; }
+};
+
+// The server's storage: an SQLite file (one process) or a PostgreSQL database (any number of
+// server processes). Each thread that serves a request borrows a connection from the pool for
+// the length of the request.
 class Database {
   public:
     // Settings SQLite must take before it starts; the first call to anything in SQLite starts it.
     static void ConfigureBeforeFirstUse();
+    // A postgresql:// (or postgres://) URL opens PostgreSQL, anything else is an SQLite file,
+    // created (mode 0600) when missing. The schema is brought up to date before it returns.
+    // `maxConnections` bounds PostgreSQL's pool; SQLite opens what the threads need.
+    static std::unique_ptr<Database> Open(const std::string& location, size_t maxConnections = 16);
+    static bool IsPostgresUrl(std::string_view location);
 
-    // Creates the file (mode 0600) and the schema when they are missing.
-    explicit Database(std::filesystem::path file);
-    ~Database();
+    virtual ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // One open SQLite connection and the statements it has prepared.
-    struct Handle {
-        explicit Handle(sqlite3* db) : db(db), statements(db) {}
-        ~Handle();
-        sqlite3* db;
-        StatementCache statements;
-    };
+    Dialect Kind() const { return dialect; }
+    // Where the data is, for log lines (never a password).
+    virtual std::string Describe() const = 0;
 
     // A borrowed connection, handed back to the pool when it goes out of scope.
     class Connection {
       public:
-        Connection(Database& owner, std::unique_ptr<Handle> handle)
-            : owner(&owner), handle(std::move(handle)) {}
+        Connection(Database& owner, std::unique_ptr<DatabaseSession> session)
+            : owner(&owner), session(std::move(session)) {}
         ~Connection();
         Connection(Connection&& other) noexcept = default;
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;
         Connection& operator=(Connection&&) = delete;
-        sqlite3* Get() const { return handle->db; }
-        // A statement from this connection's cache.
-        Statement Prepare(std::string_view sql) { return Statement(handle->statements, sql); }
+        Statement Prepare(std::string_view sql) { return session->Prepare(sql); }
+        void Execute(std::string_view sql) { session->Execute(sql); }
+        Dialect Kind() const { return owner->dialect; }
 
       private:
         Database* owner;
-        std::unique_ptr<Handle> handle;
+        std::unique_ptr<DatabaseSession> session;
     };
 
     Connection Acquire();
 
-    // Runs body inside BEGIN IMMEDIATE ... COMMIT; any exception rolls back and is rethrown.
+    // Runs body inside one transaction; any exception rolls back and is rethrown. A body that
+    // lost a conflict to another transaction is run again, so it must start from nothing.
     void InTransaction(const std::function<void(Connection&)>& body);
 
-    const std::filesystem::path& File() const { return file; }
+    // Runs body while no other server process on this store does the same (start-up work:
+    // migrations, renaming addresses, the first seed).
+    virtual void Exclusively(const std::function<void()>& body) = 0;
+
+  protected:
+    Database(Dialect dialect, size_t maxConnections);
+    virtual std::unique_ptr<DatabaseSession> OpenSession() = 0;
+    // Starts a transaction in which the writes of others cannot come between our reads and writes.
+    virtual const char* BeginSql() const = 0;
+
+    // One schema step: run once, in order, in a transaction, recorded in schema_version.
+    using Migration = std::function<void(Connection&)>;
+    void Migrate(const std::vector<Migration>& steps);
 
   private:
-    sqlite3* Open() const;
-    void Release(std::unique_ptr<Handle> handle);
+    void Release(std::unique_ptr<DatabaseSession> session);
 
-    std::filesystem::path file;
+    Dialect dialect;
+    // 0: as many as the threads ask for.
+    size_t maxConnections;
     std::mutex mutex;
-    std::vector<std::unique_ptr<Handle>> idle;
+    std::condition_variable released;
+    size_t open = 0;
+    std::vector<std::unique_ptr<DatabaseSession>> idle;
 };
-
-// Runs SQL that takes no parameters (schema, pragmas, transaction control).
-void Exec(sqlite3* db, const char* sql);
 
 }  // namespace kanafall::server

@@ -2,9 +2,22 @@
 
 #include <map>
 
+#include "SearchText.h"
 #include "Statement.h"
 
 namespace kanafall::server {
+
+namespace {
+
+// Runs an INSERT … RETURNING id and leaves it ready for the next row.
+int64_t ReturnedId(Statement& insert) {
+    if (!insert.Step()) throw DbError("an insert returned no id");
+    int64_t id = insert.Int(0);
+    insert.Reset();
+    return id;
+}
+
+}  // namespace
 
 std::vector<std::string> DeckImporter::SplitCategories(const std::string& text) {
     std::vector<std::string> names;
@@ -33,10 +46,9 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
                              const std::vector<CsvDeckReader::Row>& rows) {
     int64_t deckId = 0;
     database.InTransaction([&](Database::Connection& c) {
-        sqlite3* db = c.Get();
         auto insertDeck = c.Prepare(
-            "INSERT INTO decks(seed_key, name, native_name, author, type, starter, cover) "
-            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+            "INSERT INTO decks(seed_key, name, native_name, author, type, starter, cover, search_name, "
+            "search_native_name) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) RETURNING id");
         if (deck.seed_key.empty()) {
             insertDeck.BindNull(1);
         } else {
@@ -49,11 +61,12 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
         } else {
             insertDeck.BindBlob(7, deck.cover.data(), deck.cover.size());
         }
-        insertDeck.Run();
-        deckId = sqlite3_last_insert_rowid(db);
+        insertDeck.Bind(8, SearchText::Fold(deck.name)).Bind(9, SearchText::Fold(deck.nativeName));
+        insertDeck.Step();
+        deckId = insertDeck.Int(0);
 
         auto insertCategory =
-            c.Prepare("INSERT OR IGNORE INTO deck_categories(deck_id, category) VALUES(?1, ?2)");
+            c.Prepare("INSERT INTO deck_categories(deck_id, category) VALUES(?1, ?2) ON CONFLICT DO NOTHING");
         for (const auto& category : deck.categories)
             insertCategory.Bind(1, deckId).Bind(2, category).Run();
 
@@ -63,19 +76,20 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
             if (!bySubdeck.contains(row.subdeck)) subdeckOrder.push_back(row.subdeck);
             bySubdeck[row.subdeck][row.group].push_back(&row);
         }
-        auto insertSubdeck = c.Prepare("INSERT INTO subdecks(deck_id, position, title) VALUES(?1, ?2, ?3)");
-        auto insertGroup = c.Prepare("INSERT INTO word_groups(subdeck_id, position) VALUES(?1, ?2)");
+        auto insertSubdeck =
+            c.Prepare("INSERT INTO subdecks(deck_id, position, title) VALUES(?1, ?2, ?3) RETURNING id");
+        auto insertGroup =
+            c.Prepare("INSERT INTO word_groups(subdeck_id, position) VALUES(?1, ?2) RETURNING id");
         auto insertWord = c.Prepare(
             "INSERT INTO words(group_id, position, meaning, kana, kanji) "
             "VALUES(?1, ?2, ?3, ?4, ?5)");
         int64_t subdeckPosition = 0;
         for (const auto& title : subdeckOrder) {
-            insertSubdeck.Bind(1, deckId).Bind(2, ++subdeckPosition).Bind(3, title).Run();
-            int64_t subdeckId = sqlite3_last_insert_rowid(db);
+            int64_t subdeckId =
+                ReturnedId(insertSubdeck.Bind(1, deckId).Bind(2, ++subdeckPosition).Bind(3, title));
             int64_t groupPosition = 0;
             for (const auto& [number, words] : bySubdeck[title]) {
-                insertGroup.Bind(1, subdeckId).Bind(2, ++groupPosition).Run();
-                int64_t groupId = sqlite3_last_insert_rowid(db);
+                int64_t groupId = ReturnedId(insertGroup.Bind(1, subdeckId).Bind(2, ++groupPosition));
                 int64_t wordPosition = 0;
                 for (const auto* word : words) {
                     insertWord.Bind(1, groupId)

@@ -216,10 +216,12 @@ const GameApi::Route GameApi::ROUTES[] = {
     {"GET", "/game/subdecks/", "/words.json", &GameApi::SubdeckWords, Kind::List},
     {"POST", "/game/groups/", "/update_score", &GameApi::UpdateScore, Kind::Plain},
     {"GET", "/covers/", ".png", &GameApi::Cover, Kind::Plain},
+    {"GET", "/healthz", nullptr, &GameApi::Health, Kind::Plain},
 };
 
 GameApi::GameApi(Database& database, Settings settings, PasswordPool& passwords)
     : settings(std::move(settings)),
+      database(database),
       passwords(passwords),
       accounts(database, this->settings.tokens, this->settings.throttle),
       catalogue(database) {}
@@ -475,6 +477,17 @@ HttpResponse GameApi::Cover(const HttpRequest&, std::optional<int64_t> deck) {
     res.body.assign(picture->begin(), picture->end());
     res.headers.emplace_back("Cache-Control", "public, max-age=3600");
     return res;
+}
+
+HttpResponse GameApi::Health(const HttpRequest&, std::optional<int64_t>) {
+    try {
+        auto connection = database.Acquire();
+        auto query = connection.Prepare("SELECT 1");
+        if (query.Step()) return Send(OK);
+    } catch (const DbError& e) {
+        Log::Warn(std::string("health check: ") + e.what());
+    }
+    return Send(Failed(503, INTERNAL), 503);
 }
 
 }  // namespace kanafall::server

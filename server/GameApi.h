@@ -84,12 +84,15 @@ class GameApi {
     HttpResponse SubdeckWords(const HttpRequest& req, std::optional<int64_t> id);
     HttpResponse UpdateScore(const HttpRequest& req, std::optional<int64_t> id);
     HttpResponse Cover(const HttpRequest& req, std::optional<int64_t> id);
+    // For a load balancer: 200 while the database answers, 503 when it does not.
+    HttpResponse Health(const HttpRequest& req, std::optional<int64_t>);
 
     static const Route ROUTES[];
 
     static constexpr int64_t PRUNE_EVERY_SECONDS = 3600;
 
     Settings settings;
+    Database& database;
     PasswordPool& passwords;
     std::atomic<int64_t> lastPrune{0};
     AccountStore accounts;

@@ -56,6 +56,7 @@ constexpr const char* USAGE = R"(usage: kanafall-server COMMAND [options]
            [--io-threads N] [--hash-threads N] [--hash-queue 64] [--token-days 90]
            [--header-timeout 10] [--idle-timeout 30]
            [--max-connections 4096] [--max-connections-per-client 128]
+           [--database postgresql://…] [--database-pool N]
   seed     --data-dir DIR [--seed-dir DIR]
   import   --data-dir DIR --deck NAME --type TYPE --categories A,B
            [--native-name NAME] [--author NAME] [--starter] FILE.csv
@@ -64,6 +65,8 @@ constexpr const char* USAGE = R"(usage: kanafall-server COMMAND [options]
   users    --data-dir DIR
 
 --data-dir defaults to $XDG_DATA_HOME/kanafall-server (~/.local/share/kanafall-server).
+Every command takes --database postgresql://… (or $KANAFALL_DATABASE_URL) to use PostgreSQL in
+place of DIR/kanafall.db; the data dir then holds only the TLS files and the app token.
 )";
 
 constexpr int64_t DEFAULT_MAX_BODY = 1024 * 1024;
@@ -156,8 +159,23 @@ fs::path DataDir(const Arguments& args) {
     return dir;
 }
 
-std::unique_ptr<Database> OpenDatabase(const fs::path& dir) {
-    return std::make_unique<Database>(dir / "kanafall.db");
+// --database, else $KANAFALL_DATABASE_URL, else the SQLite file in the data dir.
+std::string DatabaseLocation(const Arguments& args, const fs::path& dir) {
+    std::string url = args.Get("database");
+    if (const char* env = std::getenv("KANAFALL_DATABASE_URL"); url.empty() && env != nullptr) url = env;
+    if (url.empty()) return (dir / "kanafall.db").string();
+    if (!Database::IsPostgresUrl(url)) {
+        throw UsageError(
+            "--database (KANAFALL_DATABASE_URL) takes a postgresql:// URL; without it the data dir's SQLite "
+            "file is used");
+    }
+    return url;
+}
+
+std::unique_ptr<Database> OpenDatabase(const Arguments& args, const fs::path& dir, size_t pool = 4) {
+    std::string location = DatabaseLocation(args, dir);
+    pool = static_cast<size_t>(args.Number("database-pool", static_cast<int64_t>(pool), 1, 1000));
+    return Database::Open(location, pool);
 }
 
 // The app token from the flag, else the environment, else DIR/api_token (made on first start).
@@ -273,12 +291,29 @@ int Serve(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    auto args = Parse(
-        argc, argv,
-        {"data-dir", "host", "port", "api-token", "public-url", "cert", "key", "page-size", "random-words",
-         "max-body", "seed-dir", "io-threads", "hash-threads", "hash-queue", "header-timeout", "idle-timeout",
-         "max-connections", "max-connections-per-client", "token-days"},
-        {"insecure-http", "regenerate-tls"});
+    auto args = Parse(argc, argv,
+                      {"data-dir",
+                       "host",
+                       "port",
+                       "api-token",
+                       "public-url",
+                       "cert",
+                       "key",
+                       "page-size",
+                       "random-words",
+                       "max-body",
+                       "seed-dir",
+                       "io-threads",
+                       "hash-threads",
+                       "hash-queue",
+                       "header-timeout",
+                       "idle-timeout",
+                       "max-connections",
+                       "max-connections-per-client",
+                       "token-days",
+                       "database",
+                       "database-pool"},
+                      {"insecure-http", "regenerate-tls"});
     fs::path dir = DataDir(args);
     std::string host = args.Get("host", "127.0.0.1");
     int port = static_cast<int>(args.Number("port", 8443, 0, 65535));
@@ -329,17 +364,22 @@ int Serve(int argc, char** argv) {
     }
     if (!insecure) std::tie(http.certFile, http.keyFile) = TlsFiles(args, dir);
 
-    auto database = OpenDatabase(dir);
+    // Each thread that serves requests (I/O and password threads) may hold one connection.
+    auto database = OpenDatabase(args, dir, http.ioThreads + hashThreads + 2);
     AccountStore accounts(*database, settings.tokens, settings.throttle);
-    accounts.NormaliseStoredEmails();
-    accounts.Prune(Now());
+    // Servers starting together on one PostgreSQL take turns: one renames, one seeds.
+    database->Exclusively([&] {
+        accounts.NormaliseStoredEmails();
+        accounts.Prune(Now());
+        if (CatalogueStore(*database).CatalogueDecks({}, "", {1, 1}).empty()) {
+            fs::path seedDir = args.Get("seed-dir", SeedLoader::DefaultDirectory().string());
+            int added = SeedLoader::Load(*database, seedDir);
+            Log::Info("seeded the starter catalogue: " + std::to_string(added) + " decks");
+        }
+    });
+    Log::Info("data in " + database->Describe());
     for (const fs::path& secret : {dir / "kanafall.db", dir / "api_token", fs::path(http.keyFile)}) {
         if (!secret.empty()) WarnIfLoose(secret);
-    }
-    if (CatalogueStore(*database).CatalogueDecks({}, "", {1, 1}).empty()) {
-        fs::path seedDir = args.Get("seed-dir", SeedLoader::DefaultDirectory().string());
-        int added = SeedLoader::Load(*database, seedDir);
-        Log::Info("seeded the starter catalogue: " + std::to_string(added) + " decks");
     }
     if (insecure) Log::Warn("serving plain HTTP (--insecure-http): only behind a TLS proxy");
 
@@ -377,8 +417,8 @@ int Serve(int argc, char** argv) {
 }
 
 int Seed(int argc, char** argv) {
-    auto args = Parse(argc, argv, {"data-dir", "seed-dir"}, {});
-    auto database = OpenDatabase(DataDir(args));
+    auto args = Parse(argc, argv, {"data-dir", "seed-dir", "database"}, {});
+    auto database = OpenDatabase(args, DataDir(args));
     int added = SeedLoader::Load(*database, args.Get("seed-dir", SeedLoader::DefaultDirectory().string()));
     std::cout << "added " << added << " decks" << std::endl;
     return 0;
@@ -386,7 +426,8 @@ int Seed(int argc, char** argv) {
 
 int Import(int argc, char** argv) {
     auto args =
-        Parse(argc, argv, {"data-dir", "deck", "type", "categories", "native-name", "author"}, {"starter"});
+        Parse(argc, argv, {"data-dir", "deck", "type", "categories", "native-name", "author", "database"},
+              {"starter"});
     if (args.words.size() != 1) throw UsageError("import needs exactly one CSV file");
     DeckImporter::DeckInfo deck;
     deck.name = args.Require("deck");
@@ -406,18 +447,18 @@ int Import(int argc, char** argv) {
     }
     auto [top, bottom] = CoverPainter::ColoursFor(deck.name);
     deck.cover = CoverPainter::Paint(top, bottom, deck.name);
-    auto database = OpenDatabase(DataDir(args));
+    auto database = OpenDatabase(args, DataDir(args));
     int64_t id = DeckImporter::Import(*database, deck, result.rows);
     std::cout << "imported deck " << id << " with " << result.rows.size() << " words" << std::endl;
     return 0;
 }
 
 int AddDeck(int argc, char** argv) {
-    auto args = Parse(argc, argv, {"data-dir", "email", "deck"}, {});
+    auto args = Parse(argc, argv, {"data-dir", "email", "deck", "database"}, {});
     std::string email = args.Require("email");
     int64_t deck = args.Number("deck", 0, 1, INT32_MAX);
     if (!args.Has("deck")) throw UsageError("missing --deck");
-    auto database = OpenDatabase(DataDir(args));
+    auto database = OpenDatabase(args, DataDir(args));
     AccountStore accounts(*database);
     accounts.NormaliseStoredEmails();
     auto player = accounts.FindByEmail(email);
@@ -434,7 +475,7 @@ int AddDeck(int argc, char** argv) {
 }
 
 int Passwd(int argc, char** argv) {
-    auto args = Parse(argc, argv, {"data-dir", "email"}, {});
+    auto args = Parse(argc, argv, {"data-dir", "email", "database"}, {});
     std::string email = args.Require("email");
     std::string password;
     std::getline(std::cin, password);
@@ -446,7 +487,7 @@ int Passwd(int argc, char** argv) {
     }
     auto hash = Secrets::HashPassword(password);
     if (!hash) throw std::runtime_error("password hashing failed");
-    auto database = OpenDatabase(DataDir(args));
+    auto database = OpenDatabase(args, DataDir(args));
     AccountStore accounts(*database);
     accounts.NormaliseStoredEmails();
     if (!accounts.SetPassword(email, *hash)) {
@@ -467,8 +508,8 @@ std::string Date(int64_t seconds) {
 }
 
 int Users(int argc, char** argv) {
-    auto args = Parse(argc, argv, {"data-dir"}, {});
-    auto database = OpenDatabase(DataDir(args));
+    auto args = Parse(argc, argv, {"data-dir", "database"}, {});
+    auto database = OpenDatabase(args, DataDir(args));
     std::cout << "id\temail\tcreated\tdecks\treset requested\n";
     for (const auto& p : AccountStore(*database).ListPlayers()) {
         std::cout << p.id << "\t" << p.email << "\t" << Date(p.created_at) << "\t" << p.decks << "\t"

@@ -23,7 +23,7 @@ class AccountStoreTest : public ::testing::Test {
         std::string pattern = (std::filesystem::temp_directory_path() / "kanafall-accounts-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        database = std::make_unique<Database>(dir / "kanafall.db");
+        database = Database::Open((dir / "kanafall.db").string());
         accounts = std::make_unique<AccountStore>(*database, tokens, throttle);
         player = accounts->CreatePlayer("owner@school.example", "hash", NOW).value_or(0);
         ASSERT_GT(player, 0);

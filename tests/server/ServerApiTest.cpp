@@ -11,7 +11,8 @@ namespace {
 
 using nlohmann::json;
 
-class ServerApiTest : public ServerFixture {
+// What the API tests read answers with; no member depends on the store.
+class ApiChecks : public ServerFixture {
   protected:
     json List(const std::string& path, const std::string& token) {
         auto answer = client->Get(path, token.c_str());
@@ -26,34 +27,45 @@ class ServerApiTest : public ServerFixture {
     }
 };
 
-TEST_F(ServerApiTest, AccountCreationLoginAndTokenCheck) {
+// Every API test runs on each store, with the same answers.
+template <typename Store>
+class ServerApiTest : public ApiChecks {
+  public:
+    static void SetUpTestSuite() { ServerFixtureOn<Store>::SetUpTestSuite(); }
+};
+using Stores = ::testing::Types<OnSqlite, OnPostgres>;
+TYPED_TEST_SUITE(ServerApiTest, Stores, StoreName);
+
+TYPED_TEST(ServerApiTest, AccountCreationLoginAndTokenCheck) {
     std::string email;
-    std::string created = NewPlayer(&email, "pa\"ss\\word 1");
+    std::string created = this->NewPlayer(&email, "pa\"ss\\word 1");
     EXPECT_GE(created.size(), 22u);  // at least 128 bits
 
-    auto check = client->Get("/game/check_token.json", created.c_str()).Json();
+    auto check = this->client->Get("/game/check_token.json", created.c_str()).Json();
     EXPECT_EQ(check.value("success", false), true);
 
     // The password's quote and backslash travel inside the JSON string and still match.
-    auto login = client->Login(email, "pa\"ss\\word 1", AppHeader());
+    auto login = this->client->Login(email, "pa\"ss\\word 1", this->AppHeader());
     EXPECT_EQ(login.http, 200);
     auto record = login.Json();
     ASSERT_EQ(record.value("success", false), true) << login.body;
     std::string loggedIn = record.value("auth_token", "");
     EXPECT_FALSE(loggedIn.empty());
     EXPECT_NE(loggedIn, created) << "every login gets a new token";
-    EXPECT_EQ(client->Get("/game/check_token.json", loggedIn.c_str()).Json().value("success", false), true);
-    EXPECT_EQ(client->Get("/game/check_token.json", created.c_str()).Json().value("success", false), true);
+    EXPECT_EQ(this->client->Get("/game/check_token.json", loggedIn.c_str()).Json().value("success", false),
+              true);
+    EXPECT_EQ(this->client->Get("/game/check_token.json", created.c_str()).Json().value("success", false),
+              true);
 
-    auto profile = client->Get("/game/profile.json", loggedIn.c_str()).Json();
+    auto profile = this->client->Get("/game/profile.json", loggedIn.c_str()).Json();
     EXPECT_EQ(profile.value("success", false), true);
-    EXPECT_EQ(profile.value("decks", -1), STARTER_DECKS);
-    EXPECT_EQ(profile.value("words", -1), STARTER_WORDS);
+    EXPECT_EQ(profile.value("decks", -1), ServerFixture::STARTER_DECKS);
+    EXPECT_EQ(profile.value("words", -1), ServerFixture::STARTER_WORDS);
 }
 
-TEST_F(ServerApiTest, AccountCreationRefusalsAnswer2010) {
+TYPED_TEST(ServerApiTest, AccountCreationRefusalsAnswer2010) {
     std::string taken;
-    NewPlayer(&taken);
+    this->NewPlayer(&taken);
     std::string upperTaken = taken;
     for (auto& c : upperTaken)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -69,7 +81,8 @@ TEST_F(ServerApiTest, AccountCreationRefusalsAnswer2010) {
                            {"", "long enough 1", "empty e-mail"},
                            {"fresh.short@school.example", "short", "password too short"},
                            {"fresh.long@school.example", std::string(129, 'x'), "too long"}}) {
-        auto answer = client->PostForm("/game/new_account", {{"email", c.email}, {"password", c.password}});
+        auto answer =
+            this->client->PostForm("/game/new_account", {{"email", c.email}, {"password", c.password}});
         EXPECT_EQ(answer.http, 200) << c.why;
         auto body = answer.Json();
         EXPECT_EQ(body.value("success", true), false) << c.why;
@@ -78,13 +91,13 @@ TEST_F(ServerApiTest, AccountCreationRefusalsAnswer2010) {
     }
 }
 
-TEST_F(ServerApiTest, LoginFailures) {
+TYPED_TEST(ServerApiTest, LoginFailures) {
     std::string email;
-    NewPlayer(&email, "the right one");
-    auto wrongPassword = client->Login(email, "the wrong one", AppHeader()).Json();
+    this->NewPlayer(&email, "the right one");
+    auto wrongPassword = this->client->Login(email, "the wrong one", this->AppHeader()).Json();
     EXPECT_EQ(wrongPassword.value("success", true), false);
     EXPECT_EQ(wrongPassword.value("error", ""), "2000");
-    auto unknown = client->Login("nobody@school.example", "the right one", AppHeader()).Json();
+    auto unknown = this->client->Login("nobody@school.example", "the right one", this->AppHeader()).Json();
     EXPECT_EQ(unknown.value("error", ""), "2000");
     EXPECT_FALSE(unknown.contains("auth_token"));
 
@@ -92,7 +105,7 @@ TEST_F(ServerApiTest, LoginFailures) {
     // send the player to the title screen without a word.
     for (const std::string& header : {std::string(), std::string(ServerProcess::API_TOKEN),
                                       std::string("Bearer 00000000-0000-0000-0000-000000000000")}) {
-        auto refused = client->Login(email, "the right one", header).Json();
+        auto refused = this->client->Login(email, "the right one", header).Json();
         EXPECT_EQ(refused.value("success", true), false) << header;
         EXPECT_EQ(refused.value("error", ""), "2001") << header;
         EXPECT_NE(refused.value("status", 0), 401);
@@ -100,18 +113,18 @@ TEST_F(ServerApiTest, LoginFailures) {
     }
 
     std::string notJson = "email=" + email;
-    auto malformed =
-        client->Request("POST", client->Base() + "/game/login_api_user.json",
-                        {"Content-Type: application/json", "HTTP_AUTHORIZATION: " + AppHeader()}, &notJson);
+    auto malformed = this->client->Request(
+        "POST", this->client->Base() + "/game/login_api_user.json",
+        {"Content-Type: application/json", "HTTP_AUTHORIZATION: " + this->AppHeader()}, &notJson);
     EXPECT_EQ(malformed.http, 400);
     EXPECT_EQ(malformed.Json().value("success", true), false);
 }
 
-TEST_F(ServerApiTest, LoginTakesTheAppTokenUnderEitherHeaderName) {
+TYPED_TEST(ServerApiTest, LoginTakesTheAppTokenUnderEitherHeaderName) {
     std::string email;
-    NewPlayer(&email, "the right one");
+    this->NewPlayer(&email, "the right one");
     std::string body = json{{"email", email}, {"password", "the right one"}}.dump();
-    std::string app = AppHeader();
+    std::string app = this->AppHeader();
     struct Case {
         std::vector<std::string> headers;
         bool accepted;
@@ -126,7 +139,8 @@ TEST_F(ServerApiTest, LoginTakesTheAppTokenUnderEitherHeaderName) {
          }) {
         std::vector<std::string> headers = c.headers;
         headers.push_back("Content-Type: application/json");
-        auto answer = client->Request("POST", client->Base() + "/game/login_api_user.json", headers, &body);
+        auto answer =
+            this->client->Request("POST", this->client->Base() + "/game/login_api_user.json", headers, &body);
         auto record = answer.Json();
         EXPECT_EQ(record.value("success", !c.accepted), c.accepted) << c.headers[0] << ": " << answer.body;
         EXPECT_EQ(record.value("error", "x"), c.accepted ? "" : "2001") << c.headers[0];
@@ -134,15 +148,15 @@ TEST_F(ServerApiTest, LoginTakesTheAppTokenUnderEitherHeaderName) {
     }
 }
 
-TEST_F(ServerApiTest, FormBodiesAreReadHoweverTheyAreEncoded) {
+TYPED_TEST(ServerApiTest, FormBodiesAreReadHoweverTheyAreEncoded) {
     // Forms as HTTP libraries send them: %20 or "+" for a space, multipart, or URL-encoded with no
     // Content-Type at all. The password keeps its space and its plus sign; the address loses the
     // space a phone keyboard leaves after it.
     enum class Encoding { Percent, Plus, Multipart, NoContentType };
-    auto post = [](Encoding how, const std::string& path, const std::map<std::string, std::string>& fields,
-                   const char* token = nullptr) {
-        if (how == Encoding::Percent) return client->PostForm(path, fields, token);
-        if (how == Encoding::Multipart) return client->PostMultipart(path, fields, token);
+    auto post = [this](Encoding how, const std::string& path,
+                       const std::map<std::string, std::string>& fields, const char* token = nullptr) {
+        if (how == Encoding::Percent) return this->client->PostForm(path, fields, token);
+        if (how == Encoding::Multipart) return this->client->PostMultipart(path, fields, token);
         std::string body;
         for (const auto& [name, value] : fields) {
             // "%20" becomes "+", copied across rather than replaced in place: GCC 12's optimiser
@@ -158,7 +172,7 @@ TEST_F(ServerApiTest, FormBodiesAreReadHoweverTheyAreEncoded) {
         std::vector<std::string> headers = {
             how == Encoding::Plus ? "Content-Type: application/x-www-form-urlencoded" : "Content-Type:"};
         if (token != nullptr) headers.push_back(std::string("Authorization: ") + token);
-        return client->Request("POST", client->Base() + path, headers, &body);
+        return this->client->Request("POST", this->client->Base() + path, headers, &body);
     };
     int n = 0;
     for (Encoding how : {Encoding::Percent, Encoding::Plus, Encoding::Multipart, Encoding::NoContentType}) {
@@ -171,9 +185,11 @@ TEST_F(ServerApiTest, FormBodiesAreReadHoweverTheyAreEncoded) {
         ASSERT_EQ(created.value("success", false), true) << what << ": " << created.dump();
         std::string token = created.value("auth_token", "");
 
-        auto login = client->Login(email, password, AppHeader()).Json();
+        auto login = this->client->Login(email, password, this->AppHeader()).Json();
         EXPECT_EQ(login.value("success", false), true) << what << ": " << login.dump();
-        EXPECT_EQ(client->Login(" " + email + "\t", password, AppHeader()).Json().value("success", false),
+        EXPECT_EQ(this->client->Login(" " + email + "\t", password, this->AppHeader())
+                      .Json()
+                      .value("success", false),
                   true)
             << what;
 
@@ -181,38 +197,38 @@ TEST_F(ServerApiTest, FormBodiesAreReadHoweverTheyAreEncoded) {
         EXPECT_EQ(reset.value("success", false), true) << what;
         EXPECT_EQ(reset.value("error", "x"), "") << what;
 
-        auto decks = List("/game/userdecks.json?page=1", token);
+        auto decks = this->List("/game/userdecks.json?page=1", token);
         auto subdecks =
-            List("/game/userdecks/" + std::to_string(decks["data"][0].value("id", 0)) + ".json", token);
+            this->List("/game/userdecks/" + std::to_string(decks["data"][0].value("id", 0)) + ".json", token);
         std::string groupsPath =
             "/game/subdecks/" + std::to_string(subdecks["data"][0].value("id", 0)) + "/groups.json";
-        int group = List(groupsPath, token)["data"][0].value("id", 0);
+        int group = this->List(groupsPath, token)["data"][0].value("id", 0);
         auto saved = post(how, "/game/groups/" + std::to_string(group) + "/update_score", {{"score", "250"}},
                           token.c_str())
                          .Json();
         EXPECT_EQ(saved.value("success", false), true) << what << ": " << saved.dump();
-        EXPECT_EQ(List(groupsPath, token)["data"][0].value("score", 0), 250) << what;
+        EXPECT_EQ(this->List(groupsPath, token)["data"][0].value("score", 0), 250) << what;
     }
 }
 
-TEST_F(ServerApiTest, PasswordResetRevealsNoAccount) {
+TYPED_TEST(ServerApiTest, PasswordResetRevealsNoAccount) {
     std::string email;
-    NewPlayer(&email);
+    this->NewPlayer(&email);
     for (const std::string& address : {email, std::string("nobody.here@school.example")}) {
-        auto body = client->PostForm("/game/forgotten", {{"email", address}}).Json();
+        auto body = this->client->PostForm("/game/forgotten", {{"email", address}}).Json();
         EXPECT_EQ(body.value("success", false), true) << address;
         EXPECT_EQ(body.value("error", "x"), "") << address;
     }
-    auto bad = client->PostForm("/game/forgotten", {{"email", "no at sign"}}).Json();
+    auto bad = this->client->PostForm("/game/forgotten", {{"email", "no at sign"}}).Json();
     EXPECT_EQ(bad.value("success", true), false);
     EXPECT_EQ(bad.value("error", ""), "2020");
 }
 
-TEST_F(ServerApiTest, LibraryToWordsAsTheGameWalksIt) {
-    std::string token = NewPlayer();
-    auto decks = List("/game/userdecks.json?page=1", token);
-    ASSERT_TRUE(Succeeded(decks)) << decks.dump();
-    ASSERT_EQ(decks["data"].size(), static_cast<size_t>(STARTER_DECKS));
+TYPED_TEST(ServerApiTest, LibraryToWordsAsTheGameWalksIt) {
+    std::string token = this->NewPlayer();
+    auto decks = this->List("/game/userdecks.json?page=1", token);
+    ASSERT_TRUE(this->Succeeded(decks)) << decks.dump();
+    ASSERT_EQ(decks["data"].size(), static_cast<size_t>(ServerFixture::STARTER_DECKS));
     std::set<std::string> types;
     for (const auto& deck : decks["data"]) {
         for (const char* member :
@@ -222,20 +238,21 @@ TEST_F(ServerApiTest, LibraryToWordsAsTheGameWalksIt) {
         types.insert(deck.value("type", ""));
         EXPECT_GT(deck.value("count", 0), 0);
         std::string cover = deck.value("cover_url", "");
-        EXPECT_EQ(cover.rfind("//127.0.0.1:" + std::to_string(server->Port()) + "/", 0), 0u) << cover;
+        EXPECT_EQ(cover.rfind("//127.0.0.1:" + std::to_string(this->server->Port()) + "/", 0), 0u) << cover;
     }
     EXPECT_TRUE(types.contains("Basics") && types.contains("Music") && types.contains("Books"));
 
     // The game fetches "https:" + cover_url with no token.
-    auto cover = client->Request("GET", "https:" + decks["data"][0].value("cover_url", ""), {}, nullptr);
+    auto cover =
+        this->client->Request("GET", "https:" + decks["data"][0].value("cover_url", ""), {}, nullptr);
     EXPECT_EQ(cover.http, 200);
     EXPECT_EQ(cover.contentType, "image/png");
     EXPECT_EQ(cover.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
 
     int deckId = decks["data"][0].value("id", 0);
     int deckCount = decks["data"][0].value("count", 0);
-    auto subdecks = List("/game/userdecks/" + std::to_string(deckId) + ".json?page=1", token);
-    ASSERT_TRUE(Succeeded(subdecks));
+    auto subdecks = this->List("/game/userdecks/" + std::to_string(deckId) + ".json?page=1", token);
+    ASSERT_TRUE(this->Succeeded(subdecks));
     ASSERT_GE(subdecks["data"].size(), 2u);
     int subdeckTotal = 0;
     for (const auto& s : subdecks["data"]) {
@@ -245,8 +262,8 @@ TEST_F(ServerApiTest, LibraryToWordsAsTheGameWalksIt) {
     EXPECT_EQ(subdeckTotal, deckCount);
 
     int subdeckId = subdecks["data"][0].value("id", 0);
-    auto groups = List("/game/subdecks/" + std::to_string(subdeckId) + "/groups.json", token);
-    ASSERT_TRUE(Succeeded(groups));
+    auto groups = this->List("/game/subdecks/" + std::to_string(subdeckId) + "/groups.json", token);
+    ASSERT_TRUE(this->Succeeded(groups));
     ASSERT_GE(groups["data"].size(), 2u);
     int groupTotal = 0;
     for (const auto& g : groups["data"]) {
@@ -257,8 +274,8 @@ TEST_F(ServerApiTest, LibraryToWordsAsTheGameWalksIt) {
     EXPECT_EQ(groupTotal, subdecks["data"][0].value("word_count", 0));
 
     int groupId = groups["data"][0].value("id", 0);
-    auto words = List("/game/groups/" + std::to_string(groupId) + "/words.json", token);
-    ASSERT_TRUE(Succeeded(words));
+    auto words = this->List("/game/groups/" + std::to_string(groupId) + "/words.json", token);
+    ASSERT_TRUE(this->Succeeded(words));
     ASSERT_EQ(words["data"].size(), 10u);
     for (const auto& w : words["data"]) {
         for (const char* member : {"id", "meaning", "kana", "kanji"}) {
@@ -268,27 +285,28 @@ TEST_F(ServerApiTest, LibraryToWordsAsTheGameWalksIt) {
         EXPECT_FALSE(w.value("kanji", "").empty());
     }
 
-    auto subdeckWords = List("/game/subdecks/" + std::to_string(subdeckId) + "/words.json", token);
-    ASSERT_TRUE(Succeeded(subdeckWords));
+    auto subdeckWords = this->List("/game/subdecks/" + std::to_string(subdeckId) + "/words.json", token);
+    ASSERT_TRUE(this->Succeeded(subdeckWords));
     EXPECT_EQ(static_cast<int>(subdeckWords["data"].size()), groupTotal);
     EXPECT_EQ(subdeckWords["data"][0], words["data"][0]) << "a subdeck's words start with its first group";
 }
 
-TEST_F(ServerApiTest, RandomWordsComeFromTheLibraryOnly) {
-    std::string token = NewPlayer();
+TYPED_TEST(ServerApiTest, RandomWordsComeFromTheLibraryOnly) {
+    std::string token = this->NewPlayer();
     std::set<int> libraryWords;
-    auto decks = List("/game/userdecks.json?page=1", token);
+    auto decks = this->List("/game/userdecks.json?page=1", token);
     for (const auto& deck : decks["data"]) {
-        auto subdecks = List("/game/userdecks/" + std::to_string(deck.value("id", 0)) + ".json", token);
+        auto subdecks = this->List("/game/userdecks/" + std::to_string(deck.value("id", 0)) + ".json", token);
         for (const auto& s : subdecks["data"]) {
-            auto words = List("/game/subdecks/" + std::to_string(s.value("id", 0)) + "/words.json", token);
+            auto words =
+                this->List("/game/subdecks/" + std::to_string(s.value("id", 0)) + "/words.json", token);
             for (const auto& w : words["data"])
                 libraryWords.insert(w.value("id", 0));
         }
     }
-    ASSERT_EQ(libraryWords.size(), static_cast<size_t>(STARTER_WORDS));
-    auto words = List("/game/words.json", token);
-    ASSERT_TRUE(Succeeded(words));
+    ASSERT_EQ(libraryWords.size(), static_cast<size_t>(ServerFixture::STARTER_WORDS));
+    auto words = this->List("/game/words.json", token);
+    ASSERT_TRUE(this->Succeeded(words));
     EXPECT_EQ(words["data"].size(), 40u);
     std::set<int> seen;
     for (const auto& w : words["data"]) {
@@ -298,17 +316,17 @@ TEST_F(ServerApiTest, RandomWordsComeFromTheLibraryOnly) {
     EXPECT_EQ(seen.size(), 40u) << "no word twice";
 }
 
-TEST_F(ServerApiTest, CatalogueFiltersAndSearch) {
-    std::string token = NewPlayer();
+TYPED_TEST(ServerApiTest, CatalogueFiltersAndSearch) {
+    std::string token = this->NewPlayer();
     auto names = [&](const std::string& query) {
-        auto body = List("/game/decks.json?" + query + "&page=1", token);
-        EXPECT_TRUE(Succeeded(body)) << query;
+        auto body = this->List("/game/decks.json?" + query + "&page=1", token);
+        EXPECT_TRUE(this->Succeeded(body)) << query;
         std::set<std::string> result;
         for (const auto& d : body["data"])
             result.insert(d.value("name", ""));
         return result;
     };
-    EXPECT_EQ(names("categories=").size(), static_cast<size_t>(CATALOGUE_DECKS));
+    EXPECT_EQ(names("categories=").size(), static_cast<size_t>(ServerFixture::CATALOGUE_DECKS));
     EXPECT_EQ(names("categories=Music"), (std::set<std::string>{"Song Words", "On Stage"}));
     EXPECT_EQ(names("categories=" + HttpsClient::Escape("music,Books")),
               (std::set<std::string>{"Song Words", "On Stage", "Story Time"}));
@@ -316,7 +334,7 @@ TEST_F(ServerApiTest, CatalogueFiltersAndSearch) {
     EXPECT_EQ(names("categories=&search=" + HttpsClient::Escape("ステージ")),
               (std::set<std::string>{"On Stage"}));
     EXPECT_EQ(names("categories=Books&search=song"), (std::set<std::string>{}));
-    EXPECT_EQ(names("categories=&search=").size(), static_cast<size_t>(CATALOGUE_DECKS));
+    EXPECT_EQ(names("categories=&search=").size(), static_cast<size_t>(ServerFixture::CATALOGUE_DECKS));
 
     // What phones and Japanese input methods send: capitals beyond ASCII, full-width letters, and
     // spaces (ASCII or ideographic) left around the word.
@@ -335,32 +353,35 @@ TEST_F(ServerApiTest, CatalogueFiltersAndSearch) {
                                        std::string("a&categories=Music#x"), std::string(1000, '%')}) {
         EXPECT_TRUE(names("categories=&search=" + HttpsClient::Escape(hostile)).empty()) << hostile;
     }
-    EXPECT_EQ(names("categories=").size(), static_cast<size_t>(CATALOGUE_DECKS));
+    EXPECT_EQ(names("categories=").size(), static_cast<size_t>(ServerFixture::CATALOGUE_DECKS));
 
     // A catalogue deck outside the library: its subdecks show, but the library views refuse it.
     auto onStage =
-        List("/game/decks.json?categories=&search=" + HttpsClient::Escape("On Stage"), token)["data"];
+        this->List("/game/decks.json?categories=&search=" + HttpsClient::Escape("On Stage"), token)["data"];
     ASSERT_EQ(onStage.size(), 1u);
     std::string id = std::to_string(onStage[0].value("id", 0));
-    auto shop = List("/game/decks/" + id + ".json", token);
-    ASSERT_TRUE(Succeeded(shop));
+    auto shop = this->List("/game/decks/" + id + ".json", token);
+    ASSERT_TRUE(this->Succeeded(shop));
     ASSERT_FALSE(shop["data"].empty());
-    auto notOwned = List("/game/userdecks/" + id + ".json?page=1", token);
+    auto notOwned = this->List("/game/userdecks/" + id + ".json?page=1", token);
     EXPECT_EQ(notOwned["auth"].value("success", true), false);
     EXPECT_EQ(notOwned["auth"].value("status", 0), 404);
     std::string subdeck = std::to_string(shop["data"][0].value("id", 0));
-    EXPECT_EQ(List("/game/subdecks/" + subdeck + "/groups.json", token)["auth"].value("status", 0), 404);
-    EXPECT_EQ(List("/game/subdecks/" + subdeck + "/words.json", token)["auth"].value("status", 0), 404);
-    EXPECT_EQ(List("/game/decks/99999.json", token)["auth"].value("status", 0), 404);
-    EXPECT_EQ(List("/game/groups/99999999999/words.json", token)["auth"].value("status", 0), 404);
+    EXPECT_EQ(this->List("/game/subdecks/" + subdeck + "/groups.json", token)["auth"].value("status", 0),
+              404);
+    EXPECT_EQ(this->List("/game/subdecks/" + subdeck + "/words.json", token)["auth"].value("status", 0), 404);
+    EXPECT_EQ(this->List("/game/decks/99999.json", token)["auth"].value("status", 0), 404);
+    EXPECT_EQ(this->List("/game/groups/99999999999/words.json", token)["auth"].value("status", 0), 404);
 }
 
-TEST_F(ServerApiTest, SettingsShapeListsAndCoverAddresses) {
-    ServerProcess small(MakeTempDir());
-    ASSERT_TRUE(small.Start(
-        {"--page-size", "2", "--random-words", "5", "--public-url", "https://games.school.example:9443/"}))
-        << small.Log();
-    HttpsClient smallClient = ClientFor(small);
+TYPED_TEST(ServerApiTest, SettingsShapeListsAndCoverAddresses) {
+    ServerProcess small(this->MakeTempDir());
+    auto flags = TypeParam::Flags();
+    for (const char* flag :
+         {"--page-size", "2", "--random-words", "5", "--public-url", "https://games.school.example:9443/"})
+        flags.push_back(flag);
+    ASSERT_TRUE(small.Start(flags)) << small.Log();
+    HttpsClient smallClient = this->ClientFor(small);
     auto account = smallClient.PostForm("/game/new_account",
                                         {{"email", "pages@school.example"}, {"password", "long enough"}});
     std::string token = account.Json().value("auth_token", "");

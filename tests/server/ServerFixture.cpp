@@ -3,10 +3,22 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "PostgresCluster.h"
+
 namespace kanafall::test {
 
 std::unique_ptr<ServerProcess> ServerFixture::server;
 std::unique_ptr<HttpsClient> ServerFixture::client;
+std::string ServerFixture::skipped;
+
+std::vector<std::string> OnPostgres::Flags() {
+    PostgresCluster* cluster = PostgresCluster::Get();
+    if (cluster == nullptr) {
+        ServerFixture::skipped = PostgresCluster::Missing();
+        return {};
+    }
+    return {"--database", cluster->NewDatabase()};
+}
 
 std::filesystem::path ServerFixture::MakeTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kanafall-server-test-XXXXXX").string();
@@ -19,9 +31,9 @@ HttpsClient ServerFixture::ClientFor(const ServerProcess& server) {
                        (server.DataDir() / "tls" / "ca.pem").string());
 }
 
-void ServerFixture::SetUpTestSuite() {
+void ServerFixture::StartSuiteServer(const std::vector<std::string>& extra) {
     server = std::make_unique<ServerProcess>(MakeTempDir());
-    if (server->Start()) client = std::make_unique<HttpsClient>(ClientFor(*server));
+    if (server->Start(extra)) client = std::make_unique<HttpsClient>(ClientFor(*server));
 }
 
 void ServerFixture::TearDownTestSuite() {
@@ -33,6 +45,7 @@ void ServerFixture::TearDownTestSuite() {
 }
 
 void ServerFixture::SetUp() {
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
     ASSERT_TRUE(client != nullptr) << "the server did not start: " << (server ? server->Log() : "");
 }
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "HttpsClient.h"
 #include "ServerProcess.h"
@@ -14,9 +16,11 @@ namespace kanafall::test {
 // One seeded server per test suite, in a temporary data directory removed afterwards.
 class ServerFixture : public ::testing::Test {
   protected:
-    static void SetUpTestSuite();
+    static void SetUpTestSuite() { StartSuiteServer({}); }
     static void TearDownTestSuite();
     void SetUp() override;
+    // Starts the suite's server with these extra flags (the store to use).
+    static void StartSuiteServer(const std::vector<std::string>& extra);
 
     static std::filesystem::path MakeTempDir();
     static HttpsClient ClientFor(const ServerProcess& server);
@@ -28,9 +32,39 @@ class ServerFixture : public ::testing::Test {
     static std::unique_ptr<ServerProcess> server;
     static std::unique_ptr<HttpsClient> client;
 
+  public:
+    // Set when the suite's store is not installed here: its tests are skipped with this reason.
+    static std::string skipped;
+
     static constexpr int STARTER_DECKS = 4;
     static constexpr int STARTER_WORDS = 180;
     static constexpr int CATALOGUE_DECKS = 6;
+};
+
+// The stores a suite can run its server on; `Flags()` names a new empty store each time.
+struct OnSqlite {
+    static std::vector<std::string> Flags() { return {}; }
+};
+struct OnPostgres {
+    // Empty, with ServerFixture::skipped set, when PostgreSQL is not installed.
+    static std::vector<std::string> Flags();
+};
+
+// A suite whose server runs on the store `Store`.
+template <typename Store>
+class ServerFixtureOn : public ServerFixture {
+  public:
+    static void SetUpTestSuite() {
+        auto flags = Store::Flags();
+        if (skipped.empty()) StartSuiteServer(flags);
+    }
+};
+
+struct StoreName {
+    template <typename Store>
+    static std::string GetName(int) {
+        return std::is_same_v<Store, OnPostgres> ? "Postgres" : "Sqlite";
+    }
 };
 
 }  // namespace kanafall::test

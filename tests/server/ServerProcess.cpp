@@ -56,6 +56,10 @@ bool ServerProcess::Start(const std::vector<std::string>& extra, bool withApiTok
         words.push_back(API_TOKEN);
     }
     words.insert(words.end(), extra.begin(), extra.end());
+    storeFlags.clear();
+    for (size_t i = 0; i + 1 < extra.size(); ++i) {
+        if (extra[i] == "--database") storeFlags = {extra[i], extra[i + 1]};
+    }
     int out[2];
     if (::pipe(out) != 0) return false;
     std::string logFile = (dataDir / "server.log").string();
@@ -124,6 +128,7 @@ ServerProcess::Outcome ServerProcess::Command(const std::vector<std::string>& ar
     words.push_back(args.at(0));
     words.push_back("--data-dir");
     words.push_back(dataDir.string());
+    words.insert(words.end(), storeFlags.begin(), storeFlags.end());
     words.insert(words.end(), args.begin() + 1, args.end());
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};

@@ -35,7 +35,8 @@ class ServerProcess {
     std::string Log() const;
     const std::filesystem::path& DataDir() const { return dataDir; }
 
-    // Runs `kanafall-server COMMAND --data-dir DIR args...` with `input` on stdin.
+    // Runs `kanafall-server COMMAND --data-dir DIR args...` with `input` on stdin, on the store
+    // `serve` was given (its --database).
     Outcome Command(const std::vector<std::string>& args, const std::string& input = "") const;
 
     static const char* Binary();
@@ -46,6 +47,7 @@ class ServerProcess {
     pid_t pid = -1;
     int port = 0;
     std::string line;
+    std::vector<std::string> storeFlags;
 };
 
 }  // namespace kanafall::test

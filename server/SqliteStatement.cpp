@@ -1,20 +1,20 @@
-#include "Statement.h"
+#include "SqliteStatement.h"
 
 namespace kanafall::server {
 
-void StatementCache::Clear() {
+void SqliteStatementCache::Clear() {
     for (auto& [sql, entry] : entries)
         sqlite3_finalize(entry.stmt);
     entries.clear();
 }
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db(db) {
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db(db) {
     Check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr));
 }
 
-Statement::Statement(StatementCache& cache, std::string_view sql) : db(cache.db) {
+SqliteStatement::SqliteStatement(SqliteStatementCache& cache, std::string_view sql) : db(cache.db) {
     auto [it, added] = cache.entries.try_emplace(std::string(sql));
-    StatementCache::Entry& entry = it->second;
+    SqliteStatementCache::Entry& entry = it->second;
     if (entry.inUse) {
         // The same query twice at once on one connection: the second gets a statement of its own.
         Check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr));
@@ -33,7 +33,7 @@ Statement::Statement(StatementCache& cache, std::string_view sql) : db(cache.db)
     cached = &entry;
 }
 
-Statement::~Statement() {
+SqliteStatement::~SqliteStatement() {
     if (cached == nullptr) {
         sqlite3_finalize(stmt);
         return;
@@ -43,62 +43,59 @@ Statement::~Statement() {
     cached->inUse = false;
 }
 
-void Statement::Check(int rc) const {
+void SqliteStatement::Check(int rc) const {
     if (rc != SQLITE_OK) throw DbError(std::string("sqlite: ") + sqlite3_errmsg(db));
 }
 
-Statement& Statement::Bind(int index, int64_t value) {
+void SqliteStatement::Bind(int index, int64_t value) {
     Check(sqlite3_bind_int64(stmt, index, value));
-    return *this;
 }
 
-Statement& Statement::Bind(int index, std::string_view text) {
+void SqliteStatement::Bind(int index, std::string_view text) {
     Check(sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
-    return *this;
 }
 
-Statement& Statement::BindBlob(int index, const void* data, size_t size) {
+void SqliteStatement::BindBlob(int index, const void* data, size_t size) {
     Check(sqlite3_bind_blob64(stmt, index, data, size, SQLITE_TRANSIENT));
-    return *this;
 }
 
-Statement& Statement::BindNull(int index) {
+void SqliteStatement::BindNull(int index) {
     Check(sqlite3_bind_null(stmt, index));
-    return *this;
 }
 
-bool Statement::Step() {
+bool SqliteStatement::Step() {
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     throw DbError(std::string("sqlite: ") + sqlite3_errmsg(db));
 }
 
-void Statement::Run() {
+int64_t SqliteStatement::Run() {
     while (Step()) {
     }
     // Ready to run again with new bindings, so a loop can prepare its statement once.
     sqlite3_reset(stmt);
+    return sqlite3_changes64(db);
 }
 
-int64_t Statement::Int(int column) const {
+int64_t SqliteStatement::Int(int column) const {
     return sqlite3_column_int64(stmt, column);
 }
 
-std::string Statement::Text(int column) const {
+std::string SqliteStatement::Text(int column) const {
     const auto* text = sqlite3_column_text(stmt, column);
     if (text == nullptr) return {};
     return std::string(reinterpret_cast<const char*>(text),
                        static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
-std::vector<unsigned char> Statement::Blob(int column) const {
+std::vector<unsigned char> SqliteStatement::Blob(int column) const {
     const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
     if (data == nullptr) return {};
     return std::vector<unsigned char>(data, data + sqlite3_column_bytes(stmt, column));
 }
 
-bool Statement::IsNull(int column) const {
+bool SqliteStatement::IsNull(int column) const {
     return sqlite3_column_type(stmt, column) == SQLITE_NULL;
 }
 

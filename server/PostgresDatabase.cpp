@@ -1,0 +1,323 @@
+#include "PostgresDatabase.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <unordered_map>
+
+namespace kanafall::server {
+
+namespace {
+
+// Any number that is this server's own: `pg_advisory_lock` keys are shared by every application
+// on the database.
+constexpr int64_t STARTUP_LOCK_KEY = 0x4b414e41'46414c4c;
+
+// Type oids of the values we send; the server then needs to guess no parameter's type.
+constexpr Oid INT8_OID = 20;
+constexpr Oid TEXT_OID = 25;
+constexpr Oid BYTEA_OID = 17;
+
+// ?1, ?2, … as PostgreSQL's $1, $2, …, outside quoted text.
+std::string Numbered(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size());
+    char quote = 0;
+    for (char c : sql) {
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?') {
+            c = '$';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string ErrorOf(PGconn* conn, const PGresult* result) {
+    const char* message = result != nullptr ? PQresultErrorMessage(result) : PQerrorMessage(conn);
+    std::string text = message != nullptr ? message : "unknown error";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return "postgresql: " + text;
+}
+
+// Throws for a result that is not a success; conflicts are told apart so they can be retried.
+void Check(PGconn* conn, const PGresult* result) {
+    auto status = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string_view code = state != nullptr ? state : "";
+    if (code == "40001" || code == "40P01") throw DbConflict(ErrorOf(conn, result));
+    throw DbError(ErrorOf(conn, result));
+}
+
+struct ResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+class PostgresSession;
+
+class PostgresStatement : public StatementBackend {
+  public:
+    PostgresStatement(PostgresSession& session, std::string_view sql) : session(session), sql(sql) {}
+
+    void Bind(int index, int64_t value) override {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        Set(index, std::string(digits, end), INT8_OID, 0);
+    }
+    void Bind(int index, std::string_view text) override { Set(index, std::string(text), TEXT_OID, 0); }
+    void BindBlob(int index, const void* data, size_t size) override {
+        Set(index, std::string(static_cast<const char*>(data), size), BYTEA_OID, 1);
+    }
+    void BindNull(int index) override {
+        Set(index, std::string(), 0, 0);
+        values[static_cast<size_t>(index - 1)].reset();
+    }
+
+    bool Step() override {
+        if (!result) Execute();
+        return ++row < PQntuples(result.get());
+    }
+    int64_t Run() override {
+        Execute();
+        const char* changed = PQcmdTuples(result.get());
+        int64_t count = 0;
+        if (changed != nullptr)
+            std::from_chars(changed, changed + std::char_traits<char>::length(changed), count);
+        Reset();
+        return count;
+    }
+    void Reset() override {
+        result.reset();
+        row = -1;
+    }
+
+    int64_t Int(int column) const override {
+        const char* text = PQgetvalue(result.get(), row, column);
+        int64_t value = 0;
+        std::from_chars(text, text + PQgetlength(result.get(), row, column), value);
+        return value;
+    }
+    std::string Text(int column) const override {
+        return std::string(PQgetvalue(result.get(), row, column),
+                           static_cast<size_t>(PQgetlength(result.get(), row, column)));
+    }
+    std::vector<unsigned char> Blob(int column) const override {
+        if (PQgetisnull(result.get(), row, column)) return {};
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(
+            reinterpret_cast<const unsigned char*>(PQgetvalue(result.get(), row, column)), &size);
+        if (bytes == nullptr) throw DbError("postgresql: cannot read a bytea value");
+        std::vector<unsigned char> out(bytes, bytes + size);
+        PQfreemem(bytes);
+        return out;
+    }
+    bool IsNull(int column) const override { return PQgetisnull(result.get(), row, column) != 0; }
+
+  private:
+    void Set(int index, std::string value, Oid type, int format) {
+        auto i = static_cast<size_t>(index - 1);
+        if (values.size() <= i) {
+            values.resize(i + 1);
+            types.resize(i + 1, 0);
+            formats.resize(i + 1, 0);
+        }
+        values[i] = std::move(value);
+        types[i] = type;
+        formats[i] = format;
+    }
+    void Execute();
+
+    PostgresSession& session;
+    std::string sql;
+    std::vector<std::optional<std::string>> values;
+    std::vector<Oid> types;
+    std::vector<int> formats;
+    Result result;
+    int row = -1;
+};
+
+class PostgresSession : public DatabaseSession {
+  public:
+    explicit PostgresSession(PGconn* conn) : conn(conn) {}
+    ~PostgresSession() override { PQfinish(conn); }
+
+    Statement Prepare(std::string_view sql) override {
+        return Statement(std::make_unique<PostgresStatement>(*this, sql));
+    }
+    void Execute(std::string_view sql) override {
+        Result result(PQexec(conn, std::string(sql).c_str()));
+        Check(conn, result.get());
+    }
+    bool Healthy() const override {
+        return PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+    }
+
+    // Runs the statement, prepared on this connection the first time it runs with these types.
+    Result Run(const std::string& sql, const std::vector<std::optional<std::string>>& values,
+               const std::vector<Oid>& types, const std::vector<int>& formats) {
+        std::string key = sql;
+        key.push_back('\0');
+        for (Oid type : types)
+            key += std::to_string(type) + ",";
+        auto it = prepared.find(key);
+        if (it == prepared.end()) {
+            std::string name = "k" + std::to_string(prepared.size() + 1);
+            Result made(PQprepare(conn, name.c_str(), Numbered(sql).c_str(), static_cast<int>(types.size()),
+                                  types.data()));
+            Check(conn, made.get());
+            it = prepared.emplace(std::move(key), std::move(name)).first;
+        }
+        std::vector<const char*> pointers;
+        std::vector<int> lengths;
+        for (const auto& value : values) {
+            pointers.push_back(value ? value->data() : nullptr);
+            lengths.push_back(value ? static_cast<int>(value->size()) : 0);
+        }
+        Result result(PQexecPrepared(conn, it->second.c_str(), static_cast<int>(values.size()),
+                                     pointers.data(), lengths.data(), formats.data(), 0));
+        Check(conn, result.get());
+        return result;
+    }
+
+  private:
+    PGconn* conn;
+    // SQL and parameter types → the name it is prepared under.
+    std::unordered_map<std::string, std::string> prepared;
+};
+
+void PostgresStatement::Execute() {
+    result = session.Run(sql, values, types, formats);
+    row = -1;
+}
+
+PGconn* Connect(const std::string& url) {
+    PGconn* conn = PQconnectdb(url.c_str());
+    if (conn == nullptr) throw DbError("postgresql: out of memory");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string message = ErrorOf(conn, nullptr);
+        PQfinish(conn);
+        throw DbError(message);
+    }
+    return conn;
+}
+
+}  // namespace
+
+PostgresDatabase::PostgresDatabase(std::string url, size_t maxConnections)
+    : Database(Dialect::PostgreSQL, std::max<size_t>(1, maxConnections)), url(std::move(url)) {
+    Acquire();  // Fails here, at start-up, when the database cannot be reached.
+    Migrate({
+        [](Connection& c) {
+            c.Execute(R"SQL(
+CREATE TABLE players(
+  id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  reset_requested_at BIGINT);
+CREATE TABLE login_tokens(
+  token_hash BYTEA PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  created_at BIGINT NOT NULL,
+  expires_at BIGINT NOT NULL DEFAULT 0,
+  serial BIGINT NOT NULL DEFAULT 0);
+CREATE INDEX login_tokens_player ON login_tokens(player_id, serial);
+CREATE INDEX login_tokens_expiry ON login_tokens(expires_at);
+CREATE TABLE client_login_failures(
+  player_id BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  client TEXT NOT NULL,
+  at_ms BIGINT NOT NULL);
+CREATE INDEX client_login_failures_key ON client_login_failures(player_id, client, at_ms);
+CREATE INDEX client_login_failures_age ON client_login_failures(at_ms);
+CREATE TABLE decks(
+  id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+  seed_key TEXT UNIQUE,
+  name TEXT NOT NULL,
+  native_name TEXT NOT NULL DEFAULT '',
+  author TEXT NOT NULL DEFAULT '',
+  type TEXT NOT NULL,
+  starter BIGINT NOT NULL DEFAULT 0,
+  cover BYTEA,
+  search_name TEXT NOT NULL DEFAULT '',
+  search_native_name TEXT NOT NULL DEFAULT '');
+CREATE TABLE deck_categories(
+  deck_id BIGINT NOT NULL REFERENCES decks(id) ON DELETE CASCADE,
+  category TEXT NOT NULL,
+  PRIMARY KEY(deck_id, category));
+CREATE TABLE subdecks(
+  id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+  deck_id BIGINT NOT NULL REFERENCES decks(id) ON DELETE CASCADE,
+  position BIGINT NOT NULL,
+  title TEXT NOT NULL);
+CREATE INDEX subdecks_deck ON subdecks(deck_id, position);
+CREATE TABLE word_groups(
+  id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+  subdeck_id BIGINT NOT NULL REFERENCES subdecks(id) ON DELETE CASCADE,
+  position BIGINT NOT NULL);
+CREATE INDEX word_groups_subdeck ON word_groups(subdeck_id, position);
+CREATE TABLE words(
+  id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+  group_id BIGINT NOT NULL REFERENCES word_groups(id) ON DELETE CASCADE,
+  position BIGINT NOT NULL,
+  meaning TEXT NOT NULL,
+  kana TEXT NOT NULL,
+  kanji TEXT NOT NULL);
+CREATE INDEX words_group ON words(group_id, position);
+CREATE TABLE library(
+  player_id BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  deck_id BIGINT NOT NULL REFERENCES decks(id) ON DELETE CASCADE,
+  added_at BIGINT NOT NULL,
+  PRIMARY KEY(player_id, deck_id));
+CREATE TABLE scores(
+  player_id BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+  group_id BIGINT NOT NULL REFERENCES word_groups(id) ON DELETE CASCADE,
+  score BIGINT NOT NULL,
+  PRIMARY KEY(player_id, group_id));
+)SQL");
+        },
+        // The SQLite file's second step: the search columns are in the first one here.
+        [](Connection&) {},
+    });
+}
+
+std::string PostgresDatabase::Describe() const {
+    // The URL without its password.
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), nullptr);
+    std::string text = "postgresql database";
+    if (options != nullptr) {
+        std::string host, port, name;
+        for (auto* o = options; o->keyword != nullptr; ++o) {
+            std::string_view key = o->keyword;
+            if (o->val == nullptr) continue;
+            if (key == "host") host = o->val;
+            if (key == "port") port = o->val;
+            if (key == "dbname") name = o->val;
+        }
+        PQconninfoFree(options);
+        text += " " + name + " on " + (host.empty() ? "localhost" : host) + (port.empty() ? "" : ":" + port);
+    }
+    return text;
+}
+
+void PostgresDatabase::Exclusively(const std::function<void()>& body) {
+    // A connection of its own, outside the pool, held for the length of body.
+    PostgresSession holder(Connect(url));
+    holder.Execute("SELECT pg_advisory_lock(" + std::to_string(STARTUP_LOCK_KEY) + ")");
+    body();
+    // Closing the connection also lets go of the lock, should the line below fail.
+    holder.Execute("SELECT pg_advisory_unlock(" + std::to_string(STARTUP_LOCK_KEY) + ")");
+}
+
+std::unique_ptr<DatabaseSession> PostgresDatabase::OpenSession() {
+    return std::make_unique<PostgresSession>(Connect(url));
+}
+
+}  // namespace kanafall::server

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "Database.h"
+
+namespace kanafall::server {
+
+// A PostgreSQL database shared by any number of server processes. Each process keeps a bounded
+// pool of connections; each connection prepares a statement once and keeps it.
+class PostgresDatabase : public Database {
+  public:
+    PostgresDatabase(std::string url, size_t maxConnections);
+
+    std::string Describe() const override;
+    // Holds a session-wide advisory lock of this server's own for the length of body.
+    void Exclusively(const std::function<void()>& body) override;
+
+  protected:
+    std::unique_ptr<DatabaseSession> OpenSession() override;
+    // Read committed: the stores lock the rows a read-then-write depends on (SELECT … FOR UPDATE)
+    // and write with single statements (INSERT … ON CONFLICT) elsewhere.
+    const char* BeginSql() const override { return "BEGIN"; }
+
+  private:
+    std::string url;
+};
+
+}  // namespace kanafall::server
