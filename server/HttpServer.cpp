@@ -63,6 +63,32 @@ void ParseTarget(std::string_view target, HttpRequest& request) {
     }
 }
 
+// An address in its plain form: IPv4 clients of a dual-stack socket come as ::ffff:a.b.c.d.
+std::string PlainAddress(asio::ip::address address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return address.to_string();
+}
+
+// The client a trusted proxy names: the last address of its last X-Forwarded-For header (the
+// one it added; those before come from the client and prove nothing). The proxy itself when
+// there is none or it is not an address.
+template <typename Message>
+std::string ForwardedClient(const Message& message, const std::string& proxy) {
+    std::string_view last;
+    for (const auto& field : message) {
+        if (beast::iequals(field.name_string(), "X-Forwarded-For")) last = field.value();
+    }
+    if (size_t comma = last.rfind(','); comma != std::string_view::npos) last = last.substr(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t'))
+        last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t'))
+        last.remove_suffix(1);
+    beast::error_code ec;
+    auto address = asio::ip::make_address(std::string(last), ec);
+    return ec ? proxy : PlainAddress(address);
+}
+
 // A request the parser refused: which answer it gets.
 std::optional<int> RefusalFor(const beast::error_code& ec) {
     if (ec == http::error::header_limit) return 431;
@@ -104,6 +130,7 @@ struct HttpServer::Impl {
     void Accept();
     void OnAccept(beast::error_code ec, tcp::socket socket);
     bool Admit(const std::string& client);
+    bool IsTrustedProxy(const std::string& client) const;
     void Release(const std::string& client);
     void CountRefusedConnection(const std::string& client, const char* why);
 
@@ -230,7 +257,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
         for (const auto& field : message)
             request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         request.body = std::move(message.body());
-        request.client = client;
+        request.client = server.IsTrustedProxy(client) ? ForwardedClient(message, client) : client;
         // Nothing waits on the connection while the handler works; it answers once, maybe later
         // and from another thread, and the answer is written on this connection's I/O thread.
         Reply reply = [self = this->shared_from_this()](HttpResponse response) {
@@ -326,6 +353,11 @@ void HttpServer::Impl::LoadTls() {
     }
 }
 
+bool HttpServer::Impl::IsTrustedProxy(const std::string& client) const {
+    return std::find(settings.trustedProxies.begin(), settings.trustedProxies.end(), client) !=
+           settings.trustedProxies.end();
+}
+
 bool HttpServer::Impl::Admit(const std::string& client) {
     std::lock_guard lock(clientsMutex);
     if (open >= settings.maxConnections) {
@@ -333,7 +365,7 @@ bool HttpServer::Impl::Admit(const std::string& client) {
         return false;
     }
     size_t& mine = openByClient[client];
-    if (mine >= settings.maxConnectionsPerClient) {
+    if (mine >= settings.maxConnectionsPerClient && !IsTrustedProxy(client)) {
         ++refusedConnections;
         return false;
     }
@@ -381,10 +413,7 @@ void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
     }
     beast::error_code peerError;
     auto peer = socket.remote_endpoint(peerError);
-    auto address = peer.address();
-    if (address.is_v6() && address.to_v6().is_v4_mapped())
-        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-    std::string client = peerError ? std::string("unknown") : address.to_string();
+    std::string client = peerError ? std::string("unknown") : PlainAddress(peer.address());
     if (!Admit(client)) {
         socket.close(peerError);
         bool full = false;

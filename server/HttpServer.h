@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "HttpMessage.h"
 
@@ -34,6 +35,10 @@ class HttpServer {
         uint64_t maxBody = 1024 * 1024;
         size_t maxConnections = 4096;
         size_t maxConnectionsPerClient = 128;
+        // Load balancers in front of us: their connections are not capped per client, and the
+        // last X-Forwarded-For address they add is the client of the request (for throttling
+        // and logs). Nobody else's X-Forwarded-For is believed.
+        std::vector<std::string> trustedProxies;
     };
     using Handler = std::function<void(const HttpRequest&, Reply)>;
     // The answer to a request refused before it reached the handler (400, 413, 431).

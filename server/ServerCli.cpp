@@ -25,6 +25,8 @@
 #include <tuple>
 #include <vector>
 
+#include <boost/asio/ip/address.hpp>
+
 #include "AccountRules.h"
 #include "AccountStore.h"
 #include "CatalogueStore.h"
@@ -56,7 +58,7 @@ constexpr const char* USAGE = R"(usage: kanafall-server COMMAND [options]
            [--io-threads N] [--hash-threads N] [--hash-queue 64] [--token-days 90]
            [--header-timeout 10] [--idle-timeout 30]
            [--max-connections 4096] [--max-connections-per-client 128]
-           [--database postgresql://…] [--database-pool N]
+           [--database postgresql://…] [--database-pool N] [--trusted-proxy ADDR,ADDR]
   seed     --data-dir DIR [--seed-dir DIR]
   import   --data-dir DIR --deck NAME --type TYPE --categories A,B
            [--native-name NAME] [--author NAME] [--starter] FILE.csv
@@ -312,7 +314,8 @@ int Serve(int argc, char** argv) {
                        "max-connections-per-client",
                        "token-days",
                        "database",
-                       "database-pool"},
+                       "database-pool",
+                       "trusted-proxy"},
                       {"insecure-http", "regenerate-tls"});
     fs::path dir = DataDir(args);
     std::string host = args.Get("host", "127.0.0.1");
@@ -340,6 +343,12 @@ int Serve(int argc, char** argv) {
     http.maxConnections = static_cast<size_t>(args.Number("max-connections", 4096, 1, 1000000));
     http.maxConnectionsPerClient =
         static_cast<size_t>(args.Number("max-connections-per-client", 128, 1, 1000000));
+    for (const auto& proxy : DeckImporter::SplitCategories(args.Get("trusted-proxy"))) {
+        boost::system::error_code ec;
+        auto address = boost::asio::ip::make_address(proxy, ec);
+        if (ec) throw UsageError("--trusted-proxy takes IP addresses: " + proxy);
+        http.trustedProxies.push_back(address.to_string());
+    }
     size_t hashThreads = static_cast<size_t>(
         args.Number("hash-threads", static_cast<int64_t>(PasswordPool::DefaultThreads()), 1, 256));
     size_t hashQueue = static_cast<size_t>(args.Number("hash-queue", 64, 1, 100000));

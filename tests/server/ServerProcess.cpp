@@ -106,6 +106,14 @@ int ServerProcess::Stop() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void ServerProcess::Kill() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+}
+
 long ServerProcess::PeakMemoryKiB() const {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;

@@ -26,6 +26,8 @@ class ServerProcess {
     bool Start(const std::vector<std::string>& extra = {}, bool withApiToken = true);
     // SIGTERM, then waits; returns the exit code (-1 when it died by a signal).
     int Stop();
+    // SIGKILL, as a crash or an out-of-memory kill ends it, then waits.
+    void Kill();
 
     int Port() const { return port; }
     pid_t Pid() const { return pid; }

@@ -1,0 +1,315 @@
+// Two replicas of the server on one PostgreSQL database behind a TLS-terminating HAProxy, set up
+// as docs/deploy.md describes: any replica answers any request.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "PostgresCluster.h"
+#include "ServerFixture.h"
+
+extern char** environ;
+
+namespace kanafall::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+std::string HaproxyBinary() {
+    for (const char* path : {"/usr/sbin/haproxy", "/usr/bin/haproxy", "/usr/local/sbin/haproxy"}) {
+        if (::access(path, X_OK) == 0) return path;
+    }
+    return "";
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at)
+        ++count;
+    return count;
+}
+
+class ServerReplicaTest : public ServerFixture {
+  protected:
+    // No suite server: each test starts its own replicas.
+    static void SetUpTestSuite() {}
+    void SetUp() override {
+        PostgresCluster* cluster = PostgresCluster::Get();
+        if (cluster == nullptr) GTEST_SKIP() << PostgresCluster::Missing();
+        haproxy = HaproxyBinary();
+        if (haproxy.empty())
+            GTEST_SKIP() << "HAProxy is not installed here (scripts/setup.sh installs it): skipped";
+        database = cluster->NewDatabase();
+
+        // The operator's part: one set of TLS files, copied to every replica.
+        dirA = MakeTempDir();
+        dirB = MakeTempDir();
+        {
+            ServerProcess maker(dirA);
+            ASSERT_TRUE(maker.Start()) << maker.Log();
+            maker.Stop();
+        }
+        fs::copy(dirA / "tls", dirB / "tls", fs::copy_options::recursive);
+        ca = (dirA / "tls" / "ca.pem").string();
+
+        portA = FreePort();
+        portB = FreePort();
+        a = std::make_unique<ServerProcess>(dirA);
+        b = std::make_unique<ServerProcess>(dirB);
+        // Started together on an empty database: one migrates and seeds, the other waits for it.
+        bool startedA = false;
+        std::thread other([&] { startedA = a->Start(ReplicaFlags(portA)); });
+        bool startedB = b->Start(ReplicaFlags(portB));
+        other.join();
+        ASSERT_TRUE(startedA) << a->Log();
+        ASSERT_TRUE(startedB) << b->Log();
+        StartBalancer();
+    }
+
+    void TearDown() override {
+        if (balancer > 0) {
+            ::kill(balancer, SIGTERM);
+            ::waitpid(balancer, nullptr, 0);
+        }
+        a.reset();
+        b.reset();
+        for (const auto& dir : {dirA, dirB, balancerDir}) {
+            if (!dir.empty()) fs::remove_all(dir);
+        }
+    }
+
+    std::vector<std::string> ReplicaFlags(int port) const {
+        return {"--database", database, "--port", std::to_string(port), "--trusted-proxy", "127.0.0.1"};
+    }
+
+    void StartBalancer() {
+        balancerDir = MakeTempDir();
+        std::ofstream(balancerDir / "site.pem") << std::ifstream(dirA / "tls" / "server.pem").rdbuf()
+                                                << std::ifstream(dirA / "tls" / "server.key").rdbuf();
+        balancerPort = FreePort();
+        std::ofstream(balancerDir / "haproxy.cfg")
+            << "global\n"
+               "  maxconn 512\n"
+               "defaults\n"
+               "  mode http\n"
+               "  timeout connect 2s\n"
+               "  timeout client 30s\n"
+               "  timeout server 30s\n"
+               "  option forwardfor\n"
+               "  retries 3\n"
+               "  option redispatch\n"
+               "frontend game\n"
+               "  bind 127.0.0.1:"
+            << balancerPort << " ssl crt " << (balancerDir / "site.pem").string()
+            << "\n"
+               "  default_backend replicas\n"
+               "backend replicas\n"
+               "  balance roundrobin\n"
+               "  option httpchk GET /healthz\n"
+               "  http-check expect status 200\n"
+            << "  server a 127.0.0.1:" << portA << " ssl verify required ca-file " << ca
+            << " check inter 200ms fall 1 rise 1\n"
+            << "  server b 127.0.0.1:" << portB << " ssl verify required ca-file " << ca
+            << " check inter 200ms fall 1 rise 1\n";
+        std::string cfg = (balancerDir / "haproxy.cfg").string();
+        std::string log = (balancerDir / "haproxy.log").string();
+        std::vector<std::string> words = {haproxy, "-f", cfg, "-db"};
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        ASSERT_EQ(posix_spawn(&balancer, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Ready once both replicas are seen healthy: every address answers through it.
+        lb = std::make_unique<HttpsClient>("https://127.0.0.1:" + std::to_string(balancerPort), ca);
+        for (int i = 0; i < 100 && !BothUp(); ++i)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(BothUp()) << std::ifstream(log).rdbuf();
+    }
+
+    bool BothUp() const {
+        for (int i = 0; i < 4; ++i) {
+            if (lb->Get("/healthz", nullptr).http != 200) return false;
+        }
+        return true;
+    }
+
+    HttpsClient Direct(const ServerProcess& replica) const {
+        return HttpsClient("https://127.0.0.1:" + std::to_string(replica.Port()), ca);
+    }
+
+    std::string NewPlayer(const HttpsClient& via, const std::string& email, const std::string& password) {
+        auto answer = via.PostForm("/game/new_account", {{"email", email}, {"password", password}}).Json();
+        EXPECT_EQ(answer.value("success", false), true) << answer.dump();
+        return answer.value("auth_token", "");
+    }
+
+    std::string haproxy;
+    std::string database;
+    std::string ca;
+    fs::path dirA, dirB, balancerDir;
+    int portA = 0, portB = 0, balancerPort = 0;
+    std::unique_ptr<ServerProcess> a, b;
+    pid_t balancer = -1;
+    std::unique_ptr<HttpsClient> lb;
+};
+
+TEST_F(ServerReplicaTest, ALoginOnOneReplicaServesOnTheOther) {
+    HttpsClient toA = Direct(*a);
+    HttpsClient toB = Direct(*b);
+    NewPlayer(toB, "both@school.example", "long enough");
+    auto login = toA.Login("both@school.example", "long enough", AppHeader()).Json();
+    ASSERT_EQ(login.value("success", false), true) << login.dump();
+    std::string token = login.value("auth_token", "");
+    EXPECT_EQ(toB.Get("/game/check_token.json", token.c_str()).Json().value("success", false), true);
+    EXPECT_EQ(toB.Get("/game/profile.json", token.c_str()).Json().value("decks", 0), 4);
+    // A best score saved on B is read on A, and the catalogue was seeded once for both.
+    auto decks = toB.Get("/game/userdecks.json?page=1", token.c_str()).Json()["data"];
+    auto subdeck =
+        toB.Get("/game/userdecks/" + std::to_string(decks[0].value("id", 0)) + ".json", token.c_str())
+            .Json()["data"][0]
+            .value("id", 0);
+    std::string groups = "/game/subdecks/" + std::to_string(subdeck) + "/groups.json";
+    int64_t group = toB.Get(groups, token.c_str()).Json()["data"][0].value("id", 0);
+    auto saved = toB.PostForm("/game/groups/" + std::to_string(group) + "/update_score", {{"score", "420"}},
+                              token.c_str());
+    EXPECT_EQ(saved.Json().value("success", false), true) << saved.body;
+    EXPECT_EQ(toA.Get(groups, token.c_str()).Json()["data"][0].value("score", 0), 420);
+    EXPECT_EQ(toA.Get("/game/decks.json?categories=&page=1", token.c_str()).Json()["data"].size(), 6u);
+    // Through the balancer, whichever replica answers.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(lb->Get("/game/check_token.json", token.c_str()).Json().value("success", false), true);
+    EXPECT_EQ(lb->Get("/game/check_token.json", "not-a-token").Json().value("status", 0), 401);
+}
+
+// The throttling counters live in the database: guesses spread over both replicas share one
+// budget, and the client address is the one the balancer names, so the owner is not slowed.
+TEST_F(ServerReplicaTest, WrongLoginsThroughTheBalancerShareOneBudget) {
+    NewPlayer(*lb, "guessed@school.example", "the right one");
+    HttpsClient guesser = *lb;
+    guesser.From("127.0.0.5");
+    constexpr int THREADS = 10;
+    constexpr int GUESSES = 15;
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < GUESSES; ++i) {
+                auto answer = guesser.Login("guessed@school.example",
+                                            "guess " + std::to_string(t * GUESSES + i), AppHeader());
+                if (answer.Json().value("error", "") == "2000") ++refused;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(refused, THREADS * GUESSES);
+    std::string logA = a->Log();
+    std::string logB = b->Log();
+    // Both replicas took guesses, and between them checked no more than one server alone would.
+    EXPECT_GT(Count(logA, "login failed for player") + Count(logA, "login refused without a password check"),
+              0u);
+    EXPECT_GT(Count(logB, "login failed for player") + Count(logB, "login refused without a password check"),
+              0u);
+    EXPECT_LE(Count(logA, "login failed for player") + Count(logB, "login failed for player"), 8u)
+        << logA << logB;
+    EXPECT_NE((logA + logB).find("from 127.0.0.5"), std::string::npos);
+    HttpsClient owner = *lb;
+    owner.From("127.0.0.6");
+    auto login = owner.Login("guessed@school.example", "the right one", AppHeader()).Json();
+    EXPECT_EQ(login.value("success", false), true) << login.dump();
+}
+
+// Eight players save rising scores through the balancer while one replica is killed and
+// restarted: every acknowledged best is kept, and only the requests in flight at the kill fail.
+TEST_F(ServerReplicaTest, AKilledReplicaLosesNoAcknowledgedBest) {
+    constexpr int PLAYERS = 8;
+    struct Player {
+        std::string token;
+        std::string groupsPath;
+        std::string savePath;
+        int acknowledged = -1;
+        int serverErrors = 0;
+    };
+    std::vector<Player> players(PLAYERS);
+    for (int p = 0; p < PLAYERS; ++p) {
+        auto& player = players[static_cast<size_t>(p)];
+        player.token = NewPlayer(*lb, "saver" + std::to_string(p) + "@school.example", "long enough");
+        auto decks = lb->Get("/game/userdecks.json?page=1", player.token.c_str()).Json()["data"];
+        auto subdeck = lb->Get("/game/userdecks/" + std::to_string(decks[0].value("id", 0)) + ".json",
+                               player.token.c_str())
+                           .Json()["data"][0]
+                           .value("id", 0);
+        player.groupsPath = "/game/subdecks/" + std::to_string(subdeck) + "/groups.json";
+        int64_t group = lb->Get(player.groupsPath, player.token.c_str()).Json()["data"][0].value("id", 0);
+        player.savePath = "/game/groups/" + std::to_string(group) + "/update_score";
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> saves{0};
+    std::vector<std::thread> savers;
+    for (auto& player : players) {
+        savers.emplace_back([&] {
+            for (int score = 1; !stop; ++score) {
+                auto answer =
+                    lb->PostForm(player.savePath, {{"score", std::to_string(score)}}, player.token.c_str());
+                if (answer.http >= 500) ++player.serverErrors;
+                if (answer.http == 200 && answer.Json().value("success", false)) player.acknowledged = score;
+                ++saves;
+            }
+        });
+    }
+    auto waitForSaves = [&](int more) {
+        int target = saves + more;
+        for (int i = 0; i < 3000 && saves < target; ++i)
+            std::this_thread::sleep_for(10ms);
+    };
+    waitForSaves(100);
+    a->Kill();
+    waitForSaves(100);
+    ASSERT_TRUE(a->Start(ReplicaFlags(portA))) << a->Log();
+    waitForSaves(100);
+    stop = true;
+    for (auto& saver : savers)
+        saver.join();
+    int serverErrors = 0;
+    for (const auto& player : players) {
+        serverErrors += player.serverErrors;
+        ASSERT_GT(player.acknowledged, 0);
+        auto groups = lb->Get(player.groupsPath, player.token.c_str()).Json();
+        EXPECT_EQ(groups["data"][0].value("score", -1), player.acknowledged) << groups.dump();
+    }
+    // At most the one request each saver had in flight when the replica died.
+    EXPECT_LE(serverErrors, PLAYERS);
+}
+
+}  // namespace
+}  // namespace kanafall::test
