@@ -208,8 +208,18 @@ TEST_F(ServerSecurityTest, GuessesFromOneClientNeverLockTheOwnerOut) {
     for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < GUESSES; ++i) {
-                auto answer =
-                    guesser.Login(email, "guess " + std::to_string(t * GUESSES + i), AppHeader()).Json();
+                // Each guess claims another client; from a peer that is not a trusted proxy the
+                // claim is not believed.
+                int n = t * GUESSES + i;
+                std::string body = json{{"email", email}, {"password", "guess " + std::to_string(n)}}.dump();
+                auto answer = guesser
+                                  .Request("POST", guesser.Base() + "/game/login_api_user.json",
+                                           {"Content-Type: application/json",
+                                            "Expect:", "HTTP_AUTHORIZATION: " + AppHeader(),
+                                            "X-Forwarded-For: 10.1." + std::to_string(n / 200) + "." +
+                                                std::to_string(n % 200 + 1)},
+                                           &body)
+                                  .Json();
                 if (answer.value("error", "") == "2000") ++refused;
             }
         });
