@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "EmailAddress.h"
+#include "PostgresCluster.h"
 #include "Secrets.h"
 
 namespace kanafall::test {
@@ -16,14 +17,21 @@ using kanafall::server::AccountStore;
 using kanafall::server::Database;
 using kanafall::server::EmailAddress;
 
-class AccountStoreTest : public ::testing::Test {
+// On each store: "Sqlite" or "Postgres".
+class AccountStoreTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(kanafall::server::Secrets::Init());
         std::string pattern = (std::filesystem::temp_directory_path() / "kanafall-accounts-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        database = Database::Open((dir / "kanafall.db").string());
+        if (GetParam() == "Postgres") {
+            PostgresCluster* cluster = PostgresCluster::Get();
+            if (cluster == nullptr) GTEST_SKIP() << PostgresCluster::Missing();
+            database = Database::Open(cluster->NewDatabase());
+        } else {
+            database = Database::Open((dir / "kanafall.db").string());
+        }
         accounts = std::make_unique<AccountStore>(*database, tokens, throttle);
         player = accounts->CreatePlayer("owner@school.example", "hash", NOW).value_or(0);
         ASSERT_GT(player, 0);
@@ -44,7 +52,7 @@ class AccountStoreTest : public ::testing::Test {
     int64_t player = 0;
 };
 
-TEST_F(AccountStoreTest, FailuresDelayOnlyTheClientThatFailed) {
+TEST_P(AccountStoreTest, FailuresDelayOnlyTheClientThatFailed) {
     int64_t ms = NOW * 1000;
     // The first few failures cost nothing; then each waits twice as long as the one before.
     for (int i = 0; i < throttle.freeFailures; ++i)
@@ -63,7 +71,7 @@ TEST_F(AccountStoreTest, FailuresDelayOnlyTheClientThatFailed) {
     EXPECT_TRUE(accounts->ReserveLoginAttempt(player, "10.0.0.1", ms + 3001).reserved);
 }
 
-TEST_F(AccountStoreTest, AClientGetsAtMostAHundredChecksAnHour) {
+TEST_P(AccountStoreTest, AClientGetsAtMostAHundredChecksAnHour) {
     // A guesser that tries again the moment each delay ends, for two hours.
     int64_t start = NOW * 1000;
     int64_t ms = start;
@@ -87,7 +95,7 @@ TEST_F(AccountStoreTest, AClientGetsAtMostAHundredChecksAnHour) {
     EXPECT_GE(most, 90u) << "the cap, not only the delay, bounds a patient guesser";
 }
 
-TEST_F(AccountStoreTest, TokensEndAndAreExtendedOnUseAndCappedPerPlayer) {
+TEST_P(AccountStoreTest, TokensEndAndAreExtendedOnUseAndCappedPerPlayer) {
     // Used within a day of issue: no write, and the token ends when it was to end.
     std::string token = accounts->IssueToken(player, NOW);
     EXPECT_EQ(accounts->PlayerForToken(token, NOW + DAY / 2), player);
@@ -114,6 +122,9 @@ TEST_F(AccountStoreTest, TokensEndAndAreExtendedOnUseAndCappedPerPlayer) {
     EXPECT_EQ(rows.Int(0), 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreTest, ::testing::Values("Sqlite", "Postgres"),
+                         [](const auto& info) { return info.param; });
+
 TEST(EmailAddressTest, LookAlikeAddressesShareOneForm) {
     struct Case {
         const char* typed;
@@ -135,7 +146,7 @@ TEST(EmailAddressTest, LookAlikeAddressesShareOneForm) {
     }
 }
 
-TEST_F(AccountStoreTest, LookAlikeAddressesAreOneAccount) {
+TEST_P(AccountStoreTest, LookAlikeAddressesAreOneAccount) {
     EXPECT_FALSE(accounts->CreatePlayer("\uff2f\uff37\uff2e\uff25\uff32@school.example", "hash", NOW))
         << "full-width OWNER is the same address";
     EXPECT_EQ(accounts->FindByEmail(" Owner@SCHOOL.example\u200b")->id, player);
@@ -143,7 +154,7 @@ TEST_F(AccountStoreTest, LookAlikeAddressesAreOneAccount) {
     EXPECT_EQ(accounts->FindByEmail("owner@school.example")->password_hash, "new hash");
 }
 
-TEST_F(AccountStoreTest, StoredAddressesAreNormalisedUnlessTwoWouldCollide) {
+TEST_P(AccountStoreTest, StoredAddressesAreNormalisedUnlessTwoWouldCollide) {
     auto connection = database->Acquire();
     // Rows from before addresses were normalised.
     connection.Prepare("INSERT INTO players(email, password_hash, created_at) VALUES(?1, 'h', 0)")
