@@ -176,6 +176,16 @@ std::string DatabaseLocation(const Arguments& args, const fs::path& dir) {
 
 std::unique_ptr<Database> OpenDatabase(const Arguments& args, const fs::path& dir, size_t pool = 4) {
     std::string location = DatabaseLocation(args, dir);
+    if (args.Has("database")) {
+        std::string_view rest = std::string_view(location).substr(location.find("://") + 3);
+        size_t at = rest.find('@');
+        if (at != std::string_view::npos && at < rest.find('/') &&
+            rest.substr(0, at).find(':') != std::string_view::npos) {
+            Log::Warn(
+                "--database shows the database password to every user of this machine (ps): put the URL in "
+                "KANAFALL_DATABASE_URL, or the password in ~/.pgpass");
+        }
+    }
     pool = static_cast<size_t>(args.Number("database-pool", static_cast<int64_t>(pool), 1, 1000));
     return Database::Open(location, pool);
 }
@@ -343,6 +353,7 @@ int Serve(int argc, char** argv) {
     http.maxConnections = static_cast<size_t>(args.Number("max-connections", 4096, 1, 1000000));
     http.maxConnectionsPerClient =
         static_cast<size_t>(args.Number("max-connections-per-client", 128, 1, 1000000));
+    // A comma-separated list, split as deck categories are.
     for (const auto& proxy : DeckImporter::SplitCategories(args.Get("trusted-proxy"))) {
         boost::system::error_code ec;
         auto address = boost::asio::ip::make_address(proxy, ec);

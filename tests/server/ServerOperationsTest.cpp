@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "PostgresCluster.h"
 #include "ServerFixture.h"
 
 namespace kanafall::test {
@@ -157,6 +158,22 @@ TEST_F(ServerOperationsTest, LooseSecretsAndATokenOnTheCommandLineAreWarnedAbout
     EXPECT_EQ(ReadFile("/proc/" + std::to_string(again.Pid()) + "/cmdline").find(ServerProcess::API_TOKEN),
               std::string::npos)
         << "the token is blanked in what ps shows";
+}
+
+TEST_F(ServerOperationsTest, APasswordInTheDatabaseUrlOnTheCommandLineIsWarnedAbout) {
+    PostgresCluster* cluster = PostgresCluster::Get();
+    if (cluster == nullptr) GTEST_SKIP() << PostgresCluster::Missing();
+    std::string url = cluster->NewDatabase();  // postgresql://kanafall@127.0.0.1:PORT/NAME
+    std::string withPassword = url;
+    withPassword.insert(withPassword.find('@'), ":not-checked-here");
+    const char* warning = "--database shows the database password to every user of this machine";
+    auto& plain = New();
+    ASSERT_TRUE(plain.Start({"--database", url})) << plain.Log();
+    EXPECT_EQ(plain.Log().find(warning), std::string::npos);
+    plain.Stop();
+    auto& told = New();
+    ASSERT_TRUE(told.Start({"--database", withPassword})) << told.Log();
+    EXPECT_NE(told.Log().find(warning), std::string::npos) << told.Log();
 }
 
 TEST_F(ServerOperationsTest, LookAlikeAddressesAreOneAccountOnTheWireAndForTheOperator) {
