@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks formatting, builds and runs every test: once in a normal
-# build and once under AddressSanitizer + UndefinedBehaviorSanitizer (with the engine's invariant
-# checks on); between them, builds the whole tree in Release. Warnings are errors here.
+# Installs what is missing, checks formatting, builds and runs every test: once in a Release
+# build (what players build: the optimiser warns about things the other builds never see) and once
+# under AddressSanitizer + UndefinedBehaviorSanitizer (with the engine's invariant checks on).
+# Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -25,12 +26,7 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 600
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKANAFALL_WERROR=ON
-# Players build Release: the whole tree, tests included, must build there too (the optimiser
-# warns about things the other builds never see). Built only: the suite runs in the two others.
-echo "== build build-release"
-cmake -S "$ROOT" -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKANAFALL_WERROR=ON >/dev/null
-cmake --build build-release -j "$JOBS"
+run_suite build-release -DCMAKE_BUILD_TYPE=Release -DKANAFALL_WERROR=ON
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 # The soak bot plays fewer games under the sanitizers, which run it many times slower.
 export KANAFALL_SOAK_GAMES=24
