@@ -53,6 +53,13 @@ class ServerAbuseTest : public ServerFixture {
         return "/game/groups/" + std::to_string(groups["data"][0].value("id", 0)) + "/words.json";
     }
     static std::string Status(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+    // The server writes its log line after it acts, so a test that saw the act waits for the line.
+    bool LogShows(const std::string& text, std::chrono::milliseconds limit = 3s) const {
+        for (auto until = Clock::now() + limit;; std::this_thread::sleep_for(20ms)) {
+            if (own->Log().find(text) != std::string::npos) return true;
+            if (Clock::now() > until) return false;
+        }
+    }
 
     std::unique_ptr<ServerProcess> own;
 };
@@ -226,6 +233,107 @@ TEST_F(ServerAbuseTest, ConnectionsPerClientAreCappedAtAccept) {
     HttpsClient other(Base(), CaFile());
     EXPECT_EQ(other.Get("/game/check_token.json", "").Json().value("status", 0), 401) << "others are served";
     EXPECT_NE(own->Log().find("refused a connection from 127.0.0.3"), std::string::npos) << own->Log();
+}
+
+TEST_F(ServerAbuseTest, OpenConnectionsAreCappedInAllAtAccept) {
+    Start({"--max-connections", "6"});
+    HttpsClient player(Base(), CaFile());
+    // Six connections from three addresses, each past its handshake, so the server holds all six.
+    std::vector<std::unique_ptr<RawConnection>> open;
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        for (int i = 0; i < 2; ++i) {
+            open.push_back(std::make_unique<RawConnection>(own->Port(), CaFile(), source));
+            ASSERT_TRUE(open.back()->Connected()) << source << " " << i;
+        }
+    }
+    RawConnection seventh(own->Port(), "", "127.0.0.5");
+    EXPECT_TRUE(seventh.ClosedWithin(3s)) << "a seventh connection, from a fresh address, is refused";
+    EXPECT_TRUE(
+        LogShows("refused a connection from 127.0.0.5: the server has its most connections open "
+                 "(1 refused since start)"))
+        << own->Log();
+    EXPECT_NE(player.Get("/game/check_token.json", "").curl, CURLE_OK) << "no room for a player either";
+    // One goes, and the next player is served again (once the server has seen it go).
+    open.front().reset();
+    HttpsClient::Answer answer;
+    for (auto until = Clock::now() + 5s; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+        answer = player.Get("/game/check_token.json", "");
+        if (answer.curl == CURLE_OK) break;
+    }
+    EXPECT_EQ(answer.Json().value("status", 0), 401) << curl_easy_strerror(answer.curl) << " " << answer.body;
+    for (size_t i = 1; i < open.size(); ++i) {
+        open[i]->Send("GET /game/check_token.json HTTP/1.1\r\nHost: x\r\n\r\n");
+        std::string kept = open[i]->Read(5s, "}");
+        EXPECT_NE(kept.find("\"error\":\"4010\""), std::string::npos)
+            << "the others are still served: " << i << kept;
+    }
+}
+
+// A kept-alive connection may wait for its next request only so long; one in use is never cut.
+TEST_F(ServerAbuseTest, IdleKeptAliveConnectionsAreClosedAtTheirDeadline) {
+    // The header deadline stays 10 s: a close within a few seconds is the idle one.
+    Start({"--idle-timeout", "1"});
+    std::string token = NewAccount("idle@school.example", "long enough");
+    RawConnection idle(own->Port(), CaFile());
+    ASSERT_TRUE(idle.Connected());
+    idle.Send("GET /game/check_token.json HTTP/1.1\r\nHost: x\r\nAuthorization: " + token + "\r\n\r\n");
+    std::string answer = idle.Read(5s, "}");
+    EXPECT_EQ(Status(answer), "HTTP/1.1 200 OK") << answer;
+    EXPECT_NE(answer.find("\"success\":true"), std::string::npos) << answer;
+    EXPECT_TRUE(idle.ClosedWithin(4s)) << "kept alive past the idle deadline";
+
+    HttpsSession busy(Base(), CaFile());
+    for (auto until = Clock::now() + 3s; Clock::now() < until; std::this_thread::sleep_for(200ms))
+        ASSERT_EQ(busy.Get("/game/check_token.json", token).Json().value("success", false), true);
+    EXPECT_EQ(busy.Connections(), 1) << "a connection that keeps sending was closed";
+}
+
+// Logins past what the password threads and their queue hold are answered "busy" at once.
+TEST_F(ServerAbuseTest, FullPasswordQueueAnswersBusyAndRecovers) {
+    Start({"--hash-threads", "1", "--hash-queue", "2"});
+    std::string email = "queue@school.example";
+    ASSERT_FALSE(NewAccount(email, "long enough").empty());
+    std::string body = json{{"email", email}, {"password", "long enough"}}.dump();
+    std::string login =
+        "POST /game/login_api_user.json HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "HTTP_AUTHORIZATION: " +
+        AppHeader() + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    // Handshakes first, then every login at once: one thread and two places cannot take 24.
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (int i = 0; i < 24; ++i) {
+        clients.push_back(std::make_unique<RawConnection>(own->Port(), CaFile()));
+        ASSERT_TRUE(clients.back()->Connected()) << i;
+    }
+    for (auto& c : clients)
+        c->Send(login);
+    const json busyBody = {{"success", false}, {"status", 503}, {"error", "5030"}};
+    int busy = 0;
+    int loggedIn = 0;
+    for (auto& c : clients) {
+        std::string answer = c->Read(30s, "}");
+        json parsed =
+            json::parse(answer.substr(std::min(answer.size(), answer.find("\r\n\r\n"))), nullptr, false);
+        if (Status(answer) == "HTTP/1.1 503 Service Unavailable") {
+            ++busy;
+            EXPECT_NE(answer.find("\r\nRetry-After: 1\r\n"), std::string::npos) << answer;
+            EXPECT_EQ(parsed, busyBody) << answer;
+        } else {
+            ++loggedIn;
+            EXPECT_EQ(Status(answer), "HTTP/1.1 200 OK") << answer;
+            EXPECT_EQ(parsed.value("success", false), true) << answer;
+        }
+    }
+    std::cout << "24 logins at once on one password thread and a queue of 2: " << loggedIn << " logged in, "
+              << busy << " busy\n";
+    EXPECT_GE(busy, 1);
+    EXPECT_GE(loggedIn, 1);
+    EXPECT_TRUE(
+        LogShows("busy: every password check is taken and the queue is full (/game/login_api_user.json)"))
+        << own->Log();
+    // Once the queue has drained, logins and new accounts go through again.
+    HttpsClient later(Base(), CaFile());
+    EXPECT_EQ(later.Login(email, "long enough", AppHeader()).Json().value("success", false), true);
+    EXPECT_FALSE(NewAccount("after@school.example", "long enough").empty());
 }
 
 TEST_F(ServerAbuseTest, HalfClosedClientStillGetsItsAnswer) {
