@@ -169,7 +169,9 @@ class PostgresSession : public DatabaseSession {
             key += std::to_string(type) + ",";
         auto it = prepared.find(key);
         if (it == prepared.end()) {
-            std::string name = "k" + std::to_string(prepared.size() + 1);
+            // Built by appending: GCC 12's optimiser warns (wrongly) about "k" + to_string(...).
+            std::string name = "k";
+            name += std::to_string(prepared.size() + 1);
             Result made(PQprepare(conn, name.c_str(), Numbered(sql).c_str(), static_cast<int>(types.size()),
                                   types.data()));
             Check(conn, made.get());
