@@ -14,8 +14,6 @@ constexpr int MAX_PIXEL_SIZE = 512;
 constexpr int MAX_TEXTURE_SIDE = 4096;
 // A text not drawn for this many frames gives its texture back.
 constexpr std::uint64_t UNUSED_FRAMES = 180;
-// Font sizes come and go with the window size; past this many open sizes the cache starts over.
-constexpr std::size_t MAX_OPEN_FONTS = 24;
 
 char32_t FirstCodePoint(const std::string& c) {
     auto b = [&](std::size_t i) { return static_cast<unsigned char>(c[i]); };
@@ -109,8 +107,8 @@ TextCache::TextCache(SDL_Renderer* r) : renderer(r) {}
 TextCache::~TextCache() {
     for (auto& [key, text] : texts)
         if (text.texture) SDL_DestroyTexture(text.texture);
-    for (auto& [key, font] : fonts)
-        TTF_CloseFont(font);
+    if (regularFont) TTF_CloseFont(regularFont);
+    if (boldFont) TTF_CloseFont(boldFont);
 }
 
 bool TextCache::OpenFonts(std::string& error) {
@@ -131,15 +129,27 @@ bool TextCache::OpenFonts(std::string& error) {
 }
 
 TTF_Font* TextCache::Font(bool bold, int pixelSize) {
-    auto key = std::make_pair(bold, pixelSize);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-    const FontFace& face = bold ? boldFace : regular;
-    TTF_Font* font = TTF_OpenFontIndex(face.file.c_str(), pixelSize, face.index);
-    if (!font) return nullptr;
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     // Without a bold face of its own, the regular face is emboldened.
-    if (bold && !boldIsOwnFace) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-    fonts[key] = font;
+    bool ownBold = bold && boldIsOwnFace;
+    OpenFace& face = ownBold ? boldOpen : regularOpen;
+    TTF_Font*& font = ownBold ? boldFont : regularFont;
+    if (!font) {
+        const FontFace& file = ownBold ? boldFace : regular;
+        font = TTF_OpenFontIndex(file.file.c_str(), pixelSize, file.index);
+        if (!font) return nullptr;
+        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+        face = {pixelSize, TTF_STYLE_NORMAL};
+    }
+    // One object per face, switched between sizes: a face costs megabytes, a switch microseconds.
+    if (face.pixelSize != pixelSize) {
+        if (TTF_SetFontSize(font, pixelSize) != 0) return nullptr;
+        face.pixelSize = pixelSize;
+    }
+    int style = bold && !boldIsOwnFace ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
+    if (face.style != style) {
+        TTF_SetFontStyle(font, style);
+        face.style = style;
+    }
     return font;
 }
 
@@ -217,11 +227,22 @@ TextCache::Text TextCache::Rasterise(const Key& key) {
         runs.push_back({key.text, key.bold});
     }
     auto lines = Layout(runs, px, key.wrapWidth);
-    TTF_Font* regularFont = Font(false, px);
-    TTF_Font* boldFont = Font(true, px);
-    if (!regularFont || !boldFont) return result;
-    int lineSkip = std::max(TTF_FontLineSkip(regularFont), TTF_FontHeight(regularFont));
-    int ascent = std::max(TTF_FontAscent(regularFont), TTF_FontAscent(boldFont));
+    // The bold face is opened only for a text that has bold in it.
+    bool anyBold = false;
+    for (const auto& line : lines)
+        for (const auto& s : line)
+            anyBold = anyBold || s.bold;
+    TTF_Font* plain = Font(false, px);
+    if (!plain) return result;
+    int lineSkip = std::max(TTF_FontLineSkip(plain), TTF_FontHeight(plain));
+    int regularAscent = TTF_FontAscent(plain);
+    int boldAscent = regularAscent;
+    if (anyBold) {
+        TTF_Font* heavy = Font(true, px);
+        if (!heavy) return result;
+        boldAscent = TTF_FontAscent(heavy);
+    }
+    int ascent = std::max(regularAscent, boldAscent);
     int maxLines = std::max(1, MAX_TEXTURE_SIDE / std::max(1, lineSkip));
     if (static_cast<int>(lines.size()) > maxLines) lines.resize(static_cast<std::size_t>(maxLines));
 
@@ -248,13 +269,15 @@ TextCache::Text TextCache::Rasterise(const Key& key) {
         if (key.align == TextAlign::Right) x = width - widths[i];
         int y = static_cast<int>(i) * lineSkip;
         for (const auto& s : lines[i]) {
-            TTF_Font* font = s.bold ? boldFont : regularFont;
+            TTF_Font* font = Font(s.bold, px);
+            if (!font) continue;
+            int fontAscent = s.bold ? boldAscent : regularAscent;
             SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, s.text.c_str(), white);
             if (glyphs) {
                 SDL_Surface* argb = glyphs->format->format == SDL_PIXELFORMAT_ARGB8888
                                         ? glyphs
                                         : SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
-                if (argb) BlitCoverage(argb, canvas, x, y + ascent - TTF_FontAscent(font));
+                if (argb) BlitCoverage(argb, canvas, x, y + ascent - fontAscent);
                 if (argb && argb != glyphs) SDL_FreeSurface(argb);
                 SDL_FreeSurface(glyphs);
             }
@@ -293,12 +316,6 @@ const TextCache::Text& TextCache::Get(const Key& key) {
 
 void TextCache::EndFrame() {
     ++frame;
-    // Between frames no font is in use, so this is where surplus sizes are let go.
-    if (fonts.size() > MAX_OPEN_FONTS) {
-        for (auto& [k, f] : fonts)
-            TTF_CloseFont(f);
-        fonts.clear();
-    }
     if (frame % 60 != 0) return;
     for (auto it = texts.begin(); it != texts.end();) {
         if (frame - it->second.lastUsed > UNUSED_FRAMES) {

@@ -7,7 +7,6 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +54,7 @@ class TextCache {
         std::string text;
         bool bold;
     };
+    // The face for the weight, switched to the size; null when it cannot be opened.
     TTF_Font* Font(bool bold, int pixelSize);
     Text Rasterise(const Key& key);
     std::vector<std::vector<Segment>> Layout(const std::vector<Label::Run>& runs, int pixelSize,
@@ -65,7 +65,14 @@ class TextCache {
     FontFace regular;
     FontFace boldFace;
     bool boldIsOwnFace = false;
-    std::map<std::pair<bool, int>, TTF_Font*> fonts;
+    struct OpenFace {
+        int pixelSize = 0;
+        int style = 0;
+    };
+    TTF_Font* regularFont = nullptr;
+    TTF_Font* boldFont = nullptr;  // only where the bold weight is a face of its own
+    OpenFace regularOpen;
+    OpenFace boldOpen;
     std::unordered_map<std::string, Text> texts;
     std::uint64_t frame = 0;
     std::uint64_t rasterCount = 0;
