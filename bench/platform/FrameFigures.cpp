@@ -1,11 +1,13 @@
 // Prints frame-time figures of screens in the window: for each screen named on the command line,
-// the p50 and p99 of one frame of the game loop (events, step, draw, present) over 600 frames, and
-// the p50 of the processor time the frame took on the game's own thread (the GL driver's
-// rasteriser threads not counted), which a loaded machine disturbs less. "game=FILE"
-// starts a challenge game with the words body in FILE and lets rows fill the field for 40 s first;
-// "full=FILE" calls rows in quickly until all six rows of the field are full, then holds them.
-//   sdl_frame_figures Gallery game=/tmp/words.json full=/tmp/words.json
+// the p50, p90, p99 and worst of one frame of the game loop (events, step, draw, present) over
+// 600 frames, with vsync off, and the p50 of the processor time the frame took on the game's own
+// thread (the GL driver's rasteriser threads not counted), which a loaded machine disturbs less.
+// "game=FILE" starts a challenge game with the words body in FILE and lets rows fill the field for
+// 40 s first; "full=FILE" calls rows in quickly until all six rows of the field are full, then
+// holds them. "--size WxH" first sets the window size (default 1280x720).
+//   sdl_frame_figures --size 1920x1080 Gallery game=/tmp/words.json full=/tmp/words.json
 
+#include <SDL.h>
 #include <time.h>
 
 #include <algorithm>
@@ -29,14 +31,22 @@
 int main(int argc, char** argv) {
     RegisterGameComponents();
     RegisterStartGameOp();
+    kf::WindowOptions window;
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--size") {
+        std::sscanf(argv[2], "%dx%d", &window.width, &window.height);
+        first = 3;
+    }
+    // Frames are timed as fast as they go, not at the display's pace.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     kf::Engine engine;
-    kf::SdlFrontEnd front(engine, kf::WindowOptions{});
+    kf::SdlFrontEnd front(engine, window);
     if (!front.Ok()) {
         std::fprintf(stderr, "%s\n", front.Error().c_str());
         return 1;
     }
     constexpr std::int64_t FRAME = kf::Clock::TICKS_PER_SECOND / 60;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
         int warmFrames = 60;
         bool full = arg.rfind("full=", 0) == 0;
@@ -85,9 +95,12 @@ int main(int argc, char** argv) {
         }
         std::sort(ms.begin(), ms.end());
         std::sort(cpu.begin(), cpu.end());
-        std::printf("%s: objects %zu, frame p50 %.2f ms, p99 %.2f ms, thread cpu p50 %.2f ms\n",
-                    engine.ScreenName().c_str(), engine.Objects().size(), ms[ms.size() / 2],
-                    ms[ms.size() * 99 / 100], cpu[cpu.size() / 2]);
+        std::printf(
+            "%s %dx%d: objects %zu, frame p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms, "
+            "thread cpu p50 %.2f ms\n",
+            engine.ScreenName().c_str(), window.width, window.height, engine.Objects().size(),
+            ms[ms.size() / 2], ms[ms.size() * 90 / 100], ms[ms.size() * 99 / 100], ms.back(),
+            cpu[cpu.size() / 2]);
     }
     return 0;
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "platform/core/Log.h"
 
@@ -13,10 +16,31 @@ namespace {
 constexpr int CHANNELS = 32;
 constexpr int MUSIC_CHANNEL = 0;
 
+// ALSA asked for a device on a machine with no sound card writes its complaints to stderr, and
+// sndio on Linux plays through ALSA unless it is sent to a sound server (AUDIODEVICE).
+bool NeedsSoundCard(const char* driver) {
+    if (std::strcmp(driver, "alsa") == 0) return true;
+    return std::strcmp(driver, "sndio") == 0 && !std::getenv("AUDIODEVICE");
+}
+
+bool HasSoundCard() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
+        if (entry.path().filename().string().rfind("pcmC", 0) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
-SdlAudio::SdlAudio(std::vector<std::filesystem::path> dirs) : soundDirs(std::move(dirs)) {
+SdlAudio::SdlAudio(std::vector<std::filesystem::path> dirs, bool openNow) : soundDirs(std::move(dirs)) {
+    if (openNow) OpenDevice();
+}
+
+void SdlAudio::OpenDevice() {
+    if (tried) return;
+    tried = true;
     open = Open();
+    if (!open) players.clear();
 }
 
 SdlAudio::~SdlAudio() {
@@ -31,14 +55,32 @@ SdlAudio::~SdlAudio() {
 }
 
 bool SdlAudio::Open() {
-    auto tryOpen = [this] { return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0; };
-    bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && tryOpen();
+    auto tryOpen = [this] {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    };
+    bool ok = false;
+    if (SDL_GetHint(SDL_HINT_AUDIODRIVER)) {
+        ok = tryOpen();  // the player's own choice of driver
+    } else {
+        // Each real driver in SDL's order, those that need a sound card only where there is one.
+        bool card = HasSoundCard();
+        for (int i = 0; i < SDL_GetNumAudioDrivers() && !ok; ++i) {
+            const char* name = SDL_GetAudioDriver(i);
+            if (!name || std::strcmp(name, "dummy") == 0 || std::strcmp(name, "disk") == 0) continue;
+            if (NeedsSoundCard(name) && !card) continue;
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, name);
+            ok = tryOpen();
+        }
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    }
     if (!ok) {
         // No sound device (a server, CI): the dummy driver keeps every sound call working.
-        Log::Info(std::string("No sound device (") + SDL_GetError() + "), using the dummy audio driver");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Log::Info("No sound device, using the dummy audio driver");
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && tryOpen();
+        ok = tryOpen();
     }
     if (!ok) {
         Log::Info(std::string("Sound is off: ") + SDL_GetError());
@@ -92,7 +134,7 @@ int SdlAudio::StartOn(AudioPlayerId id, PlayerState& state, const std::string& c
 void SdlAudio::Play(const AudioPlayerInfo& player, const std::string& clip, float volume, bool loop,
                     double delaySeconds) {
     recorder.Play(player, clip, volume, loop, delaySeconds);
-    if (!open) return;
+    if (!Live()) return;
     PlayerState& state = players[player.id];
     state.music = player.role == "music";
     if (Owns(player.id, state.channel)) Mix_HaltChannel(state.channel);
@@ -101,7 +143,8 @@ void SdlAudio::Play(const AudioPlayerInfo& player, const std::string& clip, floa
     state.loop = loop;
     state.paused = false;
     state.pendingClip.clear();
-    if (delaySeconds > 0.0) {
+    // Until the device is open a start waits as a delayed one does, and begins when it opens.
+    if (delaySeconds > 0.0 || !open) {
         state.pendingClip = clip;
         state.startAt = SDL_GetTicks64() + static_cast<std::uint64_t>(std::llround(delaySeconds * 1000.0));
         return;
@@ -125,7 +168,7 @@ void SdlAudio::PlayOneShot(const AudioPlayerInfo& player, const std::string& cli
 void SdlAudio::Stop(const AudioPlayerInfo& player) {
     recorder.Stop(player);
     auto it = players.find(player.id);
-    if (!open || it == players.end()) return;
+    if (!Live() || it == players.end()) return;
     PlayerState& state = it->second;
     if (Owns(player.id, state.channel)) Mix_HaltChannel(state.channel);
     state.channel = -1;
@@ -138,7 +181,7 @@ void SdlAudio::Stop(const AudioPlayerInfo& player) {
 void SdlAudio::Pause(const AudioPlayerInfo& player) {
     recorder.Pause(player);
     auto it = players.find(player.id);
-    if (!open || it == players.end()) return;
+    if (!Live() || it == players.end()) return;
     it->second.paused = true;
     if (Owns(player.id, it->second.channel)) Mix_Pause(it->second.channel);
 }
@@ -146,14 +189,14 @@ void SdlAudio::Pause(const AudioPlayerInfo& player) {
 void SdlAudio::Resume(const AudioPlayerInfo& player) {
     recorder.Resume(player);
     auto it = players.find(player.id);
-    if (!open || it == players.end()) return;
+    if (!Live() || it == players.end()) return;
     it->second.paused = false;
     if (Owns(player.id, it->second.channel)) Mix_Resume(it->second.channel);
 }
 
 void SdlAudio::SetVolume(const AudioPlayerInfo& player, float volume) {
     recorder.SetVolume(player, volume);
-    if (!open) return;
+    if (!Live()) return;
     PlayerState& state = players[player.id];
     state.volume = volume;
     if (Owns(player.id, state.channel)) Mix_Volume(state.channel, ToMixerVolume(volume));

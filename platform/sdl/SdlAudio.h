@@ -3,6 +3,10 @@
 // its own; every other sound takes a free channel. Delayed starts wait in real time and begin in
 // Update(). Everything played is also recorded, for the driver's `audio` answer. With no sound
 // device it falls back to SDL's dummy driver, so the game runs (silently) anywhere.
+// The device may be opened later than construction (the window opens it after its first frame,
+// as finding a device can take a tenth of a second). Until then a player's start waits and
+// begins when the device opens, with its volume and pause state as they are by then; an effect
+// (PlayOneShot) asked for before is recorded but not heard.
 
 #include <SDL_mixer.h>
 
@@ -21,11 +25,13 @@ namespace kf {
 class SdlAudio : public AudioBackend {
   public:
     // `soundDirs` are searched in order for "<clip>.wav".
-    explicit SdlAudio(std::vector<std::filesystem::path> soundDirs);
+    explicit SdlAudio(std::vector<std::filesystem::path> soundDirs, bool openNow = true);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
+    // Opens the sound device unless already tried; waiting starts begin in the next Update().
+    void OpenDevice();
     bool DeviceOpen() const { return open; }
     const std::string& DriverName() const { return driver; }
     HeadlessAudio& Recorder() { return recorder; }
@@ -57,12 +63,15 @@ class SdlAudio : public AudioBackend {
         std::set<int> oneShots;
     };
     bool Open();
+    // Whether sound calls still matter: the device is open or not yet tried.
+    bool Live() const { return open || !tried; }
     Mix_Chunk* Chunk(const std::string& clip);
     int StartOn(AudioPlayerId id, PlayerState& state, const std::string& clip, int loops, int wanted);
     bool Owns(AudioPlayerId id, int channel) const;
 
     HeadlessAudio recorder;
     std::vector<std::filesystem::path> soundDirs;
+    bool tried = false;
     bool open = false;
     std::string driver;
     std::map<std::string, Mix_Chunk*> chunks;

@@ -25,6 +25,11 @@ constexpr double DRIVEN_FRAME_SECONDS = 1.0 / 60.0;
 // Taken when the program is loaded, so the first-frame figure covers the whole start-up.
 const auto PROGRAM_START = std::chrono::steady_clock::now();
 
+double MsSinceStart() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - PROGRAM_START)
+        .count();
+}
+
 std::filesystem::path ExecutableDir() {
     char* base = SDL_GetBasePath();
     if (!base) return {};
@@ -61,6 +66,7 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
         return;
     }
     ttfStarted = true;
+    startup.sdl = MsSinceStart();
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -71,6 +77,7 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
         return;
     }
     SDL_SetWindowMinimumSize(window, 320, 180);
+    startup.window = MsSinceStart();
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) {
         Log::Info(std::string("No accelerated renderer (") + SDL_GetError() + "), drawing in software");
@@ -80,6 +87,7 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
         error = std::string("cannot create a renderer: ") + SDL_GetError();
         return;
     }
+    startup.renderer = MsSinceStart();
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) == 0) vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     Log::Info(std::string("Window on video driver ") + VideoDriver() + ", renderer " +
@@ -87,6 +95,7 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
 
     texts = std::make_unique<TextCache>(renderer);
     if (!texts->OpenFonts(error)) return;
+    startup.fonts = MsSinceStart();
     sprites = std::make_unique<SpriteCache>(renderer, engine);
     input = std::make_unique<SdlInput>(engine, window, renderer);
     drawer = std::make_unique<SdlRenderer>(renderer, engine, *texts, *sprites);
@@ -96,7 +105,8 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
     std::vector<std::filesystem::path> soundDirs;
     for (const auto& dir : ResourceDirs())
         soundDirs.push_back(dir / "Sounds");
-    auto backend = std::make_unique<SdlAudio>(std::move(soundDirs));
+    // The device is opened once the first frame shows (AfterPresent): finding one can take long.
+    auto backend = std::make_unique<SdlAudio>(std::move(soundDirs), false);
     audio = backend.get();
     engine.SetAudioBackend(std::move(backend));
     UpdateScreenSize();
@@ -159,14 +169,20 @@ void SdlFrontEnd::PumpEvents() {
 
 void SdlFrontEnd::DrawAndPresent() {
     drawer->Draw();
+    if (!firstFrameLogged) startup.firstDraw = MsSinceStart();
     SDL_RenderPresent(renderer);
+    AfterPresent();
+}
+
+void SdlFrontEnd::AfterPresent() {
     lastPresentCounter = SDL_GetPerformanceCounter();
-    if (!firstFrameLogged) {
-        firstFrameLogged = true;
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                        PROGRAM_START);
-        Log::Info("First frame drawn " + std::to_string(ms.count()) + " ms after start");
-    }
+    if (firstFrameLogged) return;
+    firstFrameLogged = true;
+    startup.firstPresent = MsSinceStart();
+    Log::Info("First frame drawn " + std::to_string(static_cast<long long>(startup.firstPresent)) +
+              " ms after start");
+    if (audio) audio->OpenDevice();
+    startup.audio = MsSinceStart();
 }
 
 void SdlFrontEnd::RunOneFrame() {
@@ -213,12 +229,13 @@ void SdlFrontEnd::AfterFrame() {
 bool SdlFrontEnd::Capture(std::vector<std::uint32_t>& pixels, int& width, int& height) {
     if (!ok) return false;
     drawer->Draw();
+    if (!firstFrameLogged) startup.firstDraw = MsSinceStart();
     if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0) return false;
     pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     bool read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
                                      width * static_cast<int>(sizeof(std::uint32_t))) == 0;
     SDL_RenderPresent(renderer);
-    lastPresentCounter = SDL_GetPerformanceCounter();
+    AfterPresent();
     return read;
 }
 

@@ -22,6 +22,17 @@ class SdlRenderer;
 class SpriteCache;
 class TextCache;
 
+// Milliseconds from program start to the end of each start-up phase, for the start-up figures.
+struct StartupTimes {
+    double sdl = 0;       // SDL, SDL_image and SDL_ttf started
+    double window = 0;    // window open
+    double renderer = 0;  // renderer made
+    double fonts = 0;     // fonts found and the first one open
+    double firstDraw = 0;
+    double firstPresent = 0;
+    double audio = 0;  // sound device open (after the first present)
+};
+
 struct WindowOptions {
     bool fullscreen = false;
     int width = 1280;
@@ -64,6 +75,7 @@ class SdlFrontEnd : public DriverHost {
     SpriteCache& Sprites() { return *sprites; }
     SdlInput& Input() { return *input; }
     SdlAudio* Audio() { return audio; }
+    const StartupTimes& Startup() const { return startup; }
     SDL_Rect CanvasViewport() const;
     // Where the game's sound files are looked for, first match wins.
     static std::vector<std::filesystem::path> ResourceDirs();
@@ -71,6 +83,7 @@ class SdlFrontEnd : public DriverHost {
   private:
     void PumpEvents();
     void DrawAndPresent();
+    void AfterPresent();
     void UpdateScreenSize();
 
     Engine& engine;
@@ -91,6 +104,7 @@ class SdlFrontEnd : public DriverHost {
     SdlAudio* audio = nullptr;  // owned by the engine
     std::uint64_t lastFrameCounter = 0;
     std::uint64_t lastPresentCounter = 0;
+    StartupTimes startup;
 };
 
 }  // namespace kf

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""A bot plays an hour of challenge game time through the headless driver, as an outside tool
+would: each turn it steps a second (--step frames), looks at the blocks (`inspect` by tag), and spells
+the first highlighted word of the bank by tapping its blocks. Prints the real-time factor, the
+time per game frame (wall and the game's own processor time) and the time of one `inspect` of
+the blocks.
+
+  bench/game/driver-hour.py build/app/kanafall [--minutes 60] [--cpus 2]
+"""
+
+import argparse
+import statistics
+import sys
+import time
+
+from kanafall_driver import Game
+
+
+def highlighted(game):
+    for word in game.ask("inspect", tag="Word")["objects"]:
+        fields = word["components"].get("Word", {})
+        if word["active"] and fields.get("highlighted"):
+            units = fields.get("kanaArray", [])
+            if len(set(units)) == len(units):
+                return units
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("--minutes", type=float, default=60.0)
+    parser.add_argument("--cpus", help="taskset CPU list for the game")
+    parser.add_argument("--step", type=int, default=60, help="frames a turn")
+    args = parser.parse_args()
+    game = Game(args.binary, ["--headless"], args.cpus)
+    game.ask("seed", value=7)
+    game.start()
+    target = int(args.minutes * 60 * 60)
+    frames = 0
+    games = 1
+    inspects = []
+    start = time.perf_counter()
+    cpu_start = game.cpu_seconds()
+    turn = 0
+    while frames < target:
+        frames += game.ask("step", frames=args.step)["frames"]
+        t = time.perf_counter()
+        blocks = game.ask("inspect", tag="Block")["objects"]
+        inspects.append((len(blocks), time.perf_counter() - t))
+        units = highlighted(game)
+        if units:
+            for unit in units + units[-1:]:
+                game.ask("tap", tag="Block", text=unit)
+        turn += 1
+        if turn % 25 == 0:
+            ai = game.ask("inspect", name="AI(Clone)")["objects"]
+            if not ai or ai[0]["components"]["AI"].get("gameOver"):
+                game.start()
+                games += 1
+    wall = time.perf_counter() - start
+    cpu = game.cpu_seconds() - cpu_start
+    err = game.close()
+    big = [s for n, s in inspects if n >= 32]
+    print(f"{frames} frames ({frames / 3600:.1f} min of game time) in {wall:.2f} s, {games} games: "
+          f"{frames / 60 / wall:.0f}x real time, {wall / frames * 1e6:.2f} us a frame, "
+          f"game cpu {cpu / frames * 1e6:.2f} us a frame")
+    if big:
+        print(f"inspect of >= 32 blocks: median {statistics.median(big) * 1e3:.3f} ms over {len(big)}")
+    if "Error" in err:
+        sys.stderr.write(err[-2000:])
+
+
+if __name__ == "__main__":
+    main()
