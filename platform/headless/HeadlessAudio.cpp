@@ -1,5 +1,8 @@
 #include "platform/headless/HeadlessAudio.h"
 
+#include <iterator>
+#include <utility>
+
 namespace kf {
 
 HeadlessAudio::PlayerState& HeadlessAudio::StateOf(const AudioPlayerInfo& player) {
@@ -18,12 +21,12 @@ void HeadlessAudio::Play(const AudioPlayerInfo& player, const std::string& clip,
     s.loop = loop;
     s.playing = true;
     s.paused = false;
-    played.push_back({clip, volume, player.name, player.role});
+    Record({clip, volume, player.name, player.role});
 }
 
 void HeadlessAudio::PlayOneShot(const AudioPlayerInfo& player, const std::string& clip, float volume) {
     StateOf(player);
-    played.push_back({clip, volume, player.name, player.role});
+    Record({clip, volume, player.name, player.role});
 }
 
 void HeadlessAudio::Stop(const AudioPlayerInfo& player) {
@@ -52,9 +55,14 @@ void HeadlessAudio::ForgetPlayer(const AudioPlayerInfo& player) {
     if (player.id != lastMusic) players.erase(player.id);
 }
 
+void HeadlessAudio::Record(Played p) {
+    if (played.size() == PLAYED_KEPT) played.pop_front();
+    played.push_back(std::move(p));
+}
+
 std::vector<HeadlessAudio::Played> HeadlessAudio::TakePlayed() {
-    std::vector<Played> out;
-    out.swap(played);
+    std::vector<Played> out(std::make_move_iterator(played.begin()), std::make_move_iterator(played.end()));
+    played.clear();
     return out;
 }
 

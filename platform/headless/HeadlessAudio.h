@@ -2,6 +2,8 @@
 // The audio backend with no sound device: it remembers what played, on which player, how loud,
 // so tests and the driver can check the game's sound.
 
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,15 +39,18 @@ class HeadlessAudio : public AudioBackend {
     bool IsPlaying(const AudioPlayerInfo& player) const override;
     void ForgetPlayer(const AudioPlayerInfo& player) override;
 
-    // Everything started since the last call, oldest first (music starts included).
+    // Everything started since the last call, oldest first (music starts included); only the
+    // last PLAYED_KEPT are kept, so a long game nobody asks about does not grow the list for ever.
     std::vector<Played> TakePlayed();
+    static constexpr std::size_t PLAYED_KEPT = 512;
     // The state of the player with the music role, if one exists.
     const PlayerState* Music() const;
     const PlayerState* Player(AudioPlayerId id) const;
 
   private:
     PlayerState& StateOf(const AudioPlayerInfo& player);
-    std::vector<Played> played;
+    void Record(Played p);
+    std::deque<Played> played;
     std::map<AudioPlayerId, PlayerState> players;
     AudioPlayerId lastMusic = 0;
 };
