@@ -63,6 +63,8 @@ class Value {
 
     const Array& Items() const;     // empty unless an array
     const Members& Fields() const;  // empty unless an object
+    // Moves the members out (nothing unless an object), leaving this value empty.
+    Members TakeFields() &&;
     std::size_t Size() const;
     const Value& operator[](std::size_t index) const;  // null when out of range
 

@@ -1,5 +1,6 @@
 #include "platform/driver/Driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -128,11 +129,14 @@ std::string Driver::Answer(const std::string& line) {
         if (!request || !request->IsObject()) throw DriverError("not a JSON object: " + error);
         answer = Handle(*request);
         if (!answer.IsObject()) answer = Value::MakeObject();
-        Value ok = Value::MakeObject();
-        ok.Set("ok", true);
-        for (const auto& [key, value] : answer.Fields())
-            ok.Set(key, value);
-        return ok.Dump();
+        // "ok" leads; an op that answers its own "ok" (idle's time-out) keeps its value.
+        Value::Members fields = std::move(answer).TakeFields();
+        auto own = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return f.first == "ok"; });
+        if (own == fields.end())
+            fields.insert(fields.begin(), {"ok", Value(true)});
+        else
+            std::rotate(fields.begin(), own, own + 1);
+        return Value(std::move(fields)).Dump();
     } catch (const std::exception& e) {
         Value fail = Value::MakeObject();
         fail.Set("ok", false);
@@ -189,9 +193,9 @@ Value Driver::Describe(const Object& o) {
         if (type.empty()) continue;
         Value fields = Value::MakeObject();
         comp->Describe(fields);
-        components.Set(type, fields);
+        components.Set(type, std::move(fields));
     }
-    d.Set("components", components);
+    d.Set("components", std::move(components));
     return d;
 }
 
@@ -350,13 +354,13 @@ Value Driver::Handle(const Value& request) {
         } else {
             throw DriverError("give 'name' or 'tag'");
         }
-        out.Set("objects", list);
+        out.Set("objects", std::move(list));
     } else if (op == "prefs") {
         Value prefs = Value::MakeObject();
         for (const auto& [key, entry] : engine.Prefs().Entries()) {
             std::visit([&](const auto& v) { prefs.Set(key, Value(v)); }, entry);
         }
-        out.Set("prefs", prefs);
+        out.Set("prefs", std::move(prefs));
     } else if (op == "log") {
         out.Set("lines", Value(Log::TakeErrors()));
     } else if (op == "audio") {
@@ -368,7 +372,7 @@ Value Driver::Handle(const Value& request) {
                 item.Set("clip", p.clip);
                 item.Set("volume", p.volume);
                 item.Set("player", p.player);
-                played.Push(item);
+                played.Push(std::move(item));
             }
             if (const auto* m = audio->Music()) {
                 music = Value::MakeObject();
@@ -378,8 +382,8 @@ Value Driver::Handle(const Value& request) {
                 music.Set("loop", m->loop);
             }
         }
-        out.Set("played", played);
-        out.Set("music", music);
+        out.Set("played", std::move(played));
+        out.Set("music", std::move(music));
     } else if (op == "requests") {
         Value list = Value::MakeArray();
         for (const auto& r : engine.TakeSentRequests()) {
@@ -390,11 +394,11 @@ Value Driver::Handle(const Value& request) {
             for (const auto& [k, v] : r.headers)
                 headers.Set(k, v);
             if (!r.contentType.empty()) headers.Set("Content-Type", r.contentType);
-            item.Set("headers", headers);
+            item.Set("headers", std::move(headers));
             item.Set("body", r.body);
-            list.Push(item);
+            list.Push(std::move(item));
         }
-        out.Set("requests", list);
+        out.Set("requests", std::move(list));
     } else if (op == "draw_list") {
         const Object* under = nullptr;
         if (request.Has("name")) under = &Target(request);
@@ -407,7 +411,7 @@ Value Driver::Handle(const Value& request) {
                 inside = o == under;
             if (inside) items.Push(Describe(item));
         }
-        out.Set("items", items);
+        out.Set("items", std::move(items));
     } else if (op == "screenshot") {
         std::string error;
         if (!host.Screenshot(RequireString(request, "path"), error)) throw DriverError(error);
