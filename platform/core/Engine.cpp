@@ -221,11 +221,13 @@ Object& Engine::CreateObject(std::string name, Object* parent) {
         o.parent = parent;
         parent->children.push_back(&o);
     }
+    ++hierarchyChanges;
     return o;
 }
 
 void Engine::RegisterComponent(Component* component) {
     components.push_back(component);
+    unstarted.push_back(component);
 }
 
 Object& Engine::Build(const ObjectDesc& desc, const TemplateTable* table, const std::string& file,
@@ -234,6 +236,7 @@ Object& Engine::Build(const ObjectDesc& desc, const TemplateTable* table, const 
     Object& o = CreateObject(desc.name, parent);
     o.tag = desc.tag;
     o.activeSelf = desc.active;
+    ++hierarchyChanges;
     o.localPosition = desc.position;
     o.size = desc.size;
     o.pivot = desc.pivot;
@@ -386,6 +389,7 @@ void Engine::RunRemovals() {
             if (o->parent && !seen.count(o->parent)) std::erase(o->parent->children, o);
         }
         std::erase_if(components, [&](Component* c) { return dropped.count(c) > 0; });
+        std::erase_if(unstarted, [&](Component* c) { return dropped.count(c) > 0; });
         std::erase_if(objects, [&](const std::unique_ptr<Object>& o) { return seen.count(o.get()) > 0; });
     }
 }
@@ -586,12 +590,15 @@ void Engine::RunInput() {
 }
 
 void Engine::RunStarts() {
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        Component* c = components[i];
+    // Only the components not started yet are visited, in creation order; those a Start creates
+    // join the end of the list and start in this same pass.
+    for (std::size_t i = 0; i < unstarted.size(); ++i) {
+        Component* c = unstarted[i];
         if (c->started || !c->enabled || c->object->removing || !c->object->ActiveInHierarchy()) continue;
         c->started = true;
         c->Start();
     }
+    std::erase_if(unstarted, [](const Component* c) { return c->started; });
 }
 
 void Engine::RunUpdates() {

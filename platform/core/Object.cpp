@@ -13,9 +13,18 @@ Object::Object(Engine& engine, std::string name, std::uint64_t serial)
 Object::~Object() = default;
 
 bool Object::ActiveInHierarchy() const {
-    for (const Object* o = this; o; o = o->parent)
-        if (!o->activeSelf) return false;
-    return true;
+    std::uint64_t now = engine.hierarchyChanges;
+    if (activeCachedAt != now) {
+        activeCached = activeSelf && (!parent || parent->ActiveInHierarchy());
+        activeCachedAt = now;
+    }
+    return activeCached;
+}
+
+void Object::SetActive(bool value) {
+    if (value == activeSelf) return;
+    activeSelf = value;
+    ++engine.hierarchyChanges;
 }
 
 Vec3 Object::PositionUnderParents() const {
@@ -77,6 +86,7 @@ void Object::SetParent(Object* newParent) {
     Vec3 world = Position();
     if (parent) std::erase(parent->children, this);
     parent = newParent;
+    ++engine.hierarchyChanges;
     if (parent) parent->children.push_back(this);
     SetPosition(world);
 }

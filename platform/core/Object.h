@@ -35,8 +35,10 @@ class Object : public Referenceable {
     std::uint64_t Serial() const { return serial; }  // creation order: the search order
 
     bool ActiveSelf() const { return activeSelf; }
+    // Cached: the engine counts changes to activity and parents, and a stale answer is worked out
+    // again (from the parent's, itself cached).
     bool ActiveInHierarchy() const;
-    void SetActive(bool value) { activeSelf = value; }
+    void SetActive(bool value);
 
     Vec3 LocalPosition() const { return localPosition; }
     void SetLocalPosition(Vec3 value) { localPosition = value; }
@@ -103,6 +105,8 @@ class Object : public Referenceable {
     std::string tag;
     std::uint64_t serial;
     bool activeSelf = true;
+    mutable bool activeCached = true;
+    mutable std::uint64_t activeCachedAt = 0;  // the engine's hierarchy change count it holds for
     bool survivesLoads = false;
     bool removing = false;
     bool tapsThrough = false;

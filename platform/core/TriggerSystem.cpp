@@ -36,12 +36,7 @@ void TriggerSystem::Remove(Collider* collider) {
 }
 
 void TriggerSystem::Step() {
-    struct Live {
-        Collider* collider;
-        Collider::Box box;
-    };
-    std::vector<Live> live;
-    live.reserve(colliders.size());
+    live.clear();
     for (Collider* c : colliders) {
         if (!c->Enabled() || c->Obj().Removing() || !c->Obj().ActiveInHierarchy()) continue;
         live.push_back({c, c->WorldBox()});
@@ -49,7 +44,7 @@ void TriggerSystem::Step() {
     // Sweep along x so only neighbours are compared.
     std::sort(live.begin(), live.end(), [](const Live& a, const Live& b) { return a.box.minX < b.box.minX; });
 
-    std::unordered_set<std::uint64_t> now;
+    touchingNow.clear();
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> began;
     for (std::size_t i = 0; i < live.size(); ++i) {
         for (std::size_t j = i + 1; j < live.size(); ++j) {
@@ -60,15 +55,17 @@ void TriggerSystem::Step() {
             if (&a->Obj() == &b->Obj()) continue;
             if (!Touching(live[i].box, live[j].box)) continue;
             std::uint64_t key = PairKey(a->Id(), b->Id());
-            now.insert(key);
-            if (!contacts.count(key)) {
+            touchingNow.push_back(key);
+            if (!std::binary_search(contacts.begin(), contacts.end(), key)) {
                 // Report in creation order so a frame's events come out the same every run.
                 if (a->Obj().Serial() > b->Obj().Serial()) std::swap(a, b);
                 began.emplace_back(a, b);
             }
         }
     }
-    contacts.swap(now);
+    // A pair is found once a frame (i < j over distinct colliders), so the keys are unique.
+    std::sort(touchingNow.begin(), touchingNow.end());
+    contacts.swap(touchingNow);
 
     std::sort(began.begin(), began.end(), [](const auto& x, const auto& y) {
         auto kx = std::make_pair(x.first->Obj().Serial(), x.second->Obj().Serial());

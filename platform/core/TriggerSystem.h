@@ -5,14 +5,12 @@
 // side of a pair must be a trigger area.
 
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
+#include "platform/core/Collider.h"
 #include "platform/core/Ref.h"
 
 namespace kf {
-
-class Collider;
 
 class TriggerSystem {
   public:
@@ -28,8 +26,15 @@ class TriggerSystem {
     std::uint32_t NextId() { return ++lastId; }
 
   private:
+    struct Live {
+        Collider* collider;
+        Collider::Box box;
+    };
     std::vector<Collider*> colliders;
-    std::unordered_set<std::uint64_t> contacts;
+    // Pair keys, sorted. This and the two below are kept between frames so a frame allocates nothing.
+    std::vector<std::uint64_t> contacts;
+    std::vector<std::uint64_t> touchingNow;
+    std::vector<Live> live;
     std::uint32_t lastId = 0;
 };
 
