@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
         };
         std::vector<double> ms;
         std::vector<double> cpu;
+        std::uint64_t presentsBefore = front.PresentCount();
         for (int f = 0; f < 600; ++f) {
             auto start = std::chrono::steady_clock::now();
             double cpuStart = threadMs();
@@ -97,10 +98,10 @@ int main(int argc, char** argv) {
         std::sort(cpu.begin(), cpu.end());
         std::printf(
             "%s %dx%d: objects %zu, frame p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms, "
-            "thread cpu p50 %.2f ms\n",
+            "thread cpu p50 %.2f ms, %d of 600 frames painted\n",
             engine.ScreenName().c_str(), window.width, window.height, engine.Objects().size(),
             ms[ms.size() / 2], ms[ms.size() * 90 / 100], ms[ms.size() * 99 / 100], ms.back(),
-            cpu[cpu.size() / 2]);
+            cpu[cpu.size() / 2], static_cast<int>(front.PresentCount() - presentsBefore));
     }
     return 0;
 }

@@ -160,6 +160,7 @@ void SdlFrontEnd::PumpEvents() {
             quit = true;
         } else if (event.type == SDL_WINDOWEVENT) {
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenSize();
+            redrawNeeded = true;
         } else {
             input->Handle(event);
         }
@@ -167,8 +168,9 @@ void SdlFrontEnd::PumpEvents() {
     UpdateScreenSize();
 }
 
-void SdlFrontEnd::DrawAndPresent() {
-    drawer->Draw();
+void SdlFrontEnd::DrawAndPresent(bool onlyIfChanged) {
+    if (!drawer->Draw(onlyIfChanged && !redrawNeeded)) return;
+    redrawNeeded = false;
     if (!firstFrameLogged) startup.firstDraw = MsSinceStart();
     SDL_RenderPresent(renderer);
     AfterPresent();
@@ -176,6 +178,7 @@ void SdlFrontEnd::DrawAndPresent() {
 
 void SdlFrontEnd::AfterPresent() {
     lastPresentCounter = SDL_GetPerformanceCounter();
+    ++presents;
     if (firstFrameLogged) return;
     firstFrameLogged = true;
     startup.firstPresent = MsSinceStart();
@@ -194,7 +197,7 @@ void SdlFrontEnd::RunOneFrame() {
     lastFrameCounter = now;
     // A stall (a dragged window, a slow disk) is run as one short frame: see MAX_FRAME_SECONDS.
     engine.StepSeconds(seconds);
-    DrawAndPresent();
+    DrawAndPresent(true);
 }
 
 int SdlFrontEnd::RunLoop() {

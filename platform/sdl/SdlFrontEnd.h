@@ -55,7 +55,8 @@ class SdlFrontEnd : public DriverHost {
 
     // Runs frames in real time until the window closes; returns the exit code.
     int RunLoop();
-    // One frame of that loop: events, a step of the real time since the last one, drawing.
+    // One frame of that loop: events, a step of the real time since the last one, drawing (a frame
+    // that would look just like the last one is neither drawn nor presented).
     void RunOneFrame();
     // Handles window events and draws the frame, at most once a display frame (the driver steps
     // the engine itself, often many frames at once).
@@ -76,13 +77,14 @@ class SdlFrontEnd : public DriverHost {
     SdlInput& Input() { return *input; }
     SdlAudio* Audio() { return audio; }
     const StartupTimes& Startup() const { return startup; }
+    std::uint64_t PresentCount() const { return presents; }
     SDL_Rect CanvasViewport() const;
     // Where the game's sound files are looked for, first match wins.
     static std::vector<std::filesystem::path> ResourceDirs();
 
   private:
     void PumpEvents();
-    void DrawAndPresent();
+    void DrawAndPresent(bool onlyIfChanged = false);
     void AfterPresent();
     void UpdateScreenSize();
 
@@ -94,6 +96,7 @@ class SdlFrontEnd : public DriverHost {
     bool sdlStarted = false;
     bool ttfStarted = false;
     bool firstFrameLogged = false;
+    bool redrawNeeded = true;  // the window was uncovered or resized: the next frame paints anyway
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     bool vsync = false;
@@ -105,6 +108,7 @@ class SdlFrontEnd : public DriverHost {
     std::uint64_t lastFrameCounter = 0;
     std::uint64_t lastPresentCounter = 0;
     StartupTimes startup;
+    std::uint64_t presents = 0;
 };
 
 }  // namespace kf

@@ -311,18 +311,33 @@ const DrawList& SdlRenderer::BuildList() {
     return list;
 }
 
-void SdlRenderer::Draw() {
+bool SdlRenderer::Draw(bool onlyIfChanged) {
     UpdateOutputSize();
-    SDL_RenderSetClipRect(renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-
     viewport = CanvasViewport();
     Camera* camera = engine.MainCamera();
-    SDL_Color bg = ToSdl(camera ? camera->background : NO_CAMERA_BACKGROUND);
-    SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(renderer, &viewport);
+    Color background = camera ? camera->background : NO_CAMERA_BACKGROUND;
+    builder.Build(engine, list, measurer);
+    bool same = anyDrawn && SDL_RectEquals(&viewport, &drawnViewport) && background == drawnBackground &&
+                list.Size() == drawn.Size() && std::equal(list.begin(), list.end(), drawn.begin());
+    if (onlyIfChanged && same) return false;
+
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_Color bg = ToSdl(background);
+    int ow = 0;
+    int oh = 0;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    if (viewport.x <= 0 && viewport.y <= 0 && viewport.x + viewport.w >= ow &&
+        viewport.y + viewport.h >= oh) {
+        // The canvas covers the window: one clear in its colour, no black clear under it.
+        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+        SDL_RenderClear(renderer);
+    } else {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(renderer, &viewport);
+    }
     // Everything draws inside the canvas rectangle: the world letterboxes with the UI.
     currentClip = viewport;
     SDL_RenderSetClipRect(renderer, &currentClip);
@@ -345,6 +360,12 @@ void SdlRenderer::Draw() {
     SDL_RenderSetClipRect(renderer, nullptr);
     texts.EndFrame();
     sprites.EndFrame();
+    // Kept for the next frame's comparison; swapping keeps both lists' storage.
+    std::swap(list, drawn);
+    drawnViewport = viewport;
+    drawnBackground = background;
+    anyDrawn = true;
+    return true;
 }
 
 }  // namespace kf

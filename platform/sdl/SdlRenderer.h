@@ -16,8 +16,10 @@ class TextCache;
 class SdlRenderer {
   public:
     SdlRenderer(SDL_Renderer* renderer, Engine& engine, TextCache& texts, SpriteCache& sprites);
-    // Draws one frame into the back buffer; the caller presents it.
-    void Draw();
+    // Draws one frame into the back buffer; the caller presents it. With `onlyIfChanged`, a frame
+    // whose draw list, output size and background equal the last drawn one is not painted again,
+    // and false says nothing was drawn (the back buffer then needs no present).
+    bool Draw(bool onlyIfChanged = false);
     // The frame's draw list built afresh, measured with the window's fonts, without painting it.
     const DrawList& BuildList();
     // The canvas's rectangle in the window's pixels (SDL's y down).
@@ -53,6 +55,10 @@ class SdlRenderer {
     FontMeasurer measurer;
     DrawListBuilder builder;
     DrawList list;
+    DrawList drawn;  // the list last painted, for onlyIfChanged
+    bool anyDrawn = false;
+    SDL_Rect drawnViewport{};
+    Color drawnBackground;
     int outputHeight = 0;
     SDL_Rect viewport{};
     SDL_Rect currentClip{};

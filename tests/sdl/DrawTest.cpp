@@ -130,6 +130,29 @@ TEST_F(WindowTest, LabelsRasteriseOnceAndAgainOnlyWhenTheirTextChanges) {
     EXPECT_EQ(texts.RasterCount(), settled + 1);
 }
 
+TEST_F(WindowTest, ASteadyScreenIsPaintedAgainOnlyWhenWhatItShowsChanges) {
+    Open(PROBES);
+    // The window's own events (shown, exposed) ask for paints at first; then the screen settles.
+    std::uint64_t before = 0;
+    for (int i = 0; i < 20; ++i) {
+        before = front->PresentCount();
+        front->RunOneFrame();
+        if (front->PresentCount() == before) break;
+    }
+    before = front->PresentCount();
+    for (int i = 0; i < 3; ++i)
+        front->RunOneFrame();
+    EXPECT_EQ(front->PresentCount(), before) << "nothing changed, nothing painted";
+    engine->Find("Canvas/Text")->GetComponent<Label>()->SetColor({1, 0, 1, 1});
+    front->RunOneFrame();
+    EXPECT_EQ(front->PresentCount(), before + 1) << "a new colour is painted";
+    engine->Find("Hidden", true)->SetActive(true);
+    front->RunOneFrame();
+    EXPECT_EQ(front->PresentCount(), before + 2) << "an object shown is painted";
+    front->RunOneFrame();
+    EXPECT_EQ(front->PresentCount(), before + 2);
+}
+
 TEST_F(WindowTest, ManyTextSizesInOneFrameAllRasterise) {
     // A resize brings every label a new size at once: more open font sizes than the cache keeps.
     Open(PROBES);
