@@ -2,8 +2,8 @@
 """A bot plays an hour of challenge game time through the headless driver, as an outside tool
 would: each turn it steps a second (--step frames), looks at the blocks (`inspect` by tag), and spells
 the first highlighted word of the bank by tapping its blocks. Prints the real-time factor, the
-time per game frame (wall and the game's own processor time) and the time of one `inspect` of
-the blocks.
+time per game frame (wall, bot included, and the game's own processor time) and the time of one
+`inspect` of 32 or more blocks (the round trip as the bot sees it, parsing included).
 
   bench/game/driver-hour.py build/app/kanafall [--minutes 60] [--cpus 2]
 """
@@ -60,6 +60,17 @@ def main():
                 games += 1
     wall = time.perf_counter() - start
     cpu = game.cpu_seconds() - cpu_start
+    # Then a fresh game with rows called in until 32 blocks lie on the field, for `inspect` alone.
+    game.start()
+    for _ in range(100):
+        if len(game.ask("inspect", tag="Block")["objects"]) >= 32:
+            break
+        game.ask("swipe", dir="down")
+        game.ask("step", frames=30)
+    for _ in range(30):
+        t = time.perf_counter()
+        blocks = game.ask("inspect", tag="Block")["objects"]
+        inspects.append((len(blocks), time.perf_counter() - t))
     err = game.close()
     big = [s for n, s in inspects if n >= 32]
     print(f"{frames} frames ({frames / 3600:.1f} min of game time) in {wall:.2f} s, {games} games: "
