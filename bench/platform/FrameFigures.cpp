@@ -4,7 +4,8 @@
 // thread (the GL driver's rasteriser threads not counted), which a loaded machine disturbs less.
 // "game=FILE" starts a challenge game with the words body in FILE and lets rows fill the field for
 // 40 s first; "full=FILE" calls rows in quickly until all six rows of the field are full, then
-// holds them. "--size WxH" first sets the window size (default 1280x720).
+// holds them. "--size WxH" first sets the window size (default 1280x720); "--paint-all" then
+// paints every frame, also those that look like the last (which the game loop skips).
 //   sdl_frame_figures --size 1920x1080 Gallery game=/tmp/words.json full=/tmp/words.json
 
 #include <SDL.h>
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
         std::sscanf(argv[2], "%dx%d", &window.width, &window.height);
         first = 3;
     }
+    bool paintAll = argc > first && std::string(argv[first]) == "--paint-all";
+    if (paintAll) ++first;
     // Frames are timed as fast as they go, not at the display's pace.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     kf::Engine engine;
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", front.Error().c_str());
         return 1;
     }
+    front.SetPaintEveryFrame(paintAll);
     constexpr std::int64_t FRAME = kf::Clock::TICKS_PER_SECOND / 60;
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];

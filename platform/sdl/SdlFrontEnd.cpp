@@ -197,7 +197,7 @@ void SdlFrontEnd::RunOneFrame() {
     lastFrameCounter = now;
     // A stall (a dragged window, a slow disk) is run as one short frame: see MAX_FRAME_SECONDS.
     engine.StepSeconds(seconds);
-    DrawAndPresent(true);
+    DrawAndPresent(!paintEveryFrame);
 }
 
 int SdlFrontEnd::RunLoop() {

@@ -78,6 +78,8 @@ class SdlFrontEnd : public DriverHost {
     SdlAudio* Audio() { return audio; }
     const StartupTimes& Startup() const { return startup; }
     std::uint64_t PresentCount() const { return presents; }
+    // Paints every frame of RunOneFrame even when nothing changed (for figures of the paint).
+    void SetPaintEveryFrame(bool value) { paintEveryFrame = value; }
     SDL_Rect CanvasViewport() const;
     // Where the game's sound files are looked for, first match wins.
     static std::vector<std::filesystem::path> ResourceDirs();
@@ -109,6 +111,7 @@ class SdlFrontEnd : public DriverHost {
     std::uint64_t lastPresentCounter = 0;
     StartupTimes startup;
     std::uint64_t presents = 0;
+    bool paintEveryFrame = false;
 };
 
 }  // namespace kf
