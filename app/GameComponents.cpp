@@ -9,13 +9,16 @@
 #include "ingame/DictionaryButton.h"
 #include "ingame/DictionaryScroll.h"
 #include "ingame/GameOver.h"
+#include "ingame/GuessStrip.h"
 #include "ingame/KanjiHighlight.h"
 #include "ingame/KanjiPanel.h"
 #include "ingame/LightningBlock.h"
+#include "ingame/MultiplierCallout.h"
 #include "ingame/OverlayController.h"
 #include "ingame/ScoreValue.h"
 #include "ingame/SettingsBack.h"
 #include "ingame/SettingsButton.h"
+#include "ingame/StudyBadge.h"
 #include "ingame/WindBlock.h"
 #include "ingame/Word.h"
 #include "ingame/WordSpawner.h"
@@ -81,6 +84,9 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<ManagerLoader>("ManagerLoader");
 
     // Word bank and controls
+    kf::ComponentRegistry::Register<MultiplierCallout>("MultiplierCallout");
+    kf::ComponentRegistry::Register<StudyBadge>("StudyBadge");
+    kf::ComponentRegistry::Register<GuessStrip>("GuessStrip");
     kf::ComponentRegistry::Register<WordSpawner>("WordSpawner");
     kf::ComponentRegistry::Register<Word>("Word");
     kf::ComponentRegistry::Register<KanjiPanel>("KanjiPanel");

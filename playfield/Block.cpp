@@ -19,6 +19,7 @@ void Block::Configure(const kf::ComponentSettings& s) {
     speed = s.Float("speed", speed);
     elemental = s.Bool("elemental", elemental);
     selectedBlockColor = s.ColorValue("selectedBlockColor", selectedBlockColor);
+    wrongFlashColor = s.ColorValue("wrongFlashColor", wrongFlashColor);
     blockSound = s.String("blockSound", blockSound);
     collapse.plain = s.OptionalTemplate("collapseTemplate");
     collapse.wind = s.OptionalTemplate("windCollapseTemplate");
@@ -103,7 +104,12 @@ void Block::HandleCorrectEntry(Word& w) {
 void Block::HandleWrongEntry() {
     if (auto* shake = kf::Engine::Current().FindComponent<CameraShake>(true))
         shake->shakeDuration = CameraShake::WRONG_ENTRY_SHAKE;
+    std::vector<kf::Ref<Block>> guessed;
+    for (Block* b : kf::Engine::Current().FindComponents<Block>(true))
+        if (b->blockSelected) guessed.emplace_back(b);
     ButtonControls::ClearSelection();
+    for (auto& ref : guessed)
+        if (Block* b = ref.Get()) b->FlashWrong();
     if (auto* sfx = SFXManager::item.Get()) SFXManager::PlaySound(sfx->incorrectSound);
 }
 
@@ -119,6 +125,18 @@ void Block::PlayBlockSound() {
     }
     player->SetVolume(BLOCK_VOLUME * shared);
     player->PlayOneShot(blockSound);
+}
+
+void Block::FlashWrong() {
+    SetTint(wrongFlashColor);
+    StartRoutine(EndWrongFlash());
+}
+
+kf::Routine<> Block::EndWrongFlash() {
+    co_await kf::Wait(WRONG_FLASH_SECONDS);
+    // A tap during the flash has selected it again, or a freeze has changed it: leave that be.
+    if (Tint() == wrongFlashColor)
+        SetTint(blockSelected ? selectedBlockColor : kf::Color{1.0f, 1.0f, 1.0f, 1.0f});
 }
 
 std::string Block::Text() const {

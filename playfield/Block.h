@@ -9,6 +9,7 @@
 #include "platform/core/CurrentInstance.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
 #include "platform/core/ScreenData.h"
 
 namespace kf {
@@ -50,6 +51,9 @@ class Block : public kf::Component {
     bool marked = false;
     float speed = DEFAULT_SPEED;
     kf::Color selectedBlockColor{188 / 255.0f, 188 / 255.0f, 188 / 255.0f, 1.0f};
+    // A wrong guess flashes its blocks this colour for a moment, beside the shake and the sound.
+    kf::Color wrongFlashColor{1.0f, 0.42f, 0.42f, 1.0f};
+    static constexpr float WRONG_FLASH_SECONDS = 0.3f;
     kf::Ref<BlockController> controller;
     kf::Ref<BlockAnimations> blockAnimations;
     CollapseTemplates collapse;
@@ -77,6 +81,8 @@ class Block : public kf::Component {
     std::string Look() const;
     // Taken by an effect about to remove it: untouchable from now on.
     void Mark();
+    // Tints the block red for a moment (it was part of a wrong guess), then as it is by then.
+    void FlashWrong();
 
     void PlayBlockSound();
     // A quick second tap: the guess is checked against the bank.
@@ -98,6 +104,7 @@ class Block : public kf::Component {
     BlockAnimations* Animations() const;
 
   private:
+    kf::Routine<> EndWrongFlash();
     void TakeServices();
     static inline CollapseTemplates sharedCollapse;
 };

@@ -1,5 +1,7 @@
 #include "platform/core/DrawList.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "platform/core/Engine.h"
@@ -98,6 +100,24 @@ DrawItem& DrawContext::Text(const Rect& rect, std::string_view text, float fontS
     item.scale = scale;
     item.color = color;
     return item;
+}
+
+Vec2 FittedTextSize(const DrawItem& item, Vec2 laidOut, Vec2 rectSize, float em) {
+    Vec2 size = laidOut;
+    if (!item.shrinkToFit) return size;
+    if (size.x > rectSize.x && rectSize.x > 0.0f) {
+        float shrink = rectSize.x / size.x;
+        size.y *= std::max(shrink, item.minShrink);
+        size.x = rectSize.x;
+    }
+    // Text wrapped onto more lines than the rect holds draws smaller, not past its bottom; a
+    // single line keeps its size.
+    bool severalLines = size.y > em * 1.8f;
+    if (item.wrap && severalLines && size.y > rectSize.y && rectSize.y > 0.0f) {
+        size.x *= rectSize.y / size.y;
+        size.y = rectSize.y;
+    }
+    return size;
 }
 
 float DrawContext::TextWidth(const std::string& text, float fontSize, bool bold, bool markup) const {

@@ -69,10 +69,17 @@ struct DrawItem {
     TextVAlign verticalAlign = TextVAlign::Middle;
     bool wrap = false;
     bool shrinkToFit = false;  // drawn smaller rather than wider than `rect`
+    float minShrink = 0.0f;    // shrinking keeps at least this share of the height; the glyphs narrow instead
 
     // Equal items draw the same pixels: a frame whose list equals the last one need not redraw.
     bool operator==(const DrawItem&) const = default;
 };
+
+// The size a text item is drawn at, given the size of its laid-out text at its font size (`em`):
+// a shrink-to-fit text wider than its rect is scaled down to the rect's width (keeping at least
+// `minShrink` of its height, narrowing the glyphs for the rest), and one wrapped onto more lines
+// than the rect holds is scaled down to its height. Any units, the same for all three.
+Vec2 FittedTextSize(const DrawItem& item, Vec2 laidOut, Vec2 rectSize, float em);
 
 // Text without its <b>…</b> marks.
 std::string PlainText(std::string_view markup);

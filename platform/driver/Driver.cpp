@@ -239,6 +239,7 @@ Value Driver::Describe(const DrawItem& item) {
             d.Set("verticalAlign", VALIGN[static_cast<int>(item.verticalAlign)]);
             d.Set("wrap", item.wrap);
             d.Set("shrinkToFit", item.shrinkToFit);
+            d.Set("minShrink", item.minShrink);
             break;
         }
     }

@@ -69,9 +69,20 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
     startup.sdl = MsSinceStart();
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int width = options.width;
+    int height = options.height;
+    if (options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Without a window manager nothing resizes the window to the desktop: it is opened at the
+        // desktop's size, so the frame drawn for the desktop fills it.
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+            width = desktop.w;
+            height = desktop.h;
+        }
+    }
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              std::max(1, options.width), std::max(1, options.height), flags);
+                              std::max(1, width), std::max(1, height), flags);
     if (!window) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return;
@@ -159,7 +170,9 @@ void SdlFrontEnd::PumpEvents() {
         if (event.type == SDL_QUIT) {
             quit = true;
         } else if (event.type == SDL_WINDOWEVENT) {
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenSize();
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_RESIZED)
+                UpdateScreenSize();
             redrawNeeded = true;
         } else {
             input->Handle(event);

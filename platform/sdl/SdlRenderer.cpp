@@ -271,19 +271,10 @@ void SdlRenderer::PaintText(const DrawItem& item) {
     float ratio = pixels / static_cast<float>(key.pixelSize);
     float w = static_cast<float>(text.width) * ratio;
     float h = static_cast<float>(text.height) * ratio;
-    if (item.shrinkToFit && w > rect.w && rect.w > 0.0f) {
-        h *= rect.w / w;
-        w = rect.w;
-        animated = true;  // a scaled texture: no whole-pixel snapping
-    }
-    // Text wrapped onto more lines than the rect holds draws smaller, not past its bottom; a
-    // single line keeps its size.
-    bool severalLines = h > pixels * 1.8f;
-    if (item.shrinkToFit && item.wrap && severalLines && h > rect.h && rect.h > 0.0f) {
-        w *= rect.h / h;
-        h = rect.h;
-        animated = true;
-    }
+    Vec2 fitted = FittedTextSize(item, {w, h}, {rect.w, rect.h}, pixels);
+    if (fitted.x != w || fitted.y != h) animated = true;  // a scaled texture: no whole-pixel snapping
+    w = fitted.x;
+    h = fitted.y;
     float x = rect.x;
     if (item.align == TextAlign::Center) x = rect.x + (rect.w - w) * 0.5f;
     if (item.align == TextAlign::Right) x = rect.x + rect.w - w;

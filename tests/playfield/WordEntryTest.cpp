@@ -128,14 +128,19 @@ TEST_F(Entry, WrongWordShakesAndClearsTheSelection) {
     Tap(spelled[0]);
     EXPECT_EQ(engine->FindComponent<CameraShake>()->shakeDuration, 0.25f);
     EXPECT_TRUE(WordSpawner::currentGuess.empty());
+    // The guessed blocks flash red for a moment, then turn white like the rest.
     for (Block* b : Blocks()) {
         EXPECT_FALSE(b->blockSelected);
-        EXPECT_EQ(b->Tint(), WHITE);
+        bool guessed = b == spelled[0] || b == spelled[1];
+        EXPECT_EQ(b->Tint(), guessed ? b->wrongFlashColor : WHITE);
     }
     EXPECT_EQ(WithoutLandings(Played()), std::vector<std::string>{"Incorrect"});
     EXPECT_EQ(ai->score, 0);
     Frames(1);
     EXPECT_EQ(Blocks().size(), 8u);
+    Frames(static_cast<int>(Block::WRONG_FLASH_SECONDS * 60) + 1);
+    for (Block* b : Blocks())
+        EXPECT_EQ(b->Tint(), WHITE);
 }
 
 // The camera shakes near its rest position while game time runs, then goes back exactly.

@@ -1,5 +1,7 @@
 #include "platform/core/ui/Label.h"
 
+#include <cmath>
+
 #include "platform/core/ScreenData.h"
 #include "platform/core/Utf8.h"
 #include "platform/core/ui/WidgetValues.h"
@@ -66,6 +68,9 @@ void Label::Configure(const ComponentSettings& s) {
     bold = s.Bool("bold", bold);
     shrinkToFit = s.Bool("shrinkToFit", shrinkToFit);
     richText = s.Bool("richText", richText);
+    maxLines = s.Int("maxLines", maxLines);
+    if (maxLines < 0) s.Fail("maxLines must be 0 (no limit) or more");
+    minShrink = s.Float("minShrink", minShrink);
     std::string a = s.String("align", "center");
     if (a == "left")
         align = Align::Left;
@@ -86,15 +91,42 @@ void Label::Configure(const ComponentSettings& s) {
         s.Fail("verticalAlign must be top, middle or bottom");
 }
 
+float Label::FittedFontSize(float width, float height, float oneLineWidth, float scale) const {
+    if (!(shrinkToFit && wrap && maxLines > 0) || !(oneLineWidth > 0.0f) || !(width > 0.0f)) return fontSize;
+    // Lines break between whole kana or words, so each wrapped line may leave up to about one em
+    // unused; the lines are counted with that slack, and a line is about 1.45 em high.
+    constexpr float LINE_HEIGHT = 1.45f;
+    constexpr float STEP = 0.95f;
+    float size = fontSize;
+    for (int i = 0; i < 60; ++i, size *= STEP) {
+        float em = size * scale;
+        float lineWidth = oneLineWidth * size / fontSize;
+        int lines = 1;
+        if (lineWidth > width) {
+            float usable = width - em;
+            if (usable <= 0.0f) continue;
+            lines = static_cast<int>(std::ceil(lineWidth / usable));
+        }
+        if (lines <= maxLines && static_cast<float>(lines) * LINE_HEIGHT * em <= height) return size;
+    }
+    return size;
+}
+
 void Label::Draw(DrawContext& ctx) const {
     if (color.a <= 0.0f || text.empty()) return;
-    DrawItem& item = ctx.Text(ctx.ObjectRect(), text, fontSize, color);
+    float size = fontSize;
+    if (shrinkToFit && wrap && maxLines > 0) {
+        const Rect& r = ctx.ObjectRect();
+        size = FittedFontSize(r.w, r.h, ctx.TextWidth(text, fontSize, bold, richText), ctx.Scale());
+    }
+    DrawItem& item = ctx.Text(ctx.ObjectRect(), text, size, color);
     item.bold = bold;
     item.align = align;
     item.verticalAlign = verticalAlign;
     item.wrap = wrap;
     item.shrinkToFit = shrinkToFit;
     item.markup = richText;
+    item.minShrink = minShrink;
 }
 
 void Label::Summarize(WidgetSummary& out) const {

@@ -26,6 +26,15 @@ class Label : public Widget {
     // Draws smaller rather than past the rect's width (two-kana blocks, long meanings).
     bool shrinkToFit = false;
     bool richText = true;
+    // With `wrap` and `shrinkToFit`: the text is drawn at the largest size up to `fontSize` at which
+    // it takes at most this many lines and fits the rect's height (a long word on the kanji panel).
+    int maxLines = 0;
+    // Shrinking to the width keeps at least this share of the height; the glyphs narrow instead.
+    float minShrink = 0.0f;
+
+    // The size the text is drawn at in a rect of `width` x `height` (own units, scale included),
+    // given how wide it is on one line at `fontSize` times `scale`.
+    float FittedFontSize(float width, float height, float oneLineWidth, float scale) const;
 
     const std::string& Text() const { return text; }
     void SetText(std::string value);

@@ -1,0 +1,90 @@
+#pragma once
+// The moments of a game whose look the layout check covers: the start, a long kana-only word on
+// the kanji panel while it grows, the x3 sign while it pulses, a selection and a wrong guess, the
+// pause, game over and a study game. `step(frames)` runs frames (and draws, in a window);
+// `check(state)` looks at the frame.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ingame/Word.h"
+#include "ingame/WordSpawner.h"
+#include "net/WordDetail.h"
+#include "platform/core/Engine.h"
+#include "playfield/AI.h"
+#include "playfield/Block.h"
+#include "playfield/BlockAnimations.h"
+#include "tests/soak/SoakBot.h"
+#include "tests/soak/WordLists.h"
+
+namespace kf::test {
+
+inline std::string LayoutWords() {
+    std::vector<WordDetail> words = SampleWords(20);
+    words[0].meaning = "thank you very much, said politely to someone older";
+    words[0].kana = "ありがとうございます";
+    words[0].kanji = "ありがとうございます";
+    return WordsBody(words);
+}
+
+inline void WalkGameStates(Engine& engine, const std::function<void(int)>& step,
+                           const std::function<void(const std::string&)>& check) {
+    StartGameOp("challenge", LayoutWords());
+    step(150);
+    check("start");
+
+    WordSpawner* bank = WordSpawner::item.Get();
+    AI* game = AI::ai.Get();
+    if (!bank || !game) {
+        ADD_FAILURE() << "no game started";
+        return;
+    }
+    Word* word = game->GetWordsInPlay().front();
+    word->kanji = "ありがとうございます";
+    bank->ShowKanji(*word);
+    for (int frames : {3, 8, 25}) {
+        step(frames);
+        check("kanji growing, kana only");
+    }
+
+    game->multiplier = 3;
+    game->ShowMultiplier();
+    for (int frames : {5, 15, 30}) {
+        step(frames);
+        check("x3");
+    }
+
+    std::vector<Block*> blocks;
+    for (Object* o : engine.FindAllWithTag("Block"))
+        if (Block* b = o->GetComponent<Block>(); b && !b->elemental && b->speed <= 0.0f) blocks.push_back(b);
+    if (blocks.size() >= 3 && BlockAnimations::item.Get()) {
+        for (int i = 0; i < 3; ++i)
+            BlockAnimations::item->SelectBlock(*blocks[static_cast<std::size_t>(i)]);
+        step(2);
+        check("three blocks selected");
+        // A quick second tap on the last block submits the three kana: no word of the list.
+        blocks[2]->OnTap();
+        blocks[2]->OnTap();
+        step(3);
+        check("wrong guess");
+    } else {
+        ADD_FAILURE() << "fewer than three landed blocks";
+    }
+
+    if (Object* pause = engine.Find("Pause Button")) engine.Tap(*pause);
+    step(3);
+    check("paused");
+    if (Object* play = engine.Find("Play Button")) engine.Tap(*play);
+    step(3);
+
+    game->GameOver();
+    step(90);
+    check("game over");
+
+    StartGameOp("study", LayoutWords());
+    step(60);
+    check("study");
+}
+
+}  // namespace kf::test
