@@ -4,6 +4,8 @@
 // pause, game over and a study game. `step(frames)` runs frames (and draws, in a window);
 // `check(state)` looks at the frame.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>

@@ -13,7 +13,7 @@
 #include "platform/core/ui/Label.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/sdl/TextCache.h"
-#include "tests/sdl/WindowFixture.h"
+#include "tests/sdl/WindowLayout.h"
 #include "tests/soak/SoakBot.h"
 #include "tests/soak/WordLists.h"
 
@@ -25,7 +25,7 @@ struct Size {
     int height;
 };
 
-class OverlaysDraw : public WindowTest, public ::testing::WithParamInterface<Size> {
+class OverlaysDraw : public WindowLayout, public ::testing::WithParamInterface<Size> {
   protected:
     void OpenWindow() {
         RegisterGameComponents();
@@ -60,57 +60,19 @@ class OverlaysDraw : public WindowTest, public ::testing::WithParamInterface<Siz
     // An object's rect in the window's pixels (rows counted from the top).
     SDL_Rect PixelRect(const Object& o) const {
         Object::Rect r = o.WorldRect();
-        Vec2 a = engine->CanvasToScreen({r.x, r.y});
-        Vec2 b = engine->CanvasToScreen({r.x + r.w, r.y + r.h});
-        return {static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(height - b.y)),
-                static_cast<int>(std::lround(b.x - a.x)), static_cast<int>(std::lround(b.y - a.y))};
+        return WindowLayout::PixelRect(Rect{r.x, r.y, r.w, r.h});
     }
     static bool Near(Rgb a, Rgb b, int tolerance) {
         return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
                std::abs(a.b - b.b) <= tolerance;
     }
-    static Rgb FromColor(Color c) {
-        return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
-                static_cast<int>(std::lround(c.b * 255))};
-    }
-    static double Luminance(Rgb c) {
-        auto channel = [](int v) {
-            double s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-    }
-    static double Contrast(Rgb a, Rgb b) {
-        double la = Luminance(a), lb = Luminance(b);
-        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-    }
-    // The colour most pixels of the rect have: what the text stands on.
-    Rgb Background(const SDL_Rect& r) const {
-        std::map<int, int> counts;
-        for (int y = std::max(0, r.y); y < std::min(height, r.y + r.h); ++y)
-            for (int x = std::max(0, r.x); x < std::min(width, r.x + r.w); ++x) {
-                Rgb c = At(x, y);
-                ++counts[(c.r / 8) << 10 | (c.g / 8) << 5 | (c.b / 8)];
-            }
-        auto best = std::max_element(counts.begin(), counts.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
-        int key = best == counts.end() ? 0 : best->first;
-        return {(key >> 10 & 31) * 8 + 4, (key >> 5 & 31) * 8 + 4, (key & 31) * 8 + 4};
-    }
     // How large the label's text is drawn, in pixels, as the window lays it out.
     void TextSize(const Label& label, float& w, float& h) {
-        float pixels = label.fontSize * engine->CanvasScale() * label.Obj().WorldScale();
-        TextCache::Key key;
-        key.text = label.Text();
-        key.bold = label.bold;
-        key.pixelSize = std::max(1, static_cast<int>(std::lround(pixels)));
-        float rasterPerUnit = static_cast<float>(key.pixelSize) / label.fontSize;
-        key.wrapWidth = label.wrap ? std::max(1, static_cast<int>(label.Obj().Size().x * rasterPerUnit)) : 0;
-        key.align = label.align;
-        const TextCache::Text& text = front->Texts().Get(key);
-        float ratio = pixels / static_cast<float>(key.pixelSize);
-        w = static_cast<float>(text.width) * ratio;
-        h = static_cast<float>(text.height) * ratio;
+        float size = label.fontSize * label.Obj().WorldScale();
+        Vec2 px = LaidOutPixels(label.Text(), label.bold, true, size,
+                                label.Obj().Size().x * label.Obj().WorldScale(), label.wrap, label.align);
+        w = px.x;
+        h = px.y;
     }
 
     // The overlay `clone` (its part `panelPath`, when the panel is a part of it) is drawn in its

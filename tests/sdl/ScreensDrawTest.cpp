@@ -1,9 +1,13 @@
-// Every screen of the game loads and draws in the window without an error line.
+// Every screen of the game loads and draws in the window without an error line, and passes the
+// layout check at two window sizes: each screen as it opens, and the game screen through its
+// states.
 
 #include <algorithm>
 
 #include "app/GameComponents.h"
-#include "tests/sdl/WindowFixture.h"
+#include "app/StartGameOp.h"
+#include "tests/layout/GameStates.h"
+#include "tests/sdl/WindowLayout.h"
 
 namespace kf::test {
 namespace {
@@ -39,6 +43,63 @@ TEST_F(WindowTest, EveryScreenLoadsAndDrawsWithoutAnErrorLine) {
         EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
     }
 }
+
+struct Size {
+    int width;
+    int height;
+};
+
+class ScreensLayout : public WindowLayout, public ::testing::WithParamInterface<Size> {
+  protected:
+    void OpenWindow() {
+        RegisterGameComponents();
+        RegisterStartGameOp();
+        engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
+        WindowOptions options;
+        options.width = GetParam().width;
+        options.height = GetParam().height;
+        front = std::make_unique<SdlFrontEnd>(*engine, options);
+        ASSERT_TRUE(front->Ok()) << front->Error();
+        ASSERT_STREQ(front->VideoDriver(), "x11");
+        Log::TakeErrors();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            engine->Step(FRAME);
+        front->AfterFrame();
+    }
+};
+
+TEST_P(ScreensLayout, EveryScreenPassesTheLayoutCheck) {
+    OpenWindow();
+    if (HasFatalFailure()) return;
+    for (const std::string& name : ScreenNames()) {
+        ASSERT_TRUE(engine->LoadScreen(name)) << name;
+        Frames(3);
+        CheckFrame(name);
+    }
+}
+
+TEST_P(ScreensLayout, TheGameScreenPassesTheLayoutCheckInEveryState) {
+    OpenWindow();
+    if (HasFatalFailure()) return;
+    int shot = 0;
+    WalkGameStates(
+        *engine, [this](int n) { Frames(n); },
+        [&](const std::string& state) { CheckFrame("6-Game-" + std::to_string(++shot) + "-" + state); });
+    EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
+    ASSERT_FALSE(contrasts.empty());
+    std::sort(contrasts.begin(), contrasts.end());
+    RecordProperty("lowestContrast", std::to_string(contrasts.front()));
+    std::printf("lowest text contrast %.2f, median %.2f over %zu texts\n", contrasts.front(),
+                contrasts[contrasts.size() / 2], contrasts.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScreensLayout, ::testing::Values(Size{1280, 720}, Size{1920, 1080}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 }  // namespace
 }  // namespace kf::test

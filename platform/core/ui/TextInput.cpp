@@ -83,7 +83,7 @@ void TextInput::Draw(DrawContext& ctx) const {
     Color color = textColor;
     if (showsPlaceholder) {
         shown = placeholder;
-        color.a *= 0.45f;
+        color.a *= 0.62f;  // fainter than typed text, still legible on the light field
     }
     if (!interactable) color.a *= 0.6f;
 

@@ -1,0 +1,130 @@
+#pragma once
+// The layout check in a real window: the draw-list check with text measured by the window's
+// fonts, and every shown text's contrast with the pixels behind it, read from the frame. Each
+// checked frame is also written as a PNG under the build folder's layout-shots/, for a person to
+// look at after a run.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/TextCache.h"
+#include "tests/layout/LayoutCheck.h"
+#include "tests/sdl/WindowFixture.h"
+
+namespace kf::test {
+
+inline Rgb FromColor(Color c) {
+    return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+            static_cast<int>(std::lround(c.b * 255))};
+}
+
+inline double Luminance(Rgb c) {
+    auto channel = [](int v) {
+        double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+inline double Contrast(Rgb a, Rgb b) {
+    double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class WindowLayout : public WindowTest {
+  protected:
+    // The colour most pixels of the rect (window pixels, rows from the top) have: what a text
+    // stands on.
+    // `inner`, when given, is left out: a ring around a text whose glyphs fill most of its box.
+    Rgb Background(const SDL_Rect& r, const SDL_Rect* inner = nullptr) const {
+        std::map<int, int> counts;
+        for (int y = std::max(0, r.y); y < std::min(height, r.y + r.h); ++y)
+            for (int x = std::max(0, r.x); x < std::min(width, r.x + r.w); ++x) {
+                if (inner && x >= inner->x && x < inner->x + inner->w && y >= inner->y &&
+                    y < inner->y + inner->h)
+                    continue;
+                Rgb c = At(x, y);
+                ++counts[(c.r / 8) << 10 | (c.g / 8) << 5 | (c.b / 8)];
+            }
+        auto best = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+        int key = best == counts.end() ? 0 : best->first;
+        return {(key >> 10 & 31) * 8 + 4, (key >> 5 & 31) * 8 + 4, (key & 31) * 8 + 4};
+    }
+    // A rect in canvas units as window pixels (rows counted from the top).
+    SDL_Rect PixelRect(const Rect& r) const {
+        Vec2 a = engine->CanvasToScreen({r.x, r.y});
+        Vec2 b = engine->CanvasToScreen({r.x + r.w, r.y + r.h});
+        return {static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(height - b.y)),
+                static_cast<int>(std::lround(b.x - a.x)), static_cast<int>(std::lround(b.y - a.y))};
+    }
+    // How large the window lays out a text at `fontSize` canvas units, in window pixels.
+    Vec2 LaidOutPixels(const std::string& text, bool bold, bool markup, float fontSize, float wrapWidth,
+                       bool wrap, TextAlign align) {
+        float pixels = fontSize * engine->CanvasScale();
+        TextCache::Key key;
+        key.text = text;
+        key.markup = markup;
+        key.bold = bold;
+        key.pixelSize = std::max(1, static_cast<int>(std::lround(pixels)));
+        float rasterPerUnit = static_cast<float>(key.pixelSize) / fontSize;
+        key.wrapWidth = wrap ? std::max(1, static_cast<int>(wrapWidth * rasterPerUnit)) : 0;
+        key.align = align;
+        const TextCache::Text& laid = front->Texts().Get(key);
+        float ratio = pixels / static_cast<float>(key.pixelSize);
+        return {static_cast<float>(laid.width) * ratio, static_cast<float>(laid.height) * ratio};
+    }
+    // The draw-list check's text size, measured: the width as laid out, the height of the glyphs
+    // (1.2 em a line) rather than the font's line box (1.45 em), as the estimate counts it.
+    Vec2 MeasuredTextSize(const DrawItem& item) {
+        Vec2 px = LaidOutPixels(item.text, item.bold, item.markup, item.fontSize, item.rect.w, item.wrap,
+                                item.align);
+        float scale = engine->CanvasScale();
+        return {px.x / scale, px.y / scale * (1.2f / 1.45f)};
+    }
+
+    // Checks the frame now shown: the layout faults of its draw list and the contrast of every
+    // shown text with what is behind it; writes it as `<name>.png` to the shots folder.
+    void CheckFrame(const std::string& name) {
+        SCOPED_TRACE(name);
+        const DrawList* list = front->DrawFrame();
+        ASSERT_NE(list, nullptr);
+        auto measured = [this](const DrawItem& item) { return MeasuredTextSize(item); };
+        EXPECT_EQ(LayoutFaults(*list, measured), std::vector<std::string>{});
+        std::vector<ShownText> texts = ShownTexts(*list, measured);
+        Capture();
+        for (const ShownText& t : texts) {
+            SDL_Rect box = PixelRect(t.box);
+            if (box.w < 2 || box.h < 2) continue;
+            // What is right around the glyphs: a ring a little outside the text's box.
+            int margin = std::max(3, box.h / 6);
+            SDL_Rect ring{box.x - margin, box.y - margin, box.w + 2 * margin, box.h + 2 * margin};
+            Rgb behind = Background(ring, &box);
+            Color c = t.item->color;
+            Rgb text{static_cast<int>(std::lround((c.r * c.a + (1 - c.a) * behind.r / 255.0f) * 255)),
+                     static_cast<int>(std::lround((c.g * c.a + (1 - c.a) * behind.g / 255.0f) * 255)),
+                     static_cast<int>(std::lround((c.b * c.a + (1 - c.a) * behind.b / 255.0f) * 255))};
+            double contrast = Contrast(text, behind);
+            contrasts.push_back(contrast);
+            EXPECT_GE(contrast, 4.5) << Describe(*t.item) << " on (" << behind.r << ", " << behind.g << ", "
+                                     << behind.b << ")";
+        }
+        std::filesystem::create_directories(KANAFALL_LAYOUT_SHOTS_DIR);
+        std::string file = name;
+        std::replace_if(
+            file.begin(), file.end(), [](char ch) { return ch == ' ' || ch == '/' || ch == ','; }, '-');
+        std::string reason;
+        std::filesystem::path path =
+            std::filesystem::path(KANAFALL_LAYOUT_SHOTS_DIR) /
+            (std::to_string(width) + "x" + std::to_string(height) + "-" + file + ".png");
+        EXPECT_TRUE(front->Screenshot(path.string(), reason)) << reason;
+    }
+
+    std::vector<double> contrasts;  // every text's figure, for the closing report of a run
+};
+
+}  // namespace kf::test
