@@ -14,6 +14,7 @@
 #include "platform/core/Random.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessRenderer.h"
+#include "playfield/Block.h"
 #include "tests/layout/GameStates.h"
 #include "tests/layout/LayoutCheck.h"
 
@@ -59,6 +60,36 @@ TEST_F(Layout, TheGameScreenIsLaidOutCleanlyInEveryState) {
     WalkGameStates(
         engine, [this](int n) { Frames(n); }, [this](const std::string& s) { Check(s); });
     EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
+}
+
+// A found word's blocks go with their kana at once: the next frame shows the collapse puffs and
+// no kana under them.
+TEST_F(Layout, AFoundWordsKanaGoesWithItsBlocks) {
+    std::vector<WordDetail> words = SampleWords(12);
+    const char* ONE_KANA[] = {"は", "め", "て", "た", "き", "ね"};
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i].kana = ONE_KANA[i % std::size(ONE_KANA)];
+    StartGameOp("challenge", WordsBody(words));
+    Frames(240);
+    Block* found = nullptr;
+    for (Object* o : engine.FindAllWithTag("Block"))
+        if (Block* b = o->GetComponent<Block>(); b && !b->elemental && b->speed <= 0.0f) found = b;
+    ASSERT_NE(found, nullptr);
+    Vec3 at = found->Obj().Position();
+    found->OnTap();
+    found->OnTap();
+    Frames(1);
+    const DrawList& list = renderer.Draw();
+    int puffs = 0;
+    for (const DrawItem& puff : list) {
+        if (puff.kind != DrawKind::Sprite || puff.sprite != "Sprites/CollapsePuff") continue;
+        ++puffs;
+        for (const DrawItem& text : list)
+            if (text.kind == DrawKind::Text && text.world) {
+                EXPECT_EQ(OverlapArea(text.rect, puff.rect), 0.0f) << "'" << text.text << "' under the puff";
+            }
+    }
+    EXPECT_EQ(puffs, 1) << "one word of one block found at " << at.x << ", " << at.y;
 }
 
 // The check itself: a text too wide for its rect, texts of two panels on each other and a panel
