@@ -60,6 +60,7 @@
 #include "playfield/BlockController.h"
 #include "playfield/BlockPanel.h"
 #include "playfield/IceBlock.h"
+#include "playfield/KeyboardPlay.h"
 #include "playfield/Spawner.h"
 #include "playfield/SpawnerTimer.h"
 #include "playfield/SwipeManager.h"
@@ -152,6 +153,7 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<WindBlock>("WindBlock");
     kf::ComponentRegistry::Register<BlockAnimations>("BlockAnimations");
     kf::ComponentRegistry::Register<BlockController>("BlockController");
+    kf::ComponentRegistry::Register<KeyboardPlay>("KeyboardPlay");
     kf::ComponentRegistry::Register<CameraShake>("CameraShake");
 
     // Tutorial: the script and its variants of the play field

@@ -25,6 +25,12 @@ void BlockController::AddToGuess(const Block& b) {
     convertedGuess = ConvertGuessToString();
 }
 
+void BlockController::DropFromGuess(const std::string& unit) {
+    guessChain = &WordSpawner::currentGuess;
+    if (!guessChain->empty() && guessChain->back() == unit) guessChain->pop_back();
+    convertedGuess = ConvertGuessToString();
+}
+
 std::string BlockController::ConvertGuessToString() const {
     std::string joined;
     if (guessChain)

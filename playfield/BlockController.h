@@ -26,6 +26,8 @@ class BlockController : public kf::Component {
     void Describe(kf::Value& out) const override;
 
     void AddToGuess(const Block& b);
+    // Takes the last unit of the guess back when its block is deselected.
+    void DropFromGuess(const std::string& unit);
     std::string ConvertGuessToString() const;
     Word* GetCorrectlySpelledWord() const;
     void HandleCorrectEntry(Word& w);

@@ -19,8 +19,21 @@ void InputState::QueueTouch(int fingerId, TouchPhase phase, Vec2 position) {
     queue.push_back({Event::Kind::Touch, position, fingerId, phase});
 }
 
+void InputState::QueueText(std::string text) {
+    if (text.empty()) return;
+    Event e{Event::Kind::Keyboard, {}};
+    e.keyEvent.text = std::move(text);
+    queue.push_back(std::move(e));
+}
+void InputState::QueueKey(Key key) {
+    Event e{Event::Kind::Keyboard, {}};
+    e.keyEvent.key = key;
+    queue.push_back(std::move(e));
+}
+
 void InputState::BeginFrame() {
     wentDown = wentUp = false;
+    keys.clear();
     presses.clear();
     releases.clear();
     // Touches that ended last frame are gone; the rest stand still unless they move again.
@@ -46,6 +59,9 @@ void InputState::BeginFrame() {
                 break;
             case Event::Kind::PointerMove:
                 pointer = e.position;
+                break;
+            case Event::Kind::Keyboard:
+                keys.push_back(e.keyEvent);
                 break;
             case Event::Kind::Touch: {
                 auto it = std::find_if(touches.begin(), touches.end(),
@@ -80,6 +96,10 @@ Vec2 Input::PointerPosition() {
 }
 const std::vector<Touch>& Input::Touches() {
     return Engine::Current().GetInput().Touches();
+}
+
+const std::vector<InputState::KeyEvent>& Input::KeysThisFrame() {
+    return Engine::Current().GetInput().KeysThisFrame();
 }
 
 }  // namespace kf

@@ -3,11 +3,15 @@
 // Backends (the window, the driver) queue events; the engine applies them at the start of each
 // frame, so every component of a frame sees the same state.
 
+#include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
 
 namespace kf {
+
+// Keys with a meaning of their own on the play field; letters arrive as typed text.
+enum class Key { Enter, Backspace, Escape };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
@@ -23,6 +27,10 @@ class InputState {
     void QueuePointerUp(Vec2 position);
     void QueuePointerMove(Vec2 position);
     void QueueTouch(int fingerId, TouchPhase phase, Vec2 position);
+    // The keyboard when no text field has it: typed text (letters or an input method's kana)
+    // and the keys the play field reads.
+    void QueueText(std::string text);
+    void QueueKey(Key key);
 
     // Applies the queued events as this frame's state.
     void BeginFrame();
@@ -35,13 +43,20 @@ class InputState {
     // Where the primary button went down and up this frame, in order (for taps).
     const std::vector<Vec2>& PressesThisFrame() const { return presses; }
     const std::vector<Vec2>& ReleasesThisFrame() const { return releases; }
+    // What the keyboard did this frame, in order: text pieces and keys interleaved as typed.
+    struct KeyEvent {
+        std::string text;  // empty for a key
+        Key key = Key::Enter;
+    };
+    const std::vector<KeyEvent>& KeysThisFrame() const { return keys; }
 
   private:
     struct Event {
-        enum class Kind { PointerDown, PointerUp, PointerMove, Touch } kind;
+        enum class Kind { PointerDown, PointerUp, PointerMove, Touch, Keyboard } kind;
         Vec2 position;
         int fingerId = 0;
         TouchPhase phase = TouchPhase::Began;
+        KeyEvent keyEvent;
     };
     std::vector<Event> queue;
     bool wentDown = false;
@@ -51,6 +66,7 @@ class InputState {
     std::vector<Touch> touches;
     std::vector<Vec2> presses;
     std::vector<Vec2> releases;
+    std::vector<KeyEvent> keys;
 };
 
 // What game code reads.
@@ -61,6 +77,7 @@ class Input {
     static bool PointerHeld();
     static Vec2 PointerPosition();
     static const std::vector<Touch>& Touches();
+    static const std::vector<InputState::KeyEvent>& KeysThisFrame();
 };
 
 }  // namespace kf

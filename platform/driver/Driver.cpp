@@ -8,6 +8,7 @@
 
 #include "platform/core/DrawList.h"
 #include "platform/core/Engine.h"
+#include "platform/core/EscapeKey.h"
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
 #include "platform/core/Random.h"
@@ -296,6 +297,24 @@ Value Driver::Handle(const Value& request) {
         }
         engine.GetInput().QueuePointerDown(point);
         engine.GetInput().QueuePointerUp(point);
+        out.Set("frames", StepFrames(1));
+    } else if (op == "key") {
+        // The keyboard with no field focused, as the window sends it: text, then a key.
+        if (!request.Has("text") && !request.Has("key")) throw DriverError("key needs 'text' or 'key'");
+        if (request.Has("text")) engine.GetInput().QueueText(RequireString(request, "text"));
+        if (request.Has("key")) {
+            std::string key = RequireString(request, "key");
+            if (key == "enter") {
+                engine.GetInput().QueueKey(Key::Enter);
+            } else if (key == "backspace") {
+                engine.GetInput().QueueKey(Key::Backspace);
+            } else if (key == "escape") {
+                engine.GetInput().QueueKey(Key::Escape);
+                PressEscapeTarget(engine);
+            } else {
+                throw DriverError("key must be 'enter', 'backspace' or 'escape'");
+            }
+        }
         out.Set("frames", StepFrames(1));
     } else if (op == "swipe") {
         std::string dir = RequireString(request, "dir");

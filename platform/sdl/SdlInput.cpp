@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/core/EscapeKey.h"
 #include "platform/core/Widget.h"
 #include "platform/core/ui/Button.h"
 
@@ -15,8 +16,6 @@ constexpr float DRAG_START = 12.0f;
 constexpr float WHEEL_STEP = 80.0f;
 // Where a cancelled press is released: outside every rect, so nothing is clicked.
 constexpr Vec2 NOWHERE{-100000.0f, -100000.0f};
-
-const char* const ESCAPE_TARGETS[] = {"Pause Button", "Back", "Back Button", "BackButton"};
 
 // Window points and output pixels differ on high-density displays; both sizes are read fresh
 // because the window can be resized or moved to another display at any time.
@@ -71,7 +70,8 @@ void SdlInput::Focus(Widget* field) {
     focused = field;
     composition.clear();
     if (!field) {
-        SDL_StopTextInput();
+        // Typing with no field focused plays the blocks: text input stays on for it.
+        SDL_StartTextInput();
         return;
     }
     field->SetFocused(true);
@@ -169,14 +169,15 @@ void SdlInput::KeyDown(const SDL_KeyboardEvent& key) {
         }
         return;
     }
-    if (code != SDLK_ESCAPE || key.repeat) return;
-    for (const char* name : ESCAPE_TARGETS) {
-        Object* target = engine.Find(name);
-        auto* button = target ? target->GetComponent<Button>() : nullptr;
-        if (button && button->interactable) {
-            engine.Tap(*target);
-            return;
-        }
+    // Keys pressed while an input method composes belong to it.
+    if (!composition.empty()) return;
+    if (code == SDLK_RETURN || code == SDLK_KP_ENTER) {
+        if (!key.repeat) engine.GetInput().QueueKey(Key::Enter);
+    } else if (code == SDLK_BACKSPACE) {
+        engine.GetInput().QueueKey(Key::Backspace);
+    } else if (code == SDLK_ESCAPE && !key.repeat) {
+        engine.GetInput().QueueKey(Key::Escape);
+        PressEscapeTarget(engine);
     }
 }
 
@@ -229,13 +230,16 @@ void SdlInput::Handle(const SDL_Event& e) {
         }
         case SDL_TEXTINPUT:
             SetComposition("");
-            if (Widget* field = focused.Get()) field->TypeText(e.text.text);
+            if (Widget* field = focused.Get())
+                field->TypeText(e.text.text);
+            else
+                engine.GetInput().QueueText(e.text.text);
             break;
         case SDL_TEXTEDITING:
-            if (focused) SetComposition(e.edit.text);
+            SetComposition(e.edit.text);
             break;
         case SDL_TEXTEDITING_EXT:
-            if (focused && e.editExt.text) SetComposition(e.editExt.text);
+            if (e.editExt.text) SetComposition(e.editExt.text);
             SDL_free(e.editExt.text);
             break;
         case SDL_KEYDOWN:

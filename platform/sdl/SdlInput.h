@@ -5,8 +5,9 @@
 // ignored if they come anyway) so one tap never counts twice. Presses, drags and releases go to
 // the engine, which hands them to the widget under the pointer; here the window's keyboard goes
 // to the widget that takes text (typing, IME composition, backspace, paste), and the wheel or a
-// drag that starts on scrolled content scrolls it. Escape presses the screen's pause or back
-// button, if it shows one.
+// drag that starts on scrolled content scrolls it. With no field focused, typed text, Enter and
+// Backspace go to the engine's input for the play field. Escape presses the screen's pause or
+// back button, if it shows one.
 
 #include <SDL.h>
 

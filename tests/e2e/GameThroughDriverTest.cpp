@@ -456,3 +456,54 @@ TEST_F(GameThroughDriver, StudyGameWaitsForSwipesAndScoresNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// How a player types each word of the list on a keyboard.
+const std::map<std::string, std::string> ROMAJI = {
+    {"ねこ", "neko"},        {"いぬ", "inu"},     {"みず", "mizu"}, {"コーヒー", "ko-hi-"},
+    {"しゃしん", "shashin"}, {"きって", "kitte"}, {"やま", "yama"}, {"かわ", "kawa"},
+    {"ほん", "hon"},         {"うみ", "umi"},     {"はな", "hana"}, {"そら", "sora"}};
+
+TEST_F(GameThroughDriver, AWordTypedAsRomajiAndEnterIsSpelled) {
+    kf::Random::Seed(5);
+    Start("study");
+    int spelled = 0;
+    for (int attempt = 0; attempt < 12 && spelled < 2; ++attempt) {
+        auto units = HighlightedWord();
+        if (units.empty()) {
+            kf::Value swipe = Op("swipe");
+            swipe.Set("dir", "down");
+            Ask(swipe);
+            Step(3.0);
+            continue;
+        }
+        std::string kana;
+        for (const auto& u : units)
+            kana += u;
+        ASSERT_TRUE(ROMAJI.count(kana)) << kana;
+        Played();
+        kf::Value typed = Op("key");
+        typed.Set("text", ROMAJI.at(kana));
+        EXPECT_EQ(Ask(typed).Find("frames")->AsInt(), 1);
+        kf::Value enter = Op("key");
+        enter.Set("key", "enter");
+        Ask(enter);
+        Step(0.1);
+        auto clips = Played();
+        EXPECT_TRUE(Has(clips, "Correct1") || Has(clips, "Correct2")) << kana;
+        ++spelled;
+    }
+    EXPECT_EQ(spelled, 2);
+    kf::Value bad = Op("key");
+    bad.Set("key", "tab");
+    auto refused = kf::Value::Parse(driver->Answer(bad.Dump()));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->Find("ok")->AsBool());
+    kf::Value escape = Op("key");
+    escape.Set("key", "escape");
+    Ask(escape);
+    EXPECT_TRUE(Fields("Controls(Clone)", "ButtonControls").Find("playButton")->AsBool()) << "Escape pauses";
+}
+
+}  // namespace

@@ -237,7 +237,23 @@ TEST_F(InputTest, TextFieldTakesFocusTypingCompositionAndBackspace) {
     MouseButton(SDL_MOUSEBUTTONDOWN, FromCanvas(960, 400));
     Frame();
     EXPECT_FALSE(field->focused) << "a press elsewhere takes the focus away";
-    EXPECT_FALSE(SDL_IsTextInputActive());
+    // With no field focused the keyboard plays the field: text and keys go to the engine.
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    SDL_Event romaji{};
+    romaji.type = SDL_TEXTINPUT;
+    SDL_strlcpy(romaji.text.text, "ne", sizeof romaji.text.text);
+    Push(romaji);
+    SDL_Event enter{};
+    enter.type = SDL_KEYDOWN;
+    enter.key.keysym.sym = SDLK_RETURN;
+    Push(enter);
+    Frame();
+    EXPECT_EQ(field->Text(), "か");
+    const auto& keys = engine->GetInput().KeysThisFrame();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].text, "ne");
+    EXPECT_TRUE(keys[1].text.empty());
+    EXPECT_EQ(keys[1].key, Key::Enter);
 }
 
 TEST_F(InputTest, ScrollAreasScrollByWheelAndDragWithoutTappingWhatIsUnder) {
