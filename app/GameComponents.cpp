@@ -15,6 +15,7 @@
 #include "ingame/LightningBlock.h"
 #include "ingame/MultiplierCallout.h"
 #include "ingame/OverlayController.h"
+#include "ingame/ReviewPanel.h"
 #include "ingame/ScoreValue.h"
 #include "ingame/SettingsBack.h"
 #include "ingame/SettingsButton.h"
@@ -94,6 +95,7 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<KanjiHighlight>("KanjiHighlight");
     kf::ComponentRegistry::Register<ButtonControls>("ButtonControls");
     kf::ComponentRegistry::Register<OverlayController>("OverlayController");
+    kf::ComponentRegistry::Register<ReviewPanel>("ReviewPanel");
     kf::ComponentRegistry::Register<DictionaryButton>("DictionaryButton");
     kf::ComponentRegistry::Register<SettingsButton>("SettingsButton");
     kf::ComponentRegistry::Register<DictionaryBack>("DictionaryBack");

@@ -5,10 +5,13 @@
 #include "ingame/DictionaryBack.h"
 #include "ingame/DictionaryButton.h"
 #include "ingame/DictionaryScroll.h"
+#include "ingame/ReviewPanel.h"
 #include "ingame/SettingsBack.h"
 #include "ingame/SettingsButton.h"
+#include "ingame/WordSpawner.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ui/Button.h"
+#include "playfield/AI.h"
 
 kf::CurrentInstance<OverlayController> OverlayController::item;
 
@@ -30,6 +33,7 @@ void OverlayController::Configure(const kf::ComponentSettings& s) {
     dictionaryOverlay = s.OptionalTemplate("dictionaryOverlay");
     exitPopup = s.OptionalTemplate("exitPopup");
     gameOverOverlay = s.OptionalTemplate("gameOverOverlay");
+    reviewOverlay = s.OptionalTemplate("reviewOverlay");
     overlays = s.Require<kf::Object>("Overlays");
 }
 
@@ -107,11 +111,30 @@ void OverlayController::CreateExitPopup() {
 }
 
 void OverlayController::CreateGameOverOverlay() {
-    CreateOverlay(gameOverOverlay);
+    kf::Object* overlay = CreateOverlay(gameOverOverlay);
+    kf::Object* button = overlay ? overlay->FindChild("Review Button") : nullptr;
+    if (button && !reviewOverlay) button->SetActive(false);
+    kf::BindButton(button, *this, &OverlayController::CreateReviewFromGameOver);
+}
+
+bool OverlayController::ReviewsOnLeaving() const {
+    const AI* game = AI::ai.Get();
+    const WordSpawner* bank = WordSpawner::item.Get();
+    return reviewOverlay && game && !game->challengeMode && bank && !bank->shownWords.empty();
+}
+
+void OverlayController::CreateReviewOverlay(bool leaving) {
+    if (!reviewOverlay) return;
+    if (!leaving) SFXManager::PlayClick();
+    if (kf::Object* old = review.Get()) kf::Destroy(old);
+    kf::Object* overlay = CreateOverlay(reviewOverlay);
+    review = overlay;
+    if (auto* panel = overlay ? overlay->GetComponent<ReviewPanel>() : nullptr) panel->leaving = leaving;
 }
 
 void OverlayController::Describe(kf::Value& out) const {
     out.Set("pause", static_cast<bool>(pause));
     out.Set("settings", static_cast<bool>(settings));
     out.Set("dictionary", static_cast<bool>(dictionary));
+    out.Set("review", static_cast<bool>(review));
 }

@@ -21,12 +21,14 @@ class OverlayController : public kf::Component {
     kf::TemplateRef dictionaryOverlay;
     kf::TemplateRef exitPopup;
     kf::TemplateRef gameOverOverlay;
+    kf::TemplateRef reviewOverlay;
 
     // The container the overlays are made in (under the overlay canvas); the screen must have it.
     kf::Required<kf::Object> overlays;
     kf::Ref<kf::Object> pause;
     kf::Ref<kf::Object> settings;
     kf::Ref<kf::Object> dictionary;
+    kf::Ref<kf::Object> review;
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
@@ -41,6 +43,11 @@ class OverlayController : public kf::Component {
     void RemoveDictionaryOverlay();
     void CreateExitPopup();
     void CreateGameOverOverlay();
+    // The review of the game's words; `leaving` when it opens on the way out of a study game.
+    void CreateReviewOverlay(bool leaving);
+    void CreateReviewFromGameOver() { CreateReviewOverlay(false); }
+    // A study game being left shows its review first.
+    bool ReviewsOnLeaving() const;
 
   private:
     kf::Object* CreateOverlay(const kf::TemplateRef& templ);

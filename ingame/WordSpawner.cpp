@@ -111,6 +111,27 @@ void WordSpawner::PlaceWordInScene(float initialYPos, Word& word) {
     word.previousYPos = initialYPos;
     word.Obj().SetPosition({INITIAL_WORD_POS_X, initialYPos, 0.0f});
     word.Obj().SetActive(true);
+    bool seen = std::any_of(shownWords.begin(), shownWords.end(),
+                            [&](const WordRecord& r) { return r.id == word.id; });
+    if (!seen) shownWords.push_back(static_cast<const WordRecord&>(word));
+}
+
+std::vector<WordRecord> WordSpawner::MissedWords() const {
+    std::vector<WordRecord> out;
+    for (const WordRecord& r : shownWords)
+        if (std::find(spelledIds.begin(), spelledIds.end(), r.id) == spelledIds.end()) out.push_back(r);
+    return out;
+}
+
+std::vector<WordRecord> WordSpawner::SpelledWords() const {
+    std::vector<WordRecord> out;
+    for (std::int32_t id : spelledIds)
+        for (const WordRecord& r : shownWords)
+            if (r.id == id) {
+                out.push_back(r);
+                break;
+            }
+    return out;
 }
 
 void WordSpawner::RemoveFoundWord(Word& foundWord) {
@@ -200,6 +221,8 @@ void WordSpawner::CollectWordIds() {
 }
 
 void WordSpawner::ShowKanji(const Word& correctlySpelledWord) {
+    if (std::find(spelledIds.begin(), spelledIds.end(), correctlySpelledWord.id) == spelledIds.end())
+        spelledIds.push_back(correctlySpelledWord.id);
     for (const kf::Ref<kf::Label>& ref : kanjiTexts)
         if (kf::Label* label = ref.Get()) label->SetText(correctlySpelledWord.kanji);
     if (!kanjiTexts.empty())

@@ -39,6 +39,10 @@ class WordSpawner : public kf::Component {
     static std::vector<std::string> currentGuess;
 
     std::vector<WordRecord> wordsList;
+    // For the review: every word the bank has shown, in the order it first came, and the ids
+    // of the words spelled, in the order they were spelled.
+    std::vector<WordRecord> shownWords;
+    std::vector<std::int32_t> spelledIds;
     std::vector<WordDetail> wordDetails;
     std::deque<std::int32_t> nextWordIds;
     bool newWordAdded = true;
@@ -73,6 +77,11 @@ class WordSpawner : public kf::Component {
     void PlaceWordInScene(float initialYPos, Word& word);
     void UpdatekanjiTimer();
     void HideKanji();
+
+    // Shown and never spelled (struck by lightning counts as missed), in the order shown; and
+    // spelled, in the order spelled.
+    std::vector<WordRecord> MissedWords() const;
+    std::vector<WordRecord> SpelledWords() const;
 
     // The height of the slot above the slot at `yPos` (the nearest slot of the table).
     float SlotAbove(float yPos) const;

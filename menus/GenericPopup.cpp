@@ -1,6 +1,7 @@
 #include "menus/GenericPopup.h"
 
 #include "audio/SFXManager.h"
+#include "ingame/OverlayController.h"
 #include "menus/PopupParts.h"
 #include "navigation/LevelManager.h"
 #include "platform/core/Engine.h"
@@ -11,6 +12,14 @@ void GenericPopup::Created() {
 }
 
 void GenericPopup::Yes() {
+    // A study game shows what was missed before it is left; its review goes on to the library.
+    if (OverlayController* overlays = OverlayController::item.Get();
+        overlays && overlays->ReviewsOnLeaving()) {
+        SFXManager::PlayClick();
+        overlays->CreateReviewOverlay(true);
+        kf::Destroy(&Obj());
+        return;
+    }
     // The library action plays its own click and restores the menu music.
     if (LevelManager* levels = LevelManager::levelManager.Get()) levels->LoadLibrary();
 }

@@ -1,5 +1,6 @@
 #include "playfield/WordAPI.h"
 
+#include "audio/MusicManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Label.h"
@@ -7,6 +8,7 @@
 
 kf::CurrentInstance<WordAPI> WordAPI::wordAPI;
 std::string WordAPI::wordsJSON;
+std::string WordAPI::practiceWordsJSON;
 
 void WordAPI::Configure(const kf::ComponentSettings& s) {
     controlsTemplate = s.OptionalTemplate("controlsTemplate");
@@ -25,6 +27,12 @@ void WordAPI::Created() {
 void WordAPI::Start() {
     wordAPI = this;
     if (!modeSelect) modeSelect = kf::Engine::Current().Find("ModeSelect", true);
+    if (practiceWordsJSON.empty()) return;
+    gameMode = false;
+    wordsJSON = std::move(practiceWordsJSON);
+    practiceWordsJSON.clear();
+    if (MusicManager* music = MusicManager::item.Get()) music->ChangeMusic(MusicManager::GAME_TRACK);
+    LoadGameComponents();
 }
 
 void WordAPI::LoadGameComponents() {

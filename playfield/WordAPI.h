@@ -17,6 +17,9 @@ class WordAPI : public kf::Component {
     static kf::CurrentInstance<WordAPI> wordAPI;
     // The whole body of the words answer of the chosen group, subdeck or random selection.
     static std::string wordsJSON;
+    // Words left for the next game screen to start a study game with at once, without the mode
+    // choice or a request (a practice game of missed words); taken when that screen starts.
+    static std::string practiceWordsJSON;
 
     kf::TemplateRef controlsTemplate;
     kf::TemplateRef aiTemplate;
