@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
         auto audio = std::make_unique<kf::HeadlessAudio>();
         kf::HeadlessAudio* recorder = audio.get();
         engine.SetAudioBackend(std::move(audio));
+        engine.SetSpeech(std::make_unique<kf::HeadlessSpeech>());
         OpenFirstScreen(engine, options);
         kf::DriverHost host;
         kf::Driver driver(engine, recorder, host);

@@ -80,6 +80,29 @@ void SFXManager::Describe(kf::Value& out) const {
     out.Set("multiplier3x", multiplier3x);
 }
 
+void SFXManager::SayWord(const std::string& kana) {
+    if (kana.empty() || !kf::Engine::HasCurrent() || !PlayerPrefsManager::GetSpeechEnabled()) return;
+    if (kf::Speech* voice = kf::Engine::Current().GetSpeech()) voice->Request(kana);
+}
+
+void SFXManager::Update() {
+    if (duplicate) return;
+    kf::Engine& engine = Obj().GetEngine();
+    kf::Speech* voice = engine.GetSpeech();
+    kf::AudioBackend* audio = engine.Audio();
+    if (!voice || !audio) return;
+    std::vector<kf::Speech::Clip> ready = voice->TakeReady(*audio);
+    if (ready.empty()) return;
+    // The voice has a player of its own, so it sounds over the effect that goes with the word.
+    kf::AudioPlayer* player = nullptr;
+    for (kf::AudioPlayer* p : Obj().GetComponents<kf::AudioPlayer>())
+        if (p->Role() == "oneshot" && !player) player = p;
+    if (!player) return;
+    player->SetVolume(defaultVolume * SPEECH_VOLUME);
+    for (const kf::Speech::Clip& c : ready)
+        player->PlayOneShot(c.clip);
+}
+
 void SFXManager::PlaySound(const std::string& clip) {
     SFXManager* manager = item.Get();
     if (!manager) return;

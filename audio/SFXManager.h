@@ -26,10 +26,13 @@ class SFXManager : public kf::Component {
     static constexpr float MULTIPLIER_VOLUME = 0.8f;
     // Effects not in the table.
     static constexpr float OTHER_VOLUME = 0.7f;
+    // A spoken word, over the effect that goes with it.
+    static constexpr float SPEECH_VOLUME = 1.0f;
 
     static inline kf::CurrentInstance<SFXManager> item;
 
     kf::Ref<kf::AudioPlayer> SFX;  // the shared "effects" player on this object
+    // Spoken words play on the object's "oneshot" player, over the effects.
 
     // The effects by clip name (the screen file may name others).
     std::string correctSound = "Correct1";
@@ -48,12 +51,17 @@ class SFXManager : public kf::Component {
 
     void Created() override;
     void Start() override;
+    // Plays the spoken words that have become ready.
+    void Update() override;
     void Configure(const kf::ComponentSettings& settings) override;
     void Describe(kf::Value& out) const override;
 
     // Plays one effect on the shared player of the live manager; nothing when there is none.
     static void PlaySound(const std::string& clip);
     static void PlayClick();
+    // Speaks `kana` when the player has speech on; the word sounds when its clip is ready, over
+    // whatever effect plays, at the effects volume.
+    static void SayWord(const std::string& kana);
     // Starts `clip` on the shared player `delay` seconds from now, at the volume the previous
     // effect left the player at (no loudness factor of its own).
     static void PlayDelayed(const std::string& clip, double delay);

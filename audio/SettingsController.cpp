@@ -4,7 +4,9 @@
 #include "audio/SFXManager.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"
+#include "platform/core/ui/Button.h"
 #include "platform/core/ui/Image.h"
+#include "platform/core/ui/Label.h"
 #include "platform/core/ui/Slider.h"
 #include "playfield/AI.h"
 #include "state/PlayerPrefsManager.h"
@@ -44,6 +46,21 @@ void SettingsController::Created() {
     if (kf::Slider* slider = sfxSlider.Get())
         slider->SetValueWithoutNotify(PlayerPrefsManager::GetMasterSFXVolume());
     SetModeImage();
+    speechButton = Obj().FindChild("Speech Button");
+    kf::BindButton(speechButton.Get(), *this, &SettingsController::ToggleSpeech);
+    ShowSpeech();
+}
+
+void SettingsController::ToggleSpeech() {
+    SFXManager::PlayClick();
+    PlayerPrefsManager::SetSpeechEnabled(!PlayerPrefsManager::GetSpeechEnabled());
+    ShowSpeech();
+}
+
+void SettingsController::ShowSpeech() {
+    kf::Object* button = speechButton.Get();
+    auto* label = button ? button->GetComponentInChildren<kf::Label>(true) : nullptr;
+    if (label) label->SetText(PlayerPrefsManager::GetSpeechEnabled() ? "Speech: On" : "Speech: Off");
 }
 
 void SettingsController::Update() {

@@ -1,6 +1,7 @@
 #pragma once
 // The settings overlay of a game: two sliders that set the music and effects volumes live, stored
-// on the device whenever the overlay closes, and a badge for the mode of the running game.
+// on the device whenever the overlay closes, the spoken-word toggle, and a badge for the mode of
+// the running game.
 
 #include <string>
 
@@ -9,8 +10,9 @@
 #include "platform/core/Ref.h"
 
 namespace kf {
+class Object;
 class Slider;
-}
+}  // namespace kf
 class MusicManager;
 
 class SettingsController : public kf::Component {
@@ -33,9 +35,13 @@ class SettingsController : public kf::Component {
     void Describe(kf::Value& out) const override;
 
     void SaveSoundPrefs();
+    // Turns the spoken words on or off; stored at once.
+    void ToggleSpeech();
     void SetModeImage();
 
   private:
+    void ShowSpeech();
+    kf::Ref<kf::Object> speechButton;
     std::string volumeSliderName = "MusicSlider";
     std::string sfxSliderName = "EffectsSlider";
 };

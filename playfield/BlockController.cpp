@@ -1,5 +1,6 @@
 #include "playfield/BlockController.h"
 
+#include "audio/SFXManager.h"
 #include "ingame/Word.h"
 #include "ingame/WordSpawner.h"
 #include "platform/core/Object.h"
@@ -49,6 +50,7 @@ Word* BlockController::GetCorrectlySpelledWord() const {
 
 void BlockController::HandleCorrectEntry(Word& w) {
     if (auto* bank = WordSpawner::item.Get()) bank->ShowKanji(w);
+    SFXManager::SayWord(w.kana);
     BlockAnimations* animations = blockAnimations.Get();
     if (!animations) animations = BlockAnimations::item.Get();
     if (!animations) return;

@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   libsodium-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev
-  libboost-dev libboost-system-dev libicu-dev wrk
+  libboost-dev libboost-system-dev libicu-dev wrk libespeak-ng-dev
   libpq-dev postgresql haproxy
   libfontconfig-dev fontconfig fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -75,3 +75,10 @@ int PlayerPrefsManager::GetGroupTips() {
 void PlayerPrefsManager::SetGroupTips(int tipShown) {
     Store().SetInt(GROUP_TIPS, tipShown);
 }
+
+bool PlayerPrefsManager::GetSpeechEnabled() {
+    return Store().GetInt(SPEECH_ENABLED_KEY, 1) != 0;
+}
+void PlayerPrefsManager::SetSpeechEnabled(bool enabled) {
+    Store().SetInt(SPEECH_ENABLED_KEY, enabled ? 1 : 0);
+}

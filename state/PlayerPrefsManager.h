@@ -20,6 +20,11 @@ class PlayerPrefsManager {
     static float GetMasterSFXVolume();
     static void SetMasterSFXVolume(float volume);
 
+    // Spoken words (on unless the player turned them off).
+    static bool GetSpeechEnabled();
+    static void SetSpeechEnabled(bool enabled);
+    static constexpr const char* SPEECH_ENABLED_KEY = "speech_enabled";
+
     static std::string GetPlayerEmail();
     static void SetPlayerEmail(const std::string& playerEmail);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kf {
 
@@ -28,6 +29,13 @@ class AudioBackend {
     virtual void Resume(const AudioPlayerInfo& player) = 0;
     virtual void SetVolume(const AudioPlayerInfo& player, float volume) = 0;
     virtual bool IsPlaying(const AudioPlayerInfo& player) const = 0;
+    // Makes a clip from 16-bit mono samples, playable by `name` like a clip from a file (a
+    // spoken word); a name given again replaces the old clip.
+    virtual void AddClip(const std::string& name, const std::vector<std::int16_t>& samples, int sampleRate) {
+        (void)name;
+        (void)samples;
+        (void)sampleRate;
+    }
     // Called once a frame, for backends that need to tidy up.
     virtual void Update() {}
     virtual void ForgetPlayer(const AudioPlayerInfo& player) { (void)player; }

@@ -24,6 +24,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/RoutineScheduler.h"
 #include "platform/core/ScreenData.h"
+#include "platform/core/Speech.h"
 #include "platform/core/TriggerSystem.h"
 
 namespace kf {
@@ -131,6 +132,9 @@ class Engine {
     TriggerSystem& Triggers() { return triggers; }
     AudioBackend* Audio() const { return audio.get(); }
     void SetAudioBackend(std::unique_ptr<AudioBackend> backend) { audio = std::move(backend); }
+    // The voice; null until a front end gives one.
+    Speech* GetSpeech() const { return speech.get(); }
+    void SetSpeech(std::unique_ptr<Speech> voice) { speech = std::move(voice); }
     AudioPlayerId NextAudioPlayerId() { return ++lastAudioPlayer; }
     HttpBackend* HttpClient() const { return http.get(); }
     void SetHttpBackend(std::unique_ptr<HttpBackend> backend) { http = std::move(backend); }
@@ -173,6 +177,7 @@ class Engine {
     InputState input;
     TriggerSystem triggers;
     std::unique_ptr<AudioBackend> audio;
+    std::unique_ptr<Speech> speech;
     std::unique_ptr<HttpBackend> http;
     std::unique_ptr<PrefsStore> prefs;
     std::vector<HttpRequest> sentRequests;

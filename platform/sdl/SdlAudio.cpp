@@ -98,6 +98,43 @@ int SdlAudio::ToMixerVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
+void SdlAudio::AddClip(const std::string& name, const std::vector<std::int16_t>& samples, int sampleRate) {
+    if (!open) return;
+    if (auto it = chunks.find(name); it != chunks.end()) {
+        // Nothing may still play the old clip when it goes.
+        if (it->second)
+            for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+                if (Mix_GetChunk(ch) == it->second) Mix_HaltChannel(ch);
+        if (it->second) Mix_FreeChunk(it->second);
+        chunks.erase(it);
+    }
+    if (samples.empty() || sampleRate <= 0) return;
+    int freq = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (!Mix_QuerySpec(&freq, &format, &channels)) return;
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, sampleRate, format, static_cast<Uint8>(channels), freq) < 0)
+        return;
+    cvt.len = static_cast<int>(samples.size() * sizeof(std::int16_t));
+    cvt.buf = static_cast<Uint8*>(
+        SDL_malloc(static_cast<std::size_t>(cvt.len) * static_cast<std::size_t>(cvt.len_mult)));
+    if (!cvt.buf) return;
+    std::memcpy(cvt.buf, samples.data(), static_cast<std::size_t>(cvt.len));
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+        SDL_free(cvt.buf);
+        return;
+    }
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(cvt.buf, static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len));
+    if (!chunk) {
+        SDL_free(cvt.buf);
+        return;
+    }
+    // The chunk owns the converted buffer from here on.
+    chunk->allocated = 1;
+    chunks[name] = chunk;
+}
+
 Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {
     if (auto it = chunks.find(clip); it != chunks.end()) return it->second;
     Mix_Chunk* chunk = nullptr;

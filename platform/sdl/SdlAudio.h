@@ -46,6 +46,7 @@ class SdlAudio : public AudioBackend {
     void Resume(const AudioPlayerInfo& player) override;
     void SetVolume(const AudioPlayerInfo& player, float volume) override;
     bool IsPlaying(const AudioPlayerInfo& player) const override;
+    void AddClip(const std::string& name, const std::vector<std::int16_t>& samples, int sampleRate) override;
     void Update() override;
     void ForgetPlayer(const AudioPlayerInfo& player) override;
 

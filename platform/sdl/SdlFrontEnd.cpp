@@ -1,4 +1,5 @@
 #include "platform/sdl/SdlFrontEnd.h"
+#include "platform/sdl/EspeakSpeech.h"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -110,8 +111,8 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
     sprites = std::make_unique<SpriteCache>(renderer, engine);
     input = std::make_unique<SdlInput>(engine, window, renderer);
     drawer = std::make_unique<SdlRenderer>(renderer, engine, *texts, *sprites);
-    // Text input is on by default in SDL; it starts when a text field takes focus.
-    SDL_StopTextInput();
+    // Text input stays on (SDL starts it): with no text field focused, typing plays the field.
+    SDL_StartTextInput();
 
     std::vector<std::filesystem::path> soundDirs;
     for (const auto& dir : ResourceDirs())
@@ -120,6 +121,7 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
     auto backend = std::make_unique<SdlAudio>(std::move(soundDirs), false);
     audio = backend.get();
     engine.SetAudioBackend(std::move(backend));
+    engine.SetSpeech(std::make_unique<EspeakSpeech>());
     UpdateScreenSize();
     lastFrameCounter = SDL_GetPerformanceCounter();
     ok = true;
@@ -127,6 +129,7 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
 
 SdlFrontEnd::~SdlFrontEnd() {
     // The engine outlives the window: its players keep a backend that needs no sound device.
+    engine.SetSpeech(std::make_unique<HeadlessSpeech>());
     if (audio) engine.SetAudioBackend(std::make_unique<HeadlessAudio>());
     audio = nullptr;
     drawer.reset();

@@ -1,0 +1,78 @@
+// Hearing the word: a spelled word's kana is spoken (a clip on the effects player, at the
+// effects volume), not when the player turned speech off; the settings overlay's toggle.
+#include <string>
+#include <vector>
+
+#include "audio/SFXManager.h"
+#include "audio/SettingsController.h"
+#include "ingame/OverlayController.h"
+#include "platform/core/Input.h"
+#include "platform/core/PrefsStore.h"
+#include "platform/core/Speech.h"
+#include "platform/core/ui/Label.h"
+#include "state/PlayerPrefsManager.h"
+#include "tests/playfield/PlayfieldFixture.h"
+
+using playfield_test::Game;
+
+namespace {
+
+class Speaking : public Game {
+  protected:
+    void Ready() {
+        engine->SetSpeech(std::make_unique<kf::HeadlessSpeech>());
+        StartGame(false);
+        Frames(1);
+        ClearField();
+        Played();
+    }
+    // Spells the top word of the bank by laying out its blocks and typing its kana.
+    std::string SpellOne() {
+        Word* target = ai->GetWordsInPlay().front();
+        std::string kana = target->kana;
+        PlaceRow(1, 1, target->kanaArray);
+        Frames(1);
+        engine->GetInput().QueueText(kana);
+        engine->GetInput().QueueKey(kf::Key::Enter);
+        Frames(2);
+        return kana;
+    }
+    std::vector<kf::HeadlessAudio::Played> Spoken() {
+        std::vector<kf::HeadlessAudio::Played> out;
+        for (const auto& p : audio->TakePlayed())
+            if (p.clip.rfind("Speech/", 0) == 0) out.push_back(p);
+        return out;
+    }
+};
+
+TEST_F(Speaking, ASpelledWordIsSpokenAtTheEffectsVolume) {
+    Ready();
+    ASSERT_FALSE(HasFatalFailure());
+    PlayerPrefsManager::SetMasterSFXVolume(0.5f);
+    SFXManager::item->ChangeSFXVolume(0.5f);
+    std::string kana = SpellOne();
+    auto spoken = Spoken();
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken[0].clip, "Speech/" + kana);
+    EXPECT_FLOAT_EQ(spoken[0].volume, 0.5f * SFXManager::SPEECH_VOLUME);
+}
+
+TEST_F(Speaking, SpeechOffSaysNothingAndTheToggleStoresIt) {
+    Ready();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(PlayerPrefsManager::GetSpeechEnabled()) << "on for a new player";
+    OverlayController::item->CreateSettingsOverlay();
+    Frames(1);
+    kf::Object* toggle = engine->Find("SettingsOverlay(Clone)/Speech Button");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->GetComponentInChildren<kf::Label>()->Text(), "Speech: On");
+    ASSERT_TRUE(engine->Tap(*toggle));
+    EXPECT_EQ(toggle->GetComponentInChildren<kf::Label>()->Text(), "Speech: Off");
+    EXPECT_EQ(engine->Prefs().GetInt(PlayerPrefsManager::SPEECH_ENABLED_KEY, -1), 0);
+    OverlayController::item->RemoveSettingsOverlay();
+    Frames(1);
+    SpellOne();
+    EXPECT_TRUE(Spoken().empty());
+}
+
+}  // namespace
