@@ -106,9 +106,9 @@ void KeyboardPlay::Take(const kf::RomajiReader::Kana& kana) {
         for (const std::string& s : spellings)
             if (!found) found = FindBlock(s);
         if (found) Select(*found);
-        // What was typed is remembered even when no block carries it: a joining kana may
-        // still make it one that does.
-        lastUnits = found ? std::vector<std::string>{found->Text()} : spellings;
+        // What was typed is remembered in both scripts, matched or not: a joining kana may still
+        // make it a block that does match (こ taken, then ー makes it コー).
+        lastUnits = spellings;
         lastBlock = found;
     }
 }
