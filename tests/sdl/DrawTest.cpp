@@ -1,5 +1,6 @@
-// What the window draws: text inside its rect, tints, hidden objects, letterboxing, the caches,
-// pictures that do not decode, and pictures turned, nine-sliced or shown in part.
+// What the window draws: text inside its rect, tints, hidden objects, letterboxing, fullscreen without
+// a window manager, the caches, pictures that do not decode, and pictures turned, nine-sliced or
+// shown in part.
 
 #include <SDL_image.h>
 
@@ -11,6 +12,7 @@
 #include "platform/sdl/SpriteCache.h"
 #include "platform/sdl/TextCache.h"
 #include "tests/sdl/WindowFixture.h"
+#include "tests/sdl/X11WindowSize.h"
 
 namespace kf::test {
 namespace {
@@ -109,6 +111,45 @@ TEST_P(LetterboxTest, KeepsTheCanvasRatioWithBlackBars) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LetterboxTest, ::testing::Values(Letterbox{1000, 400}, Letterbox{500, 800}));
+
+// Nothing resizes a fullscreen window on a display without a window manager: the frame must still
+// be drawn for the window as it really is, and cover all of it.
+TEST_F(WindowTest, FullscreenWithoutAWindowManagerDrawsOverTheWholeWindow) {
+    Open(R"({"objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "halfHeight": 5, "background": [0, 0.5, 0, 1]}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Corner", "position": [1920, 1080], "size": [100, 100], "pivot": [1, 1],
+         "components": [{"type": "Image", "color": [1, 1, 0, 1]}]}]}
+    ]})",
+         WIDTH, HEIGHT, true);
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    if (desktop.w == WIDTH && desktop.h == HEIGHT) GTEST_SKIP() << "the display is the window's own size";
+    SDL_Point real = RealWindowSize(front->Window());
+    ASSERT_GT(real.x, 0) << "the X window's size could not be read";
+    EXPECT_EQ(real.x, desktop.w);
+    EXPECT_EQ(real.y, desktop.h);
+    EXPECT_EQ(engine->ScreenSize().x, static_cast<float>(real.x));
+    EXPECT_EQ(engine->ScreenSize().y, static_cast<float>(real.y));
+
+    Capture();
+    ASSERT_EQ(width, real.x);
+    ASSERT_EQ(height, real.y);
+    // The upper-right quarter is the part a frame drawn from the lower-left corner of a smaller
+    // window misses (it reads back black): the canvas's share of it is all background or corner.
+    auto background = [](Rgb p) { return p.r < 30 && p.g > 100 && p.g < 155 && p.b < 30; };
+    auto corner = [](Rgb p) { return p.r > 200 && p.g > 200 && p.b < 60; };
+    SDL_Rect canvas = front->CanvasViewport();
+    SDL_Rect quarter{width / 2, 0, width - width / 2, height / 2};
+    SDL_Rect shown{};
+    ASSERT_TRUE(SDL_IntersectRect(&canvas, &quarter, &shown)) << "the canvas reaches the upper-right quarter";
+    ASSERT_GT(shown.w * shown.h, quarter.w * quarter.h / 2);
+    EXPECT_EQ(Count([&](Rgb p) { return background(p) || corner(p); }, shown.x, shown.y, shown.x + shown.w,
+                    shown.y + shown.h),
+              shown.w * shown.h);
+    EXPECT_TRUE(corner(At(canvas.x + canvas.w - 3, canvas.y + 2)))
+        << "the canvas's top-right square is at the window's top right";
+}
 
 TEST_F(WindowTest, LabelsRasteriseOnceAndAgainOnlyWhenTheirTextChanges) {
     Open(PROBES);

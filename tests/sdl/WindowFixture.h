@@ -50,12 +50,13 @@ class WindowTest : public ::testing::Test {
     }
 
     // Opens the window over `json` as the screen "Test".
-    void Open(const std::string& json, int width = WIDTH, int height = HEIGHT) {
+    void Open(const std::string& json, int width = WIDTH, int height = HEIGHT, bool fullscreen = false) {
         screens.Write("Test", json);
         engine = std::make_unique<Engine>(EngineOptions{screens.Dir(), {}});
         WindowOptions options;
         options.width = width;
         options.height = height;
+        options.fullscreen = fullscreen;
         front = std::make_unique<SdlFrontEnd>(*engine, options);
         ASSERT_TRUE(front->Ok()) << front->Error();
         // Without DISPLAY, SDL would quietly draw offscreen and prove nothing about the window.
