@@ -60,18 +60,29 @@ inline void WalkGameStates(Engine& engine, const std::function<void(int)>& step,
     std::vector<Block*> blocks;
     for (Object* o : engine.FindAllWithTag("Block"))
         if (Block* b = o->GetComponent<Block>(); b && !b->elemental && b->speed <= 0.0f) blocks.push_back(b);
-    if (blocks.size() >= 3 && BlockAnimations::item.Get()) {
-        for (int i = 0; i < 3; ++i)
-            BlockAnimations::item->SelectBlock(*blocks[static_cast<std::size_t>(i)]);
+    // Three landed blocks whose kana spell no word of the list, so the entry is a wrong guess
+    // whatever the field holds (a word spelled by chance would leave the bank mid-animation).
+    auto spellsAWord = [&](const std::string& kana) {
+        for (const WordRecord& w : bank->wordsList)
+            if (w.kana == kana) return true;
+        return false;
+    };
+    std::vector<Block*> chosen;
+    for (std::size_t i = 0; i + 2 < blocks.size() && chosen.empty(); ++i)
+        if (!spellsAWord(blocks[i]->Text() + blocks[i + 1]->Text() + blocks[i + 2]->Text()))
+            chosen = {blocks[i], blocks[i + 1], blocks[i + 2]};
+    if (chosen.size() == 3 && BlockAnimations::item.Get()) {
+        for (Block* b : chosen)
+            BlockAnimations::item->SelectBlock(*b);
         step(2);
         check("three blocks selected");
-        // A quick second tap on the last block submits the three kana: no word of the list.
-        blocks[2]->OnTap();
-        blocks[2]->OnTap();
+        // A quick second tap on the last block submits the three kana.
+        chosen[2]->OnTap();
+        chosen[2]->OnTap();
         step(3);
         check("wrong guess");
     } else {
-        ADD_FAILURE() << "fewer than three landed blocks";
+        ADD_FAILURE() << "no three landed blocks that spell no word";
     }
 
     if (Object* pause = engine.Find("Pause Button")) engine.Tap(*pause);
