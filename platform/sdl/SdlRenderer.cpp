@@ -14,6 +14,9 @@ namespace {
 
 const Color NO_CAMERA_BACKGROUND = Color::FromBytes(12, 20, 48);
 const Rect WHOLE_PICTURE{0.0f, 0.0f, 1.0f, 1.0f};
+// Sprites drawn wider or taller than this many pixels are drawn from their corners when their
+// picture is a plain panel; a full-size raster of a backdrop costs tens of milliseconds.
+constexpr float LARGE_SPRITE_PIXELS = 256.0f;
 
 Uint8 Byte(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -171,6 +174,7 @@ void SdlRenderer::PaintSprite(const DrawItem& item) {
             return;
         }
     }
+    if (PaintPlainPanel(item, rect)) return;
     SDL_FRect target = rect;
     if (item.preserveAspect) {
         if (auto aspect = sprites.Aspect(item.sprite, item.pictureBytes); aspect && *aspect > 0) {
@@ -248,6 +252,55 @@ void SdlRenderer::PaintSliced(const DrawItem& item, const SDL_FRect& rect, Vec2 
             Copy(texture, &source, target, item);
         }
     }
+}
+
+bool SdlRenderer::PaintPlainPanel(const DrawItem& item, const SDL_FRect& rect) {
+    if (rect.w <= LARGE_SPRITE_PIXELS && rect.h <= LARGE_SPRITE_PIXELS) return false;
+    if (item.pictureBytes || item.preserveAspect || item.rotation != 0.0f || !(item.source == WHOLE_PICTURE))
+        return false;
+    auto size = sprites.Size(item.sprite, item.pictureBytes);
+    auto border = size ? sprites.PlainBorder(item.sprite) : std::nullopt;
+    if (!border) return false;
+    // Two picture pixels beyond the border, so the corners' inner edges are already plain.
+    float b = static_cast<float>(*border + 2);
+    if (b * 2.0f >= std::min(size->x, size->y)) return false;
+    int cw = std::max(1, static_cast<int>(std::lround(b * rect.w / size->x)));
+    int ch = std::max(1, static_cast<int>(std::lround(b * rect.h / size->y)));
+    float fw = static_cast<float>(cw);
+    float fh = static_cast<float>(ch);
+    const Rect crops[4] = {
+        {0, 0, b, b}, {size->x - b, 0, b, b}, {0, size->y - b, b, b}, {size->x - b, size->y - b, b, b}};
+    SDL_Texture* corners[4];
+    for (int i = 0; i < 4; ++i) {
+        corners[i] = sprites.GetPart(item.sprite, crops[i], cw, ch);
+        if (!corners[i]) return false;
+        Tint(corners[i], item.color);
+    }
+    float x0 = rect.x;
+    float x1 = rect.x + fw;
+    float x2 = rect.x + rect.w - fw;
+    float y0 = rect.y;
+    float y1 = rect.y + fh;
+    float y2 = rect.y + rect.h - fh;
+    const SDL_Rect lastColumn{cw - 1, 0, 1, ch};
+    const SDL_Rect lastRow{0, ch - 1, cw, 1};
+    const SDL_Rect inner{cw - 1, ch - 1, 1, 1};
+    auto put = [this](SDL_Texture* texture, const SDL_Rect* source, float x, float y, float w, float h) {
+        if (w <= 0.0f || h <= 0.0f) return;
+        SDL_FRect target{x, y, w, h};
+        SDL_RenderCopyF(renderer, texture, source, &target);
+    };
+    put(corners[0], nullptr, x0, y0, fw, fh);
+    put(corners[1], nullptr, x2, y0, fw, fh);
+    put(corners[2], nullptr, x0, y2, fw, fh);
+    put(corners[3], nullptr, x2, y2, fw, fh);
+    // The edges and the middle are plain: one row or column of a corner stretched.
+    put(corners[0], &lastColumn, x1, y0, x2 - x1, fh);
+    put(corners[2], &lastColumn, x1, y2, x2 - x1, fh);
+    put(corners[0], &lastRow, x0, y1, fw, y2 - y1);
+    put(corners[1], &lastRow, x2, y1, fw, y2 - y1);
+    put(corners[0], &inner, x1, y1, x2 - x1, y2 - y1);
+    return true;
 }
 
 void SdlRenderer::PaintText(const DrawItem& item) {

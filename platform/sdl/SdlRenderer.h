@@ -43,6 +43,8 @@ class SdlRenderer {
     void PaintFill(const DrawItem& item);
     void PaintSprite(const DrawItem& item);
     void PaintSliced(const DrawItem& item, const SDL_FRect& rect, Vec2 pictureSize);
+    // A plain panel drawn large, from its four corners rasterised alone; false when it is not one.
+    bool PaintPlainPanel(const DrawItem& item, const SDL_FRect& rect);
     void PaintText(const DrawItem& item);
     // Copies (part of) a texture, turned by the item's rotation about its pivot.
     void Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& target, const DrawItem& item);

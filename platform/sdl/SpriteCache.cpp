@@ -74,10 +74,11 @@ float SizeNumber(const std::string& text) {
     return end != text.c_str() && std::isfinite(value) ? value : 0.0f;
 }
 
-// An SVG's own size: its viewBox, else its width and height; (0, 0) when it gives none.
-Vec2 SvgSize(const std::string& svg) {
+// An SVG's own size: its viewBox, else its width and height; (0, 0) when it gives none. `origin`
+// gets the view box's origin.
+Vec2 SvgSize(const std::string& svg, Vec2& origin) {
     static const std::regex VIEW_BOX(
-        R"re(viewBox\s*=\s*["']\s*[-\d.eE+]+[\s,]+[-\d.eE+]+[\s,]+([\d.eE+]+)[\s,]+([\d.eE+]+))re");
+        R"re(viewBox\s*=\s*["']\s*([-\d.eE+]+)[\s,]+([-\d.eE+]+)[\s,]+([\d.eE+]+)[\s,]+([\d.eE+]+))re");
     static const std::regex WIDTH(R"re(\swidth\s*=\s*["']([\d.]+))re");
     static const std::regex HEIGHT(R"re(\sheight\s*=\s*["']([\d.]+))re");
     std::size_t start = svg.find("<svg");
@@ -87,9 +88,11 @@ Vec2 SvgSize(const std::string& svg) {
     std::smatch m;
     float w = 0;
     float h = 0;
+    origin = {};
     if (std::regex_search(tag, m, VIEW_BOX)) {
-        w = SizeNumber(m[1].str());
-        h = SizeNumber(m[2].str());
+        origin = {SizeNumber(m[1].str()), SizeNumber(m[2].str())};
+        w = SizeNumber(m[3].str());
+        h = SizeNumber(m[4].str());
     } else {
         std::smatch mh;
         if (std::regex_search(tag, m, WIDTH) && std::regex_search(tag, mh, HEIGHT)) {
@@ -102,16 +105,45 @@ Vec2 SvgSize(const std::string& svg) {
 
 // The SVG with its outer size set to the drawn pixels and its proportions free, so a stretched
 // sprite (a timer bar, a wide panel) is drawn crisp at its real shape, not scaled after.
-std::string SizedSvg(const std::string& svg, int w, int h) {
+// With a `viewBox` it shows only that part of the picture.
+std::string SizedSvg(const std::string& svg, int w, int h, const std::string& viewBox = {}) {
     static const std::regex SIZE_ATTRS(R"re(\s(width|height|preserveAspectRatio)\s*=\s*("[^"]*"|'[^']*'))re");
+    static const std::regex VIEW_BOX_ATTR(R"re(\sviewBox\s*=\s*("[^"]*"|'[^']*'))re");
     std::size_t start = svg.find("<svg");
     std::size_t end = start == std::string::npos ? start : svg.find('>', start);
     if (end == std::string::npos) return svg;
     if (end > start && svg[end - 1] == '/') --end;
     std::string tag = std::regex_replace(svg.substr(start, end - start), SIZE_ATTRS, "");
+    if (!viewBox.empty()) tag = std::regex_replace(tag, VIEW_BOX_ATTR, "") + " viewBox=\"" + viewBox + "\"";
     tag += " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
            "\" preserveAspectRatio=\"none\"";
     return svg.substr(0, start) + tag + svg.substr(end);
+}
+
+// Whether two pixels of a 32-bit surface differ by at most a step of rounding in any channel.
+bool SamePixel(const SDL_Surface* s, int x0, int y0, int x1, int y1) {
+    const auto* a = static_cast<const Uint8*>(s->pixels) + y0 * s->pitch + x0 * 4;
+    const auto* b = static_cast<const Uint8*>(s->pixels) + y1 * s->pitch + x1 * 4;
+    for (int c = 0; c < 4; ++c)
+        if (std::abs(a[c] - b[c]) > 1) return false;
+    return true;
+}
+
+// The smallest border outside which every column (or, with `rows`, every row) of the picture
+// equals its middle one; -1 when there is none narrower than a third of the side.
+int UniformBorder(const SDL_Surface* s, bool rows) {
+    int side = rows ? s->h : s->w;
+    int across = rows ? s->w : s->h;
+    int middle = side / 2;
+    auto same = [&](int i) {
+        for (int j = 0; j < across; ++j)
+            if (rows ? !SamePixel(s, j, i, j, middle) : !SamePixel(s, i, j, middle, j)) return false;
+        return true;
+    };
+    int border = middle;
+    while (border > 0 && same(border - 1) && same(side - border))
+        --border;
+    return border * 3 < side ? border : -1;
 }
 
 }  // namespace
@@ -151,7 +183,7 @@ const SpriteCache::Source& SpriteCache::SourceOf(const std::string& sprite) {
         if (ReadFile(svg, source.data)) {
             source.ok = source.data.find("<svg") != std::string::npos;
             source.svg = true;
-            source.size = SvgSize(source.data);
+            source.size = SvgSize(source.data, source.origin);
         } else if (ReadFile(png, source.data)) {
             std::uint32_t w = 0;
             std::uint32_t h = 0;
@@ -190,9 +222,15 @@ SDL_Texture* SpriteCache::Decode(const std::string& data, const std::string& nam
     return ToTexture(surface, name);
 }
 
-SDL_Texture* SpriteCache::RasteriseSvg(const Source& source, const std::string& name, int w, int h) {
+SDL_Texture* SpriteCache::RasteriseSvg(const Source& source, const std::string& name, int w, int h,
+                                       const Rect* crop) {
     ++rasterCount;
-    std::string sized = SizedSvg(source.data, w, h);
+    std::string viewBox;
+    if (crop)
+        viewBox = std::to_string(source.origin.x + crop->x) + " " +
+                  std::to_string(source.origin.y + crop->y) + " " + std::to_string(crop->w) + " " +
+                  std::to_string(crop->h);
+    std::string sized = SizedSvg(source.data, w, h, viewBox);
     SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
     SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);
@@ -232,6 +270,49 @@ SDL_Texture* SpriteCache::Get(const std::string& sprite, const Bytes& bytes, int
         } else {
             entry.texture = Decode(source->data, sprite);
         }
+        if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        it = entries.emplace(key, std::move(entry)).first;
+    }
+    it->second.lastUsed = frame;
+    return it->second.texture;
+}
+
+std::optional<int> SpriteCache::PlainBorder(const std::string& sprite) {
+    if (sprite.empty()) return std::nullopt;
+    SourceOf(sprite);
+    Source& source = sources.find(sprite)->second;
+    if (source.plainBorder) return *source.plainBorder;
+    source.plainBorder.emplace();
+    if (!source.ok || !source.svg || source.size.x < 8 || source.size.y < 8) return std::nullopt;
+    int w = static_cast<int>(std::lround(source.size.x));
+    int h = static_cast<int>(std::lround(source.size.y));
+    std::string sized = SizedSvg(source.data, w, h);
+    SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!surface) return std::nullopt;
+    if (surface->format->BytesPerPixel == 4 && surface->w == w && surface->h == h &&
+        SDL_LockSurface(surface) == 0) {
+        int across = UniformBorder(surface, false);
+        int down = UniformBorder(surface, true);
+        SDL_UnlockSurface(surface);
+        if (across >= 0 && down >= 0) *source.plainBorder = std::max(across, down);
+    }
+    SDL_FreeSurface(surface);
+    return *source.plainBorder;
+}
+
+SDL_Texture* SpriteCache::GetPart(const std::string& sprite, const Rect& crop, int w, int h) {
+    if (w <= 0 || h <= 0 || sprite.empty()) return nullptr;
+    const Source& source = SourceOf(sprite);
+    if (!source.ok || !source.svg) return nullptr;
+    std::string key = sprite + "#" + std::to_string(crop.x) + "," + std::to_string(crop.y) + "," +
+                      std::to_string(crop.w) + "," + std::to_string(crop.h) + "@" + std::to_string(w) + "x" +
+                      std::to_string(h);
+    auto it = entries.find(key);
+    if (it == entries.end()) {
+        Entry entry;
+        entry.texture = RasteriseSvg(source, sprite, w, h, &crop);
         if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
         it = entries.emplace(key, std::move(entry)).first;
     }

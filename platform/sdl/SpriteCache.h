@@ -36,6 +36,13 @@ class SpriteCache {
     std::optional<Vec2> Size(const std::string& sprite, const Bytes& bytes);
     // The picture's own proportions (width / height), for images that keep their aspect.
     std::optional<float> Aspect(const std::string& sprite, const Bytes& bytes);
+    // For an SVG sprite whose picture, at its own size, is the same in every column between its
+    // left and right borders and in every row between its top and bottom ones (a plain rounded
+    // panel): that border in the picture's pixels. Such a picture drawn large is drawn from its
+    // corners, so it is never rasterised at full size. Checked once per sprite.
+    std::optional<int> PlainBorder(const std::string& sprite);
+    // The part `crop` (the picture's pixels, y down) of an SVG sprite rasterised at w x h.
+    SDL_Texture* GetPart(const std::string& sprite, const Rect& crop, int w, int h);
     void EndFrame();
     std::uint64_t RasterCount() const { return rasterCount; }
 
@@ -47,8 +54,10 @@ class SpriteCache {
     struct Source {
         bool ok = false;
         bool svg = false;
-        std::string data;  // SVG text or the picture file's bytes
-        Vec2 size;         // its own size; (0, 0) for an SVG that gives none
+        std::string data;                               // SVG text or the picture file's bytes
+        Vec2 size;                                      // its own size; (0, 0) for an SVG that gives none
+        Vec2 origin;                                    // an SVG's view box origin
+        std::optional<std::optional<int>> plainBorder;  // set once checked
     };
     struct Entry {
         SDL_Texture* texture = nullptr;
@@ -57,7 +66,8 @@ class SpriteCache {
     };
     const Source& SourceOf(const std::string& sprite);
     SDL_Texture* Decode(const std::string& data, const std::string& name);
-    SDL_Texture* RasteriseSvg(const Source& source, const std::string& name, int w, int h);
+    SDL_Texture* RasteriseSvg(const Source& source, const std::string& name, int w, int h,
+                              const Rect* crop = nullptr);
     // Takes ownership of `surface` (which may be null) and logs a failure under `name`.
     SDL_Texture* ToTexture(SDL_Surface* surface, const std::string& name);
     void Failed(const std::string& name);

@@ -355,6 +355,32 @@ TEST_F(WindowTest, PicturesTurnSliceAndShowPartOfThemselves) {
     EXPECT_EQ(Count(Red, 575, 325, 725, 355), 0);
 }
 
+// A large plain panel is drawn from its corners, never rasterised whole, and still looks like its
+// picture stretched: a stroke as wide as the stretch makes it, rounded corners, a plain middle.
+TEST_F(WindowTest, ALargePlainPanelIsDrawnFromItsCorners) {
+    std::ofstream(screens.Dir() / "Plain.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">)"
+        << R"(<rect x="2" y="2" width="96" height="96" rx="20" fill="#00ff00" stroke="#ff0000" stroke-width="4"/>)"
+        << "</svg>";
+    // Canvas at half scale: 700 x 400 window pixels from x 130 and y 70, 7 and 4 to a picture pixel.
+    Open(R"({"objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "background": [0, 0, 0, 1]}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Panel", "position": [960, 540], "size": [1400, 800],
+         "components": [{"type": "Image", "sprite": "Plain"}]}]}
+    ]})");
+    Capture();
+    EXPECT_EQ(front->Sprites().RasterCount(), 4u) << "four corners, no whole raster";
+    EXPECT_TRUE(PureGreen(At(480, 270)));
+    EXPECT_TRUE(PureGreen(At(130 + 40, 270)));
+    EXPECT_TRUE(Red(At(130 + 14, 270)));
+    EXPECT_TRUE(Red(At(830 - 14, 270)));
+    EXPECT_TRUE(Red(At(480, 70 + 8)));
+    EXPECT_TRUE(Red(At(480, 470 - 8)));
+    EXPECT_TRUE(Black(At(132, 72))) << "the corner is rounded";
+    EXPECT_TRUE(Black(At(828, 468)));
+}
+
 TEST(SpriteCacheSizes, RasteriseExactlyWhenSmallAndInSmallStepsWhenLarge) {
     struct Case {
         int drawn, raster;
