@@ -15,6 +15,13 @@ const Value::Array EMPTY_ARRAY;
 const Value::Members EMPTY_MEMBERS;
 const Value NULL_VALUE;
 
+// Objects this small are searched member by member: quicker than hashing, and no table to keep.
+constexpr std::size_t LINEAR_MEMBERS = 8;
+
+std::size_t HashName(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
 // JSON text written straight from the tree, byte for byte as the JSON library would write it
 // (compact, UTF-8 kept, its number format), without building its tree first.
 void WriteNumber(double d, std::string& out) {
@@ -153,39 +160,160 @@ void Write(const Value& v, std::string& out) {
     }
 }
 
-Value FromJson(const nlohmann::ordered_json& j) {
-    switch (j.type()) {
-        case nlohmann::ordered_json::value_t::boolean:
-            return Value(j.get<bool>());
-        case nlohmann::ordered_json::value_t::number_integer:
-            return Value(static_cast<long long>(j.get<std::int64_t>()));
-        case nlohmann::ordered_json::value_t::number_unsigned: {
-            auto u = j.get<std::uint64_t>();
-            if (u > static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<double>(u));
-            return Value(static_cast<long long>(u));
+// Builds the tree straight from the parser's events, with its own stack of open containers:
+// nothing here recurses, and text nested deeper than MAX_DEPTH stops the parse.
+class TreeBuilder {
+  public:
+    using Json = nlohmann::json;
+
+    Value root;
+    std::string error;
+
+    bool null() { return Add(Value()); }
+    bool boolean(bool b) { return Add(Value(b)); }
+    bool number_integer(Json::number_integer_t i) { return Add(Value(static_cast<long long>(i))); }
+    bool number_unsigned(Json::number_unsigned_t u) {
+        if (u > static_cast<std::uint64_t>(INT64_MAX)) return Add(Value(static_cast<double>(u)));
+        return Add(Value(static_cast<long long>(u)));
+    }
+    bool number_float(Json::number_float_t d, const Json::string_t&) { return Add(Value(d)); }
+    bool string(Json::string_t& s) { return Add(Value(std::move(s))); }
+    bool binary(Json::binary_t&) { return false; }  // JSON text has none
+    bool start_object(std::size_t) { return Open(Value::MakeObject()); }
+    bool key(Json::string_t& name) {
+        keys.back() = std::move(name);
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(Value::MakeArray()); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = e.what();
+        return false;
+    }
+
+  private:
+    // The containers still open, outermost first, and for each the name of its next member.
+    std::vector<Value*> open;
+    std::vector<std::string> keys;
+
+    Value* Place(Value v) {
+        if (open.empty()) {
+            root = std::move(v);
+            return &root;
         }
-        case nlohmann::ordered_json::value_t::number_float:
-            return Value(j.get<double>());
-        case nlohmann::ordered_json::value_t::string:
-            return Value(j.get<std::string>());
-        case nlohmann::ordered_json::value_t::array: {
-            Value a = Value::MakeArray();
-            for (const auto& item : j)
-                a.Push(FromJson(item));
-            return a;
+        Value& parent = *open.back();
+        return parent.IsArray() ? &parent.Push(std::move(v)) : &parent.Set(keys.back(), std::move(v));
+    }
+    bool Add(Value v) {
+        Place(std::move(v));
+        return true;
+    }
+    // The new container's place stays put while it is open: its parent grows only after it closes.
+    bool Open(Value container) {
+        if (open.size() >= static_cast<std::size_t>(Value::MAX_DEPTH)) {
+            error = "nested deeper than " + std::to_string(Value::MAX_DEPTH) + " levels";
+            return false;
         }
-        case nlohmann::ordered_json::value_t::object: {
-            Value o = Value::MakeObject();
-            for (auto it = j.begin(); it != j.end(); ++it)
-                o.Set(it.key(), FromJson(it.value()));
-            return o;
-        }
-        default:
-            return Value();
+        open.push_back(Place(std::move(container)));
+        keys.emplace_back();
+        return true;
+    }
+    bool Close() {
+        open.pop_back();
+        keys.pop_back();
+        return true;
+    }
+};
+
+}  // namespace
+
+// --- Objects ------------------------------------------------------------------------------------
+
+// Open addressing over the members' positions (each stored plus one; zero marks a free slot),
+// kept at most half full.
+struct Value::Object::Index {
+    std::vector<std::uint32_t> slots;
+
+    void Insert(const Members& members, std::size_t position) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = HashName(members[position].first) & mask;
+        while (slots[i] != 0)
+            i = (i + 1) & mask;
+        slots[i] = static_cast<std::uint32_t>(position + 1);
+    }
+};
+
+Value::Object::Object(const Object& other)
+    : members(other.members), index(other.index ? std::make_unique<Index>(*other.index) : nullptr) {}
+Value::Object::Object() = default;
+Value::Object::Object(Object&& other) noexcept = default;
+Value::Object& Value::Object::operator=(Object&& other) noexcept = default;
+Value::Object::~Object() = default;
+
+Value::Object& Value::Object::operator=(const Object& other) {
+    if (this != &other) {
+        Object copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value::Members Value::Object::Take() && {
+    index.reset();
+    return std::move(members);
+}
+
+const Value* Value::Object::Find(std::string_view key) const {
+    if (!index) {
+        for (const auto& [name, item] : members)
+            if (name == key) return &item;
+        return nullptr;
+    }
+    const std::size_t mask = index->slots.size() - 1;
+    for (std::size_t i = HashName(key) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t slot = index->slots[i];
+        if (slot == 0) return nullptr;
+        const auto& member = members[slot - 1];
+        if (member.first == key) return &member.second;
     }
 }
 
-}  // namespace
+Value* Value::Object::Find(std::string_view key) {
+    return const_cast<Value*>(std::as_const(*this).Find(key));
+}
+
+Value& Value::Object::Set(std::string_view key, Value value) {
+    if (Value* existing = Find(key)) {
+        *existing = std::move(value);
+        return *existing;
+    }
+    members.emplace_back(std::string(key), std::move(value));
+    if (index && members.size() * 2 <= index->slots.size())
+        index->Insert(members, members.size() - 1);
+    else if (members.size() > LINEAR_MEMBERS)
+        Reindex();
+    return members.back().second;
+}
+
+void Value::Object::Reindex() {
+    // Four slots a member, so the table fills to half only after the members double again.
+    std::size_t capacity = 32;
+    while (capacity < members.size() * 4)
+        capacity *= 2;
+    if (!index) index = std::make_unique<Index>();
+    index->slots.assign(capacity, 0);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        index->Insert(members, i);
+}
+
+// --- Values -------------------------------------------------------------------------------------
+
+Value::Value(Members m) : data(Object{}) {
+    auto& object = std::get<Object>(data);
+    for (auto& [key, item] : m)
+        object.Set(key, std::move(item));
+}
 
 std::int64_t Value::AsInt(std::int64_t fallback) const {
     if (IsInt()) return std::get<std::int64_t>(data);
@@ -205,7 +333,7 @@ const Value::Array& Value::Items() const {
     return IsArray() ? std::get<Array>(data) : EMPTY_ARRAY;
 }
 const Value::Members& Value::Fields() const {
-    return IsObject() ? std::get<Members>(data) : EMPTY_MEMBERS;
+    return IsObject() ? std::get<Object>(data).Items() : EMPTY_MEMBERS;
 }
 
 std::size_t Value::Size() const {
@@ -220,27 +348,16 @@ const Value& Value::operator[](std::size_t index) const {
 }
 
 const Value* Value::Find(std::string_view key) const {
-    for (const auto& [name, item] : Fields())
-        if (name == key) return &item;
-    return nullptr;
+    return IsObject() ? std::get<Object>(data).Find(key) : nullptr;
 }
 
 Value* Value::Find(std::string_view key) {
-    if (!IsObject()) return nullptr;
-    for (auto& [name, item] : std::get<Members>(data))
-        if (name == key) return &item;
-    return nullptr;
+    return IsObject() ? std::get<Object>(data).Find(key) : nullptr;
 }
 
 Value& Value::Set(std::string_view key, Value value) {
-    if (!IsObject()) data = Members{};
-    if (Value* existing = Find(key)) {
-        *existing = std::move(value);
-        return *existing;
-    }
-    auto& members = std::get<Members>(data);
-    members.emplace_back(std::string(key), std::move(value));
-    return members.back().second;
+    if (!IsObject()) data = Object{};
+    return std::get<Object>(data).Set(key, std::move(value));
 }
 
 Value& Value::Push(Value value) {
@@ -252,7 +369,7 @@ Value& Value::Push(Value value) {
 
 Value::Members Value::TakeFields() && {
     if (!IsObject()) return {};
-    Members out = std::move(std::get<Members>(data));
+    Members out = std::move(std::get<Object>(data)).Take();
     data = std::monostate{};
     return out;
 }
@@ -264,17 +381,24 @@ std::string Value::Dump() const {
 }
 
 std::optional<Value> Value::Parse(std::string_view text, std::string* error) {
+    // Broken UTF-8 from outside is read with the bad bytes replaced rather than refused.
+    std::string clean;
+    if (!Utf8::IsValid(text)) {
+        clean = Utf8::Sanitize(text);
+        text = clean;
+    }
+    TreeBuilder builder;
+    bool whole = false;
     try {
-        // Broken UTF-8 from outside is read with the bad bytes replaced rather than refused.
-        if (!Utf8::IsValid(text)) {
-            std::string clean = Utf8::Sanitize(text);
-            return FromJson(nlohmann::ordered_json::parse(clean.begin(), clean.end()));
-        }
-        return FromJson(nlohmann::ordered_json::parse(text.begin(), text.end()));
-    } catch (const nlohmann::ordered_json::exception& e) {
-        if (error) *error = e.what();
+        whole = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const nlohmann::json::exception& e) {
+        builder.error = e.what();
+    }
+    if (!whole) {
+        if (error) *error = builder.error.empty() ? "not readable as JSON" : builder.error;
         return std::nullopt;
     }
+    return std::move(builder.root);
 }
 
 }  // namespace kf

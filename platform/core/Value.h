@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ class Value {
   public:
     using Array = std::vector<Value>;
     using Members = std::vector<std::pair<std::string, Value>>;  // kept in insertion order
+
+    // Text nested deeper than this is refused by Parse: bodies from outside are never recursed
+    // into without bound, and no tree the game reads needs more.
+    static constexpr int MAX_DEPTH = 128;
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -32,19 +37,20 @@ class Value {
     Value(std::string s) : data(std::move(s)) {}
     Value(std::string_view s) : data(std::string(s)) {}
     Value(Array a) : data(std::move(a)) {}
-    Value(Members m) : data(std::move(m)) {}
+    // A repeated name keeps its first place and takes the last value, as Set would.
+    Value(Members m);
     template <class T>
     Value(const std::vector<T>& items) : data(Array{}) {
         for (const auto& item : items)
             Push(Value(item));
     }
     template <class T>
-    Value(const std::map<std::string, T>& map) : data(Members{}) {
+    Value(const std::map<std::string, T>& map) : data(Object{}) {
         for (const auto& [key, item] : map)
             Set(key, Value(item));
     }
 
-    static Value MakeObject() { return Value(Members{}); }
+    static Value MakeObject() { return Value(Object{}); }
     static Value MakeArray() { return Value(Array{}); }
 
     bool IsNull() const { return std::holds_alternative<std::monostate>(data); }
@@ -53,7 +59,7 @@ class Value {
     bool IsNumber() const { return IsInt() || std::holds_alternative<double>(data); }
     bool IsString() const { return std::holds_alternative<std::string>(data); }
     bool IsArray() const { return std::holds_alternative<Array>(data); }
-    bool IsObject() const { return std::holds_alternative<Members>(data); }
+    bool IsObject() const { return std::holds_alternative<Object>(data); }
 
     bool AsBool(bool fallback = false) const { return IsBool() ? std::get<bool>(data) : fallback; }
     std::int64_t AsInt(std::int64_t fallback = 0) const;  // integers only
@@ -72,7 +78,8 @@ class Value {
     const Value* Find(std::string_view key) const;
     Value* Find(std::string_view key);
     bool Has(std::string_view key) const { return Find(key) != nullptr; }
-    // Sets or replaces a member; turns a null value into an object first.
+    // Sets or replaces a member (a replaced one keeps its place); turns a non-object into an
+    // object first. Finding and setting take constant time on average, whatever the size.
     Value& Set(std::string_view key, Value value);
     // Appends to an array; turns a null value into an array first.
     Value& Push(Value value);
@@ -85,7 +92,35 @@ class Value {
     bool operator==(const Value& other) const { return data == other.data; }
 
   private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Members> data;
+    // The members in their order, and past a handful of them a hash table of their positions,
+    // so a body with a million members is read in linear time with no second copy of the names.
+    class Object {
+      public:
+        Object();
+        Object(const Object& other);
+        Object(Object&& other) noexcept;
+        Object& operator=(const Object& other);
+        Object& operator=(Object&& other) noexcept;
+        ~Object();
+
+        const Members& Items() const { return members; }
+        // The members moved out; the object is left empty.
+        Members Take() &&;
+        const Value* Find(std::string_view key) const;
+        Value* Find(std::string_view key);
+        Value& Set(std::string_view key, Value value);
+        bool operator==(const Object& other) const { return members == other.members; }
+
+      private:
+        struct Index;
+        void Reindex();
+        Members members;
+        std::unique_ptr<Index> index;
+    };
+
+    explicit Value(Object o) : data(std::move(o)) {}
+
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object> data;
 };
 
 }  // namespace kf

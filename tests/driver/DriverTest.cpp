@@ -103,6 +103,10 @@ TEST_F(DriverTest, AnswersAScriptedSession) {
         EXPECT_FALSE(answer.Find("ok")->AsBool(true)) << bad;
         EXPECT_TRUE(answer.Find("error")->IsString()) << bad;
     }
+    // A request nested far past the reader's limit is refused like any other unreadable line.
+    const std::string deep =
+        R"({"op":"screen","x":)" + std::string(60000, '[') + std::string(60000, ']') + "}";
+    EXPECT_NE(Ask(driver, deep).Find("error")->AsString().find("nested deeper"), std::string::npos);
     EXPECT_TRUE(Ask(driver, R"({"op":"quit"})").Find("ok")->AsBool());
     EXPECT_TRUE(driver.QuitRequested());
 }

@@ -75,5 +75,97 @@ TEST(ValueTest, Utf8CharactersSplitMultibyteTextAndReplaceBadBytes) {
     EXPECT_TRUE(Utf8::IsValid("ラーメン"));
 }
 
+std::string Nested(int depth, const std::string& open, const std::string& close,
+                   const std::string& inside = "") {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    text += inside;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+TEST(ValueTest, NestingDeeperThanTheLimitIsRefusedWithoutRecursing) {
+    constexpr int LIMIT = Value::MAX_DEPTH;
+    struct Case {
+        const char* what;
+        std::string text;
+        bool readable;
+    } cases[] = {
+        {"arrays at the limit", Nested(LIMIT, "[", "]"), true},
+        {"arrays one past", Nested(LIMIT + 1, "[", "]"), false},
+        {"objects at the limit", Nested(LIMIT, "{\"a\":", "}", "0"), true},
+        {"objects one past", Nested(LIMIT + 1, "{\"a\":", "}", "0"), false},
+        // About 100 KB, the shape of a hostile words body; once enough to overflow the stack.
+        {"fifty thousand arrays", Nested(50000, "[", "]"), false},
+        {"deep inside a words body",
+         R"({"auth":{"success":true},"data":[{"id":1,"kana":)" + Nested(200000, "[", "]") + "}]}", false},
+        {"deep and never closed", std::string(300000, '['), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto v = Value::Parse(c.text, &error);
+        EXPECT_EQ(v.has_value(), c.readable) << error;
+        EXPECT_EQ(error.empty(), c.readable);
+    }
+    std::string error;
+    Value::Parse(Nested(LIMIT + 1, "[", "]"), &error);
+    EXPECT_NE(error.find("nested deeper than 128"), std::string::npos) << error;
+}
+
+// Member name "k<i>". Appended rather than Key(i): gcc 12 at -O3 warns falsely
+// (-Wrestrict) about that concatenation.
+std::string Key(int i) {
+    std::string key = "k";
+    key += std::to_string(i);
+    return key;
+}
+
+// One object with a great many members must be read, searched and written in time that grows
+// with its size: a hostile body of 16 MiB holds about a million of them.
+TEST(ValueTest, LargeObjectsFindEveryMemberAndKeepTheirOrder) {
+    constexpr int COUNT = 200000;
+    std::string text = "{";
+    for (int i = 0; i < COUNT; ++i) {
+        text += '"';
+        text += Key(i);
+        text += "\":";
+        text += std::to_string(i);
+        text += ',';
+    }
+    // A repeated name keeps its first place and takes the last value.
+    text += "\"k7\":\"again\"}";
+    auto v = Value::Parse(text);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->Size(), static_cast<std::size_t>(COUNT));
+    for (int i = 0; i < COUNT; ++i) {
+        const Value* member = v->Find(Key(i));
+        ASSERT_NE(member, nullptr) << i;
+        if (i != 7) {
+            ASSERT_EQ(member->AsInt(-1), i);
+        }
+    }
+    EXPECT_EQ(v->Find("k7")->AsString(), "again");
+    EXPECT_EQ(v->Find(Key(COUNT)), nullptr);
+    EXPECT_EQ(v->Fields()[7].first, "k7");
+    EXPECT_EQ(v->Fields()[COUNT - 1].first, Key(COUNT - 1));
+
+    // Built member by member, copied, and changed in the copy only.
+    Value built = Value::MakeObject();
+    for (int i = COUNT - 1; i >= 0; --i)
+        built.Set(Key(i), i);
+    Value copy = built;
+    copy.Set("k5", "changed");
+    copy.Set("extra", true);
+    EXPECT_EQ(built.Find("k5")->AsInt(), 5);
+    EXPECT_EQ(built.Find("extra"), nullptr);
+    EXPECT_EQ(copy.Find("k5")->AsString(), "changed");
+    EXPECT_EQ(copy.Size(), static_cast<std::size_t>(COUNT) + 1);
+    EXPECT_EQ(Value::Parse(built.Dump())->Fields().front().first, Key(COUNT - 1));
+    EXPECT_EQ(*Value::Parse(built.Dump()), built);
+}
+
 }  // namespace
 }  // namespace kf
