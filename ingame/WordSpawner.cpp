@@ -79,14 +79,27 @@ std::vector<WordDetail> WordSpawner::GetWordDetails() const {
 
 void WordSpawner::SpawnInitialWords() {
     if (shuffleWords) IListExtensions::Shuffle(wordDetails);
+    wordsList.reserve(wordDetails.size());
     for (std::size_t i = 0; i < wordDetails.size(); ++i) {
-        Word* word = CreateWord(wordDetails[i], true);
-        if (!word) continue;
-        if (i < static_cast<std::size_t>(BANK_SIZE))
-            PlaceWordInScene(wordYSnapPos[i].first, *word);
-        else
-            kf::Destroy(&word->Obj());
+        // Only the first ten get an item: making and dropping one for every word of a long list
+        // would cost the start far more than the list itself.
+        if (i >= static_cast<std::size_t>(BANK_SIZE)) {
+            wordsList.push_back(MakeRecord(wordDetails[i]));
+            continue;
+        }
+        if (Word* word = CreateWord(wordDetails[i], true)) PlaceWordInScene(wordYSnapPos[i].first, *word);
     }
+}
+
+WordRecord WordSpawner::MakeRecord(const WordDetail& detail) {
+    WordRecord record;
+    record.kanaArray = AI::KanaToArray(detail.kana);
+    record.meaning = detail.meaning;
+    record.kana = detail.kana;
+    record.kanji = detail.kanji;
+    record.id = detail.id;
+    if (AI::ai.Get()) AI::GetCharactersFromKana(record);
+    return record;
 }
 
 Word* WordSpawner::CreateWord(const WordDetail& detail, bool gameStart) {
@@ -97,12 +110,7 @@ Word* WordSpawner::CreateWord(const WordDetail& detail, bool gameStart) {
     if (auto* label = object.GetComponentInChildren<kf::Label>(true)) label->SetText(detail.meaning);
     Word* word = object.GetComponent<Word>();
     if (!word) word = &object.AddComponent<Word>();
-    word->kanaArray = AI::KanaToArray(detail.kana);
-    word->meaning = detail.meaning;
-    word->kana = detail.kana;
-    word->kanji = detail.kanji;
-    word->id = detail.id;
-    if (AI* ai = AI::ai.Get()) ai->GetCharactersFromKana(*word);
+    static_cast<WordRecord&>(*word) = MakeRecord(detail);
     if (gameStart || keepEveryWord) wordsList.push_back(static_cast<const WordRecord&>(*word));
     return word;
 }

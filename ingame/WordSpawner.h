@@ -74,6 +74,8 @@ class WordSpawner : public kf::Component {
 
     void SpawnInitialWords();
     Word* CreateWord(const WordDetail& detail, bool gameStart);
+    // The record of a word as the bank keeps it, its kana cut into units and counted.
+    static WordRecord MakeRecord(const WordDetail& detail);
     void PlaceWordInScene(float initialYPos, Word& word);
     void UpdatekanjiTimer();
     void HideKanji();

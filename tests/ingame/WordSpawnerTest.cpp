@@ -59,6 +59,28 @@ TEST_F(WordBank, FirstFillShowsUpToTenWordsAndQueuesTheRest) {
     }
 }
 
+// Only the ten shown words get an item of their own; the rest are records only, each with its
+// kana cut and counted. So a long list costs the start no more objects than a short one.
+TEST_F(WordBank, ALongListMakesNoMoreObjectsThanAShortOne) {
+    auto objectsMade = [&](std::size_t count) {
+        kf::Engine local;
+        local.SetAudioBackend(std::make_unique<kf::HeadlessAudio>());
+        std::uint64_t before = local.CreateObject("before").Serial();
+        kf::test::StartGameOp("study", kf::test::WordsBody(kf::test::SampleWords(count)));
+        local.Step(FRAME_TICKS);
+        EXPECT_EQ(Bank().wordsList.size(), count);
+        for (const WordRecord& record : Bank().wordsList) {
+            EXPECT_EQ(record.kanaArray, AI::KanaToArray(record.kana)) << record.id;
+            int units = 0;
+            for (const auto& [unit, n] : record.kanaCounts)
+                units += n;
+            EXPECT_EQ(units, static_cast<int>(record.kanaArray.size())) << record.id;
+        }
+        return local.CreateObject("after").Serial() - before;
+    };
+    EXPECT_EQ(objectsMade(40), objectsMade(11));
+}
+
 TEST_F(WordBank, SpellingTheTopWordRaisesNineWordsAndAddsOneAfterTheirStagger) {
     Start(false, 12);
     std::vector<Word*> before = Shown();
