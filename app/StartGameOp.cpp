@@ -1,5 +1,6 @@
 #include "app/StartGameOp.h"
 
+#include <algorithm>
 #include <string>
 
 #include "audio/MusicManager.h"
@@ -8,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/driver/DriverOps.h"
+#include "playfield/AI.h"
 #include "playfield/WordAPI.h"
 
 namespace {
@@ -32,8 +34,11 @@ kf::Value StartGame(const kf::Value& request) {
     if (!engine.LoadScreen(GAME_SCREEN)) throw kf::DriverError("the game screen did not load");
     WordAPI* api = engine.FindComponent<WordAPI>(true);
     if (!api) throw kf::DriverError("the game screen has no WordAPI");
-    // An empty selection cannot be played: the mode choice stays up.
-    if (details->empty()) {
+    // A selection with no word that can be spelled cannot be played: the mode choice stays up.
+    const auto playable = std::count_if(details->begin(), details->end(), AI::IsSpellable);
+    if (playable == 0) {
+        // The bank names the words it leaves out; it never opens, so they are named here.
+        AI::SpellableWords(std::move(*details));
         kf::Log::Error("The selection has no words");
         throw kf::DriverError("the selection has no words");
     }
@@ -45,7 +50,7 @@ kf::Value StartGame(const kf::Value& request) {
 
     kf::Value answer = kf::Value::MakeObject();
     answer.Set("mode", modeName);
-    answer.Set("words", static_cast<int>(details->size()));
+    answer.Set("words", static_cast<int>(playable));
     return answer;
 }
 

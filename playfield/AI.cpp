@@ -15,6 +15,7 @@
 #include "net/WordDetail.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/ScreenData.h"
 #include "platform/core/Utf8.h"
 #include "platform/core/ui/Animator.h"
@@ -206,7 +207,35 @@ std::vector<Block*> AI::GetBlocksInScene() {
 }
 
 std::vector<WordDetail> AI::GetWordDetails() {
-    return JsonHelper::FromJson<WordDetail>(WordAPI::wordsJSON).value_or(std::vector<WordDetail>{});
+    return SpellableWords(
+        JsonHelper::FromJson<WordDetail>(WordAPI::wordsJSON).value_or(std::vector<WordDetail>{}));
+}
+
+bool AI::IsSpellable(const WordDetail& word) {
+    // Unicode's white space, the ideographic space of Japanese text among it.
+    static constexpr std::string_view BLANKS[] = {
+        " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085", "\u00A0", "\u1680",
+        "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+        "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+    for (const std::string& c : kf::Utf8::Characters(word.kana))
+        if (std::find(std::begin(BLANKS), std::end(BLANKS), c) == std::end(BLANKS)) return true;
+    return false;
+}
+
+std::vector<WordDetail> AI::SpellableWords(std::vector<WordDetail> words) {
+    // A word that cannot be spelled would hold its slot for good, and a list of nothing else
+    // would fill the field with blank blocks.
+    constexpr std::size_t NAMED = 20;
+    std::string named;
+    std::size_t leftOut = 0;
+    std::erase_if(words, [&](const WordDetail& w) {
+        if (IsSpellable(w)) return false;
+        if (leftOut++ < NAMED) named += (named.empty() ? "" : ", ") + std::to_string(w.id);
+        return true;
+    });
+    if (leftOut > NAMED) named += " and " + std::to_string(leftOut - NAMED) + " more";
+    if (leftOut > 0) kf::Log::Error("Words with no kana left out of the game, ids " + named);
+    return words;
 }
 
 // --- Kana ----------------------------------------------------------------------------------------

@@ -103,7 +103,12 @@ class AI : public kf::Component {
     std::vector<Word*> GetWordsInPlay() const;
     // The blocks now on the field, in search order; also kept in blocksInScene.
     std::vector<Block*> GetBlocksInScene();
+    // The game's word list as the bank reads it: the words of the words answer that can be spelled.
     static std::vector<WordDetail> GetWordDetails();
+    // False for a word whose kana is empty or only white space: no block could ever spell it.
+    static bool IsSpellable(const WordDetail& word);
+    // The words that can be spelled, in their order; the others are named in one error line.
+    static std::vector<WordDetail> SpellableWords(std::vector<WordDetail> words);
 
     // --- Kana -----------------------------------------------------------------------------
     static std::vector<std::string> KanaToArray(std::string_view word);

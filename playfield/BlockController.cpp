@@ -1,5 +1,7 @@
 #include "playfield/BlockController.h"
 
+#include <algorithm>
+
 #include "audio/SFXManager.h"
 #include "ingame/Word.h"
 #include "ingame/WordSpawner.h"
@@ -43,9 +45,26 @@ std::string BlockController::ConvertGuessToString() const {
 Word* BlockController::GetCorrectlySpelledWord() const {
     AI* game = AI::ai.Get();
     if (!game) return nullptr;
+    // The guess as it stands now, not as it stood at the last addition: after a clear the old
+    // text would take the word with none of its blocks.
+    const std::string guess = ConvertGuessToString();
+    if (guess.empty() || !SelectionIsTheGuess()) return nullptr;
     for (Word* w : game->GetWordsInPlay())
-        if (w->kana == convertedGuess) return w;
+        if (w->kana == guess) return w;
     return nullptr;
+}
+
+bool BlockController::SelectionIsTheGuess() const {
+    BlockAnimations* animations = blockAnimations.Get();
+    if (!animations) animations = BlockAnimations::item.Get();
+    if (!animations || !guessChain) return false;
+    std::vector<std::string> selected;
+    for (const Block* b : animations->GetSelectedBlocks())
+        selected.push_back(b->Text());
+    std::vector<std::string> guessed = *guessChain;
+    std::sort(selected.begin(), selected.end());
+    std::sort(guessed.begin(), guessed.end());
+    return selected == guessed;
 }
 
 void BlockController::HandleCorrectEntry(Word& w) {

@@ -29,6 +29,12 @@ class BlockController : public kf::Component {
     // Takes the last unit of the guess back when its block is deselected.
     void DropFromGuess(const std::string& unit);
     std::string ConvertGuessToString() const;
+    // The word the selection spells; none when the guess is empty or its blocks are no longer
+    // all selected on the field.
     Word* GetCorrectlySpelledWord() const;
     void HandleCorrectEntry(Word& w);
+
+  private:
+    // True when the selected blocks on the field carry exactly the units of the guess.
+    bool SelectionIsTheGuess() const;
 };

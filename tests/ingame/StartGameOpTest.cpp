@@ -46,6 +46,38 @@ TEST_F(StartGame, AnEmptySelectionLeavesTheModeChoiceUp) {
     EXPECT_EQ(AI::ai.Get(), nullptr);
 }
 
+// A word whose kana is empty once trimmed could never be spelled: it is left out of the game
+// and named once. A list of nothing else is not played at all.
+TEST_F(StartGame, WordsWithNoKanaAreLeftOutAndNamedOnce) {
+    std::vector<WordDetail> blank;
+    for (const char* kana : {"", " ", "\u3000", " \t\r\n\u00A0"}) {
+        WordDetail w;
+        w.id = 900 + static_cast<int>(blank.size());
+        w.meaning = "blank";
+        w.kana = kana;
+        blank.push_back(w);
+    }
+
+    EXPECT_THROW(Run(Request("challenge", kf::test::WordsBody(blank))), kf::DriverError);
+    EXPECT_EQ(kf::Log::TakeErrors(),
+              (std::vector<std::string>{"Words with no kana left out of the game, ids 900, 901, 902, 903",
+                                        "The selection has no words"}));
+    EXPECT_EQ(AI::ai.Get(), nullptr);
+    EXPECT_NE(engine.Find("ModeSelect"), nullptr);
+
+    std::vector<WordDetail> mixed = kf::test::SampleWords(12);
+    mixed.insert(mixed.begin() + 3, blank.begin(), blank.end());
+    kf::Value answer = Run(Request("challenge", kf::test::WordsBody(mixed)));
+    EXPECT_EQ(answer.Find("words")->AsInt(), 12);
+    engine.Step(FRAME_TICKS);
+    ASSERT_NE(AI::ai.Get(), nullptr);
+    EXPECT_EQ(kf::Log::TakeErrors(),
+              std::vector<std::string>{"Words with no kana left out of the game, ids 900, 901, 902, 903"});
+    EXPECT_EQ(WordSpawner::item->wordsList.size(), 12u);
+    for (const WordRecord& record : WordSpawner::item->wordsList)
+        EXPECT_LT(record.id, 900);
+}
+
 TEST_F(StartGame, StartsTheChosenModeWithTheGivenWords) {
     for (bool challenge : {true, false}) {
         SCOPED_TRACE(challenge);

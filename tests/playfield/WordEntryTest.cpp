@@ -143,6 +143,37 @@ TEST_F(Entry, WrongWordShakesAndClearsTheSelection) {
         EXPECT_EQ(b->Tint(), WHITE);
 }
 
+// Once the selection no longer is the whole word, a quick second tap on its last block is a
+// wrong guess: the word stays in the bank and no block leaves the field.
+class ChangedSelection : public Entry, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChangedSelection, MakesTheSecondTapAWrongGuess) {
+    const bool cleared = GetParam();
+    Ready(true);
+    ASSERT_FALSE(HasFatalFailure());
+    for (Block* b : spelled) {
+        Tap(b);
+        Frames(1);
+    }
+    if (cleared) {
+        Swipe({-300, 0});
+    } else {
+        BlockAnimations::item->RemoveAndMove({spelled.front()}, Block::SharedCollapse().wind, nullptr);
+        Frames(1);
+    }
+    const std::size_t left = Blocks().size();
+    Tap(spelled.back());  // well within 0.5 s of its first tap
+    EXPECT_NE(WordWithKana(kana), nullptr) << "the word stays in the bank";
+    EXPECT_EQ(ai->score, 0);
+    EXPECT_EQ(WithoutLandings(Played()), std::vector<std::string>{"Incorrect"});
+    Frames(1);
+    EXPECT_EQ(Blocks().size(), left);
+    EXPECT_TRUE(kf::Log::TakeErrors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SwipedClearOrBlockGone, ChangedSelection, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SwipedClear" : "SelectedBlockGone"; });
+
 // The camera shakes near its rest position while game time runs, then goes back exactly.
 TEST_F(Game, ShakeStaysNearTheRestAndRunsDownInGameTime) {
     StartGame(true);
