@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfloat>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -166,6 +170,7 @@ TEST_F(PrefsStoreTest, FolderInPlaceOfTheStoreIsSetAside) {
 
 // A child writes as fast as it can and is killed at random moments; every time, the store must
 // open whole, with the newest value no older than the last round's and untouched keys kept.
+// A thousand rounds, cut short on a machine slow enough that they would not end in two minutes.
 TEST_F(PrefsStoreTest, WriterKilledMidWriteLeavesTheOldOrTheNewValue) {
     const auto folder = dir / "kanafall";  // made by the store itself
     const auto file = folder / "prefs.json";
@@ -176,8 +181,11 @@ TEST_F(PrefsStoreTest, WriterKilledMidWriteLeavesTheOldOrTheNewValue) {
 
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> delayMicros(0, 6000);
+    constexpr int ROUNDS = 1000;
+    const auto stopBy = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     int last = 0;
-    for (int round = 0; round < 30; ++round) {
+    int round = 0;
+    for (; round < ROUNDS && std::chrono::steady_clock::now() < stopBy; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -213,12 +221,64 @@ TEST_F(PrefsStoreTest, WriterKilledMidWriteLeavesTheOldOrTheNewValue) {
         if (n > 0) {
             EXPECT_EQ(stored, payload(n));
         }
-        EXPECT_GT(n, last);
+        ASSERT_GT(n, last);
         last = n;
-        EXPECT_EQ(Mode(file), 0600u);
+        ASSERT_EQ(Mode(file), 0600u);
     }
+    RecordProperty("rounds", round);
     EXPECT_GT(last, 0);
     EXPECT_TRUE(SetAsideFiles(folder).empty());
+}
+
+// A disk that fills up mid-write (here a file-size limit, which makes the write fail as a full
+// disk would) fails that write with a log line and leaves the old store whole.
+TEST_F(PrefsStoreTest, FullDiskFailsTheWriteAndKeepsTheOldStore) {
+    const auto file = dir / "prefs.json";
+    {
+        PrefsStore store(file);
+        store.SetString("player_email", "aki@example.com");
+        store.SetFloat("master_sound_volume", 0.25f);
+    }
+    const std::string before = ReadText(file);
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        PrefsStore store(file);
+        // Room for the old store but not for the new one; the signal would end the writer.
+        const rlimit limit{before.size() + 512, before.size() + 512};
+        ::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        store.SetString("player_email", std::string(64 * 1024, 'x'));
+        std::string lines;
+        for (const std::string& line : Log::TakeErrors())
+            lines += line + "\n";
+        const bool sent =
+            ::write(report[1], lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(report[1]);
+    std::string lines;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        lines.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(lines, "Stored settings could not be written (" + std::string(std::strerror(EFBIG)) +
+                         "): " + file.string() + "\n");
+    EXPECT_EQ(ReadText(file), before);
+    PrefsStore reopened(file);
+    EXPECT_EQ(reopened.GetString("player_email"), "aki@example.com");
+    EXPECT_EQ(reopened.GetFloat("master_sound_volume"), 0.25f);
+    EXPECT_TRUE(Log::TakeErrors().empty());
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp")) << "the cut temp file is removed";
 }
 
 }  // namespace
