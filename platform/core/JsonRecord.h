@@ -12,6 +12,7 @@
 // at its default and the rest of the record is still read. Text that is not JSON reads as nothing.
 // Field kinds: bool, int, long long, float, double, std::string, records, and vectors of these.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -69,11 +70,12 @@ class JsonRecord {
             field = v.AsString();
         } else if constexpr (std::is_integral_v<T>) {
             if (!v.IsInt()) {
-                // Whole numbers written with a fraction part ("3.0") still count as integers.
-                double d = v.AsNumber(0.5);
-                if (!v.IsNumber() || d != static_cast<double>(static_cast<std::int64_t>(d))) return false;
-                if (d < static_cast<double>(std::numeric_limits<T>::min()) ||
-                    d > static_cast<double>(std::numeric_limits<T>::max()))
+                // Whole numbers written with a fraction part ("3.0") still count as integers. The
+                // range comes first: turning a double the type cannot hold into it is undefined.
+                if (!v.IsNumber()) return false;
+                const double d = v.AsNumber();
+                const double limit = std::ldexp(1.0, std::numeric_limits<T>::digits);
+                if (!(d >= (std::is_signed_v<T> ? -limit : 0.0) && d < limit) || d != std::trunc(d))
                     return false;
                 field = static_cast<T>(d);
                 return true;

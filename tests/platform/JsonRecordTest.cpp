@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/core/JsonRecord.h"
 
 namespace kf {
@@ -64,6 +66,13 @@ TEST(JsonRecordTest, MissingAndWrongTypedMembersKeepTheirDefaults) {
              Case{R"({"status": 2.5, "name": null, "success": 1})", -1, "none", false},
              Case{R"({"status": 1e12, "name": "x"})", -1, "x", false},
              Case{R"({"status": 3.0, "success": true})", 3, "none", true},
+             // Numbers no integer holds are refused before any conversion is tried.
+             Case{R"({"status": 1e99})", -1, "none", false},
+             Case{R"({"status": -1e300})", -1, "none", false},
+             Case{R"({"status": 18446744073709551616})", -1, "none", false},
+             Case{R"({"status": 2147483648.0})", -1, "none", false},
+             Case{R"({"status": -2147483648.0})", INT_MIN, "none", false},
+             Case{R"({"status": 2147483647.0})", INT_MAX, "none", false},
          }) {
         auto r = JsonRecord::Read<Outer>(c.json);
         ASSERT_TRUE(r) << c.json;
