@@ -1,9 +1,12 @@
 #include "platform/core/Value.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "platform/core/Utf8.h"
 
@@ -18,8 +21,52 @@ const Value NULL_VALUE;
 // Objects this small are searched member by member: quicker than hashing, and no table to keep.
 constexpr std::size_t LINEAR_MEMBERS = 8;
 
-std::size_t HashName(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
+// SipHash-1-3 under a key drawn once per run. std::hash has no key, so a hostile server could
+// send names that all fall in one place of the table and make reading a body slow again.
+std::uint64_t HashName(std::string_view name) {
+    static const std::array<std::uint64_t, 2> KEY = [] {
+        std::random_device device;
+        auto draw = [&] { return (std::uint64_t{device()} << 32) | device(); };
+        return std::array<std::uint64_t, 2>{draw(), draw()};
+    }();
+    std::uint64_t v0 = KEY[0] ^ 0x736f6d6570736575ULL;
+    std::uint64_t v1 = KEY[1] ^ 0x646f72616e646f6dULL;
+    std::uint64_t v2 = KEY[0] ^ 0x6c7967656e657261ULL;
+    std::uint64_t v3 = KEY[1] ^ 0x7465646279746573ULL;
+    auto round = [&] {
+        v0 += v1;
+        v1 = std::rotl(v1, 13) ^ v0;
+        v0 = std::rotl(v0, 32);
+        v2 += v3;
+        v3 = std::rotl(v3, 16) ^ v2;
+        v0 += v3;
+        v3 = std::rotl(v3, 21) ^ v0;
+        v2 += v1;
+        v1 = std::rotl(v1, 17) ^ v2;
+        v2 = std::rotl(v2, 32);
+    };
+    auto word = [&](std::size_t at, std::size_t count) {
+        std::uint64_t m = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            m |= std::uint64_t{static_cast<unsigned char>(name[at + i])} << (8 * i);
+        return m;
+    };
+    const std::size_t whole = name.size() / 8 * 8;
+    for (std::size_t at = 0; at < whole; at += 8) {
+        const std::uint64_t m = word(at, 8);
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    }
+    const std::uint64_t last = word(whole, name.size() - whole) | (std::uint64_t{name.size()} << 56);
+    v3 ^= last;
+    round();
+    v0 ^= last;
+    v2 ^= 0xff;
+    round();
+    round();
+    round();
+    return v0 ^ v1 ^ v2 ^ v3;
 }
 
 // JSON text written straight from the tree, byte for byte as the JSON library would write it
