@@ -13,6 +13,7 @@ PACKAGES=(
   libfontconfig-dev fontconfig fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils libgl1-mesa-dri
+  clang libclang-rt-dev llvm
 )
 
 missing=()

@@ -2,7 +2,7 @@
 # Installs what is missing, checks formatting, builds and runs every test: once in a Release
 # build (what players build: the optimiser warns about things the other builds never see) and once
 # under AddressSanitizer + UndefinedBehaviorSanitizer (with the engine's invariant checks on).
-# Warnings are errors here.
+# Warnings are errors here. Last, builds the fuzz targets with clang and runs each for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -32,3 +32,7 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export KANAFALL_SOAK_GAMES=24
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKANAFALL_SANITIZE=ON -DKANAFALL_BUILD_BENCH=OFF -DKANAFALL_WERROR=ON
+
+# A short run of every fuzz target on top of its seeds; scripts/fuzz.sh --minutes N runs longer.
+echo "== fuzz"
+bash scripts/fuzz.sh --seconds 20 --jobs "$JOBS"
