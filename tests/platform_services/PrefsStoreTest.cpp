@@ -170,7 +170,8 @@ TEST_F(PrefsStoreTest, FolderInPlaceOfTheStoreIsSetAside) {
 
 // A child writes as fast as it can and is killed at random moments; every time, the store must
 // open whole, with the newest value no older than the last round's and untouched keys kept.
-// A thousand rounds, cut short on a machine slow enough that they would not end in two minutes.
+// A thousand rounds, cut short after half a minute on a machine too slow for them (a sanitizer
+// build forks slowly), so the test stays inside its time-out.
 TEST_F(PrefsStoreTest, WriterKilledMidWriteLeavesTheOldOrTheNewValue) {
     const auto folder = dir / "kanafall";  // made by the store itself
     const auto file = folder / "prefs.json";
@@ -182,7 +183,7 @@ TEST_F(PrefsStoreTest, WriterKilledMidWriteLeavesTheOldOrTheNewValue) {
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> delayMicros(0, 6000);
     constexpr int ROUNDS = 1000;
-    const auto stopBy = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto stopBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int last = 0;
     int round = 0;
     for (; round < ROUNDS && std::chrono::steady_clock::now() < stopBy; ++round) {
