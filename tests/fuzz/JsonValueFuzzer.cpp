@@ -1,8 +1,11 @@
 // The JSON reader every body from outside goes through: any text is read or refused, never a
-// crash; what is read writes back as text that reads to the same tree.
+// crash; it reads what the JSON library's own tree reads (unless nested past the limit); what is
+// read writes back as text that reads to the same tree.
 
 #include <algorithm>
 #include <cstdint>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Utf8.h"
 #include "platform/core/Value.h"
@@ -19,11 +22,61 @@ int Depth(const kf::Value& v) {
     return (v.IsArray() || v.IsObject()) ? deepest + 1 : 0;
 }
 
+// The library's tree as a Value, member by member: the reader's answer, built another way.
+kf::Value FromLibrary(const nlohmann::ordered_json& j) {
+    using Type = nlohmann::ordered_json::value_t;
+    switch (j.type()) {
+        case Type::boolean:
+            return kf::Value(j.get<bool>());
+        case Type::number_integer:
+            return kf::Value(static_cast<long long>(j.get<std::int64_t>()));
+        case Type::number_unsigned: {
+            const auto u = j.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(INT64_MAX)) return kf::Value(static_cast<double>(u));
+            return kf::Value(static_cast<long long>(u));
+        }
+        case Type::number_float:
+            return kf::Value(j.get<double>());
+        case Type::string:
+            return kf::Value(j.get<std::string>());
+        case Type::array: {
+            kf::Value a = kf::Value::MakeArray();
+            for (const auto& item : j)
+                a.Push(FromLibrary(item));
+            return a;
+        }
+        case Type::object: {
+            kf::Value o = kf::Value::MakeObject();
+            for (auto it = j.begin(); it != j.end(); ++it)
+                o.Set(it.key(), FromLibrary(it.value()));
+            return o;
+        }
+        default:
+            return kf::Value();
+    }
+}
+
+int LibraryDepth(const nlohmann::ordered_json& j) {
+    int deepest = 0;
+    if (j.is_structured())
+        for (const auto& item : j)
+            deepest = std::max(deepest, LibraryDepth(item));
+    return j.is_structured() ? deepest + 1 : 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
-    const auto value = kf::Value::Parse(kf::fuzz::Bytes(data, size), &error);
+    const std::string_view input = kf::fuzz::Bytes(data, size);
+    const auto value = kf::Value::Parse(input, &error);
+    // The reader mends broken UTF-8 before it reads; the library is given the mended text.
+    const auto library = nlohmann::ordered_json::parse(kf::Utf8::Sanitize(input), nullptr, false);
+    if (library.is_discarded() || LibraryDepth(library) > kf::Value::MAX_DEPTH) {
+        FUZZ_CHECK(!value);
+    } else {
+        FUZZ_CHECK(value && *value == FromLibrary(library));
+    }
     if (!value) {
         FUZZ_CHECK(!error.empty());
         return 0;
