@@ -1,0 +1,187 @@
+#include "tests/net/FaultServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+namespace net_test {
+namespace {
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+}
+
+int BoundPort(int socket) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        throw std::runtime_error("getsockname failed");
+    return ntohs(address.sin_port);
+}
+
+// False once the peer is gone.
+bool SendAll(int connection, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+// The request's head and as much of its body as its Content-Length names; a client that sends
+// nothing for two seconds has given up.
+std::string ReadRequest(int connection) {
+    std::string data;
+    std::size_t wanted = std::string::npos;
+    char buffer[4096];
+    while (data.size() < wanted) {
+        pollfd p{connection, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) break;
+        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        data.append(buffer, static_cast<std::size_t>(got));
+        const std::size_t headEnd = data.find("\r\n\r\n");
+        if (wanted == std::string::npos && headEnd != std::string::npos) {
+            std::size_t length = 0;
+            const std::size_t at = data.find("Content-Length: ");
+            if (at != std::string::npos && at < headEnd)
+                length = std::strtoul(data.c_str() + at + 16, nullptr, 10);
+            wanted = headEnd + 4 + length;
+        }
+    }
+    return data;
+}
+
+const char* Reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 401:
+            return "Unauthorized";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
+    }
+}
+
+}  // namespace
+
+FaultServer::FaultServer() {
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    const sockaddr_in address = Loopback(0);
+    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 16) != 0 || ::pipe(wake) != 0) {
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    port = BoundPort(listener);
+    thread = std::thread([this] { Run(); });
+}
+
+FaultServer::~FaultServer() {
+    stopping = true;
+    const char byte = 0;
+    (void)!::write(wake[1], &byte, 1);
+    thread.join();
+    DropHeld();
+    ::close(listener);
+    ::close(wake[0]);
+    ::close(wake[1]);
+}
+
+int FaultServer::ClosedPort() {
+    // Bound and never listened on: nothing accepts, and no other test can take the port meanwhile.
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = Loopback(0);
+    if (socket < 0 || ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot bind on 127.0.0.1");
+    static std::vector<int> kept;  // open until the process ends
+    kept.push_back(socket);
+    return BoundPort(socket);
+}
+
+void FaultServer::SetPlay(Play next) {
+    std::lock_guard lock(mutex);
+    play = std::move(next);
+}
+
+std::vector<std::string> FaultServer::Requests() const {
+    std::lock_guard lock(mutex);
+    return requests;
+}
+
+void FaultServer::DropHeld() {
+    std::lock_guard lock(mutex);
+    for (int connection : held)
+        ::close(connection);
+    held.clear();
+}
+
+void FaultServer::Run() {
+    while (!stopping) {
+        pollfd p[2] = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
+        if (stopping) return;
+        if (p[0].revents & POLLIN) {
+            const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0) Serve(connection);
+        }
+    }
+}
+
+void FaultServer::Serve(int connection) {
+    const std::string request = ReadRequest(connection);
+    Play now;
+    {
+        std::lock_guard lock(mutex);
+        now = play;
+        const std::size_t lineEnd = request.find(" HTTP/");
+        requests.push_back(request.substr(0, lineEnd));
+    }
+    std::string head = "HTTP/1.1 " + std::to_string(now.status) + " " + Reason(now.status) +
+                       "\r\nContent-Type: " + now.contentType + "\r\nConnection: close\r\n";
+    const auto hold = [&] {
+        std::lock_guard lock(mutex);
+        held.push_back(connection);
+    };
+    switch (now.act) {
+        case Act::Answer:
+            SendAll(connection,
+                    head + "Content-Length: " + std::to_string(now.body.size()) + "\r\n\r\n" + now.body);
+            break;
+        case Act::NeverAnswer:
+            return hold();
+        case Act::HeadersThenStall:
+            SendAll(connection, head + "Content-Length: " + std::to_string(now.body.size()) + "\r\n\r\n");
+            return hold();
+        case Act::CutMidBody:
+            SendAll(connection, head + "Content-Length: " + std::to_string(now.body.size()) + "\r\n\r\n" +
+                                    now.body.substr(0, now.body.size() / 2));
+            break;
+        case Act::EndlessBody: {
+            if (!SendAll(connection, head + "\r\n")) break;
+            const std::string chunk(64 * 1024, ' ');
+            while (!stopping && SendAll(connection, chunk)) {
+            }
+            break;
+        }
+    }
+    ::close(connection);
+}
+
+}  // namespace net_test
