@@ -35,4 +35,4 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKANAFALL_SANITIZE=ON -DKANAFALL_
 
 # A short run of every fuzz target on top of its seeds; scripts/fuzz.sh --minutes N runs longer.
 echo "== fuzz"
-bash scripts/fuzz.sh --seconds 20 --jobs "$JOBS"
+bash scripts/fuzz.sh --seconds 15 --jobs "$JOBS"

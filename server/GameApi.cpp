@@ -11,6 +11,7 @@
 #include "EmailAddress.h"
 #include "JsonWriter.h"
 #include "Log.h"
+#include "RequestBodies.h"
 #include "Secrets.h"
 
 namespace kanafall::server {
@@ -99,16 +100,6 @@ HttpResponse Busy() {
     return res;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
 // The id between a route's prefix and suffix: "-?\d+" or the route does not match; an id past
 // 32 bits names nothing.
 bool MatchId(std::string_view path, const char* prefix, const char* suffix, std::optional<int64_t>& id) {
@@ -181,23 +172,6 @@ auto SubdecksJson(std::vector<CatalogueStore::Subdeck> subdecks) {
                 .EndObject();
         }
     };
-}
-
-// A field of a form body (account creation, reset, score). The game sends URL-encoded forms;
-// multipart forms and URL-encoded bodies without a Content-Type are read the same way, since
-// HTTP libraries differ in what they call a form. The HTTP layer has already capped the body.
-std::string FormField(const HttpRequest& req, const char* name) {
-    if (auto value = req.Query(name)) return *value;
-    std::string_view type = req.Header("Content-Type");
-    if (StartsWithIgnoringCase(type, "application/x-www-form-urlencoded") ||
-        (!req.HasHeader("Content-Type") && !req.body.empty())) {
-        return FormCodec::Find(FormCodec::ParseUrlEncoded(req.body), name).value_or("");
-    }
-    if (StartsWithIgnoringCase(type, "multipart/form-data")) {
-        auto fields = FormCodec::ParseMultipart(type, req.body);
-        return fields ? FormCodec::Find(*fields, name).value_or("") : "";
-    }
-    return "";
 }
 
 }  // namespace
@@ -311,14 +285,10 @@ void GameApi::Login(const HttpRequest& req, Reply reply) {
         Log::Warn("login refused: missing or wrong app token");
         return reply(Send(Failed(403, APP_TOKEN_REFUSED)));
     }
-    json body = json::parse(req.body, nullptr, false);
-    if (!body.is_object()) return reply(Send(Failed(400, MALFORMED), 400));
-    auto text = [&](const char* name) {
-        auto it = body.find(name);
-        return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    std::string email = EmailAddress::Normalise(text("email"));
-    std::string password = text("password");
+    auto body = RequestBodies::ReadLogin(req.body);
+    if (!body) return reply(Send(Failed(400, MALFORMED), 400));
+    std::string email = EmailAddress::Normalise(body->email);
+    std::string password = body->password;
     // Everything from here may wait: on the database's write lock (the failure count) or on the
     // password check. None of it runs on the thread that reads requests.
     OnPasswordPool(req.path, std::move(reply), [this, email, password, client = req.client] {
@@ -355,8 +325,8 @@ void GameApi::PruneNowAndThen(int64_t now) {
 }
 
 void GameApi::NewAccount(const HttpRequest& req, Reply reply) {
-    std::string email = EmailAddress::Normalise(FormField(req, "email"));
-    std::string password = FormField(req, "password");
+    std::string email = EmailAddress::Normalise(RequestBodies::FormField(req, "email"));
+    std::string password = RequestBodies::FormField(req, "password");
     if (!AccountRules::IsValidEmail(email) || !AccountRules::IsAcceptablePassword(password)) {
         return reply(Send(Failed(200, ACCOUNT_REFUSED)));
     }
@@ -372,7 +342,7 @@ void GameApi::NewAccount(const HttpRequest& req, Reply reply) {
 }
 
 HttpResponse GameApi::Forgotten(const HttpRequest& req, std::optional<int64_t>) {
-    std::string email = EmailAddress::Normalise(FormField(req, "email"));
+    std::string email = EmailAddress::Normalise(RequestBodies::FormField(req, "email"));
     if (!AccountRules::IsValidEmail(email)) return Send(Failed(200, RESET_REFUSED));
     // The same answer whether or not the account exists; the operator sees the request in
     // `users` and sets a password with `passwd`.
@@ -457,7 +427,7 @@ HttpResponse GameApi::SubdeckWords(const HttpRequest& req, std::optional<int64_t
 HttpResponse GameApi::UpdateScore(const HttpRequest& req, std::optional<int64_t> id) {
     auto player = Player(req);
     if (!player) return Send(Failed(401, NOT_LOGGED_IN));
-    std::string text = FormField(req, "score");
+    std::string text = RequestBodies::FormField(req, "score");
     int32_t score = -1;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), score);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || score < 0) {
