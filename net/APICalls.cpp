@@ -1,5 +1,7 @@
 #include "net/APICalls.h"
 
+#include <algorithm>
+
 #include "audio/MusicManager.h"
 #include "navigation/LevelManager.h"
 #include "navigation/Screens.h"
@@ -321,7 +323,11 @@ void APICalls::HandleWordsRequest(const std::string& requestText) {
     if (Succeeded(read.record)) {
         auto words = JsonHelper::FromJson<WordDetail>(requestText);
         WordAPI* api = WordAPI::wordAPI.Get();
-        if (!words || words->empty() || !api) {
+        // A list of words that cannot be spelled is no more playable than an empty one; the bank,
+        // which would name them, never opens, so they are named here.
+        const bool playable = words && std::any_of(words->begin(), words->end(), AI::IsSpellable);
+        if (words && !playable) AI::SpellableWords(std::move(*words));
+        if (!playable || !api) {
             // A game of no words never ends; the mode choice stays for another try.
             kf::Log::Error(api ? "The selection has no words" : "No game to start on this screen");
             errorMessage = NO_WORDS_MESSAGE;

@@ -209,6 +209,18 @@ TEST_F(NetTest, ModeChoiceStartsTheGameWithTheWordsOrShowsThePopupOverIt) {
     Tap("ErrorPopup(Clone)/Button");
     Frames(1);
 
+    // Nor can one whose every word has no kana to spell; the words are named.
+    Tap("Study Button");
+    Reply(
+        ListBody(true, 200, R"([{"id":4,"meaning":"a","kana":""},{"id":5,"meaning":"b","kana":" \u3000"}])"));
+    EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorMessage"), "There are no words to play here yet.");
+    EXPECT_EQ(kf::Log::TakeErrors(),
+              (std::vector<std::string>{"Words with no kana left out of the game, ids 4, 5",
+                                        "The selection has no words"}));
+    EXPECT_EQ(Find("AI(Clone)"), nullptr);
+    Tap("ErrorPopup(Clone)/Button");
+    Frames(1);
+
     Tap("Challenge Button");
     const std::string words = ListBody(true, 200, R"([{"id":1,"meaning":"cat","kana":"ねこ","kanji":"猫"}])");
     Reply(words);
