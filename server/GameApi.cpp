@@ -182,6 +182,7 @@ const GameApi::Route GameApi::ROUTES[] = {
     {"GET", "/game/profile.json", nullptr, &GameApi::Profile, Kind::Plain},
     {"GET", "/game/userdecks.json", nullptr, &GameApi::LibraryDecks, Kind::List},
     {"GET", "/game/userdecks/", ".json", &GameApi::LibraryDeck, Kind::List},
+    {"POST", "/game/userdecks/", "", &GameApi::AddLibraryDeck, Kind::Plain},
     {"GET", "/game/decks.json", nullptr, &GameApi::CatalogueDecks, Kind::List},
     {"GET", "/game/decks/", ".json", &GameApi::CatalogueDeck, Kind::List},
     {"GET", "/game/subdecks/", "/groups.json", &GameApi::SubdeckGroups, Kind::List},
@@ -368,6 +369,14 @@ HttpResponse GameApi::LibraryDeck(const HttpRequest& req, std::optional<int64_t>
     if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
     if (!deck || !catalogue.InLibrary(*player, *deck)) return SendList(Failed(404, NOT_FOUND));
     return SendList(OK, SubdecksJson(catalogue.Subdecks(*deck)));
+}
+
+HttpResponse GameApi::AddLibraryDeck(const HttpRequest& req, std::optional<int64_t> deck) {
+    auto player = Player(req);
+    if (!player) return Send(Failed(401, NOT_LOGGED_IN));
+    // Adding a deck that is there already changes nothing and answers the same.
+    if (!deck || !catalogue.AddToLibrary(*player, *deck, Now())) return Send(Failed(404, NOT_FOUND));
+    return Send(OK);
 }
 
 HttpResponse GameApi::CatalogueDecks(const HttpRequest& req, std::optional<int64_t>) {

@@ -76,6 +76,8 @@ class GameApi {
     HttpResponse Profile(const HttpRequest& req, std::optional<int64_t>);
     HttpResponse LibraryDecks(const HttpRequest& req, std::optional<int64_t>);
     HttpResponse LibraryDeck(const HttpRequest& req, std::optional<int64_t> id);
+    // Puts a catalogue deck in the player's library.
+    HttpResponse AddLibraryDeck(const HttpRequest& req, std::optional<int64_t> id);
     HttpResponse CatalogueDecks(const HttpRequest& req, std::optional<int64_t>);
     HttpResponse CatalogueDeck(const HttpRequest& req, std::optional<int64_t> id);
     HttpResponse SubdeckGroups(const HttpRequest& req, std::optional<int64_t> id);

@@ -1,6 +1,7 @@
 // The endpoints as the game calls them and reads them.
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -372,6 +373,82 @@ TYPED_TEST(ServerApiTest, CatalogueFiltersAndSearch) {
     EXPECT_EQ(this->List("/game/subdecks/" + subdeck + "/words.json", token)["auth"].value("status", 0), 404);
     EXPECT_EQ(this->List("/game/decks/99999.json", token)["auth"].value("status", 0), 404);
     EXPECT_EQ(this->List("/game/groups/99999999999/words.json", token)["auth"].value("status", 0), 404);
+}
+
+TYPED_TEST(ServerApiTest, ACatalogueDeckJoinsTheLibraryOnceAndOnlyThePlayersOwn) {
+    std::string token = this->NewPlayer();
+    std::string other = this->NewPlayer();
+    // The game posts with the token and no body at all.
+    auto add = [&](const std::string& id, const char* with) {
+        std::vector<std::string> headers;
+        if (with != nullptr) headers.push_back(std::string("Authorization: ") + with);
+        std::string empty;
+        auto answer =
+            this->client->Request("POST", this->client->Base() + "/game/userdecks/" + id, headers, &empty);
+        EXPECT_EQ(answer.http, 200) << id;
+        return answer.Json();
+    };
+    auto libraryIds = [&](const std::string& whose) {
+        std::vector<int> ids;
+        const json decks = this->List("/game/userdecks.json?page=1", whose);
+        for (const auto& d : decks["data"])
+            ids.push_back(d.value("id", 0));
+        return ids;
+    };
+    auto onStage =
+        this->List("/game/decks.json?categories=&search=" + HttpsClient::Escape("On Stage"), token)["data"];
+    ASSERT_EQ(onStage.size(), 1u);
+    const int deck = onStage[0].value("id", 0);
+    const std::string id = std::to_string(deck);
+    const std::vector<int> before = libraryIds(token);
+    ASSERT_EQ(before.size(), static_cast<size_t>(ServerFixture::STARTER_DECKS));
+
+    // Refusals change nothing.
+    struct Refusal {
+        std::string id;
+        const char* token;
+        int status;
+        const char* error;
+    };
+    const std::string wrongToken = token + "x";
+    for (const auto& r : std::vector<Refusal>{{id, nullptr, 401, "4010"},
+                                              {id, "", 401, "4010"},
+                                              {id, wrongToken.c_str(), 401, "4010"},
+                                              {"99999", token.c_str(), 404, "4040"},
+                                              {"-1", token.c_str(), 404, "4040"},
+                                              {"99999999999", token.c_str(), 404, "4040"}}) {
+        auto refused = add(r.id, r.token);
+        EXPECT_EQ(refused, (json{{"success", false}, {"status", r.status}, {"error", r.error}}))
+            << r.id << " " << (r.token ? r.token : "no token");
+    }
+    EXPECT_EQ(libraryIds(token), before);
+
+    // The first add puts the deck in the library with everything that plays from there; the
+    // second answers the same and changes nothing.
+    const json done = {{"success", true}, {"status", 200}, {"error", ""}};
+    EXPECT_EQ(add(id, token.c_str()), done);
+    std::vector<int> after = libraryIds(token);
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), deck), 1);
+    auto profile = this->client->Get("/game/profile.json", token.c_str()).Json();
+    EXPECT_EQ(profile.value("decks", -1), ServerFixture::STARTER_DECKS + 1);
+    EXPECT_EQ(profile.value("words", -1), ServerFixture::STARTER_WORDS + onStage[0].value("count", 0));
+    auto subdecks = this->List("/game/userdecks/" + id + ".json?page=1", token);
+    ASSERT_TRUE(this->Succeeded(subdecks));
+    ASSERT_FALSE(subdecks["data"].empty());
+    std::string subdeck = std::to_string(subdecks["data"][0].value("id", 0));
+    EXPECT_TRUE(this->Succeeded(this->List("/game/subdecks/" + subdeck + "/words.json", token)));
+
+    EXPECT_EQ(add(id, token.c_str()), done);
+    EXPECT_EQ(libraryIds(token), after);
+    EXPECT_EQ(this->client->Get("/game/profile.json", token.c_str()).Json(), profile);
+    // A starter deck, already there: the same.
+    EXPECT_EQ(add(std::to_string(before.front()), token.c_str()), done);
+    EXPECT_EQ(libraryIds(token), after);
+
+    // Another player's library is their own.
+    EXPECT_EQ(libraryIds(other), before);
+    EXPECT_EQ(this->List("/game/subdecks/" + subdeck + "/words.json", other)["auth"].value("status", 0), 404);
 }
 
 TYPED_TEST(ServerApiTest, SettingsShapeListsAndCoverAddresses) {
