@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "audio/SFXManager.h"
 #include "ingame/WordSpawner.h"
 #include "platform/core/Collator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/core/ui/Button.h"
 #include "platform/core/ui/Label.h"
 #include "platform/core/ui/ScrollArea.h"
 
@@ -82,6 +84,11 @@ void DictionaryScroll::DisplayWords() {
 void DictionaryScroll::SetEntryDetails(kf::Object& entry, const WordRecord& word) {
     ShowIn(entry.FindChild("Meaning"), word.meaning);
     ShowIn(entry.FindChild("Kana"), word.kana);
+    // A tap on the row says its kana, when the player has speech on.
+    if (auto* button = entry.GetComponent<kf::Button>()) {
+        button->RemoveAllListeners();
+        button->AddListener(*this, [kana = word.kana] { SFXManager::SayWord(kana); });
+    }
 }
 
 void DictionaryScroll::Describe(kf::Value& out) const {

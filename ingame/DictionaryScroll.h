@@ -1,6 +1,7 @@
 #pragma once
 // The dictionary of a paused game: every word of the game's list, meaning and kana, in the
-// alphabetical order of its meaning, built anew each time the dictionary overlay opens.
+// alphabetical order of its meaning, built anew each time the dictionary overlay opens. A tap on
+// a row speaks its kana.
 
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ class DictionaryScroll : public kf::Component {
 
     static kf::CurrentInstance<DictionaryScroll> dictionary;
 
-    // One row: an element "Meaning" with a label and an element "Kana" holding a label.
+    // One row: an element "Meaning" with a label and an element "Kana" holding a label; a button
+    // on the row itself is its tap.
     kf::TemplateRef entryTemplate;
     std::vector<WordRecord> alphabetizedList;
     kf::Ref<kf::Object> scrollContent;

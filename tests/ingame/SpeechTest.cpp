@@ -1,10 +1,12 @@
 // Hearing the word: a spelled word's kana is spoken (a clip on the effects player, at the
-// effects volume), not when the player turned speech off; the settings overlay's toggle.
+// effects volume), and so is a dictionary row's when it is tapped; nothing when the player turned
+// speech off; the settings overlay's toggle.
 #include <string>
 #include <vector>
 
 #include "audio/SFXManager.h"
 #include "audio/SettingsController.h"
+#include "ingame/DictionaryScroll.h"
 #include "ingame/OverlayController.h"
 #include "platform/core/Input.h"
 #include "platform/core/PrefsStore.h"
@@ -36,6 +38,15 @@ class Speaking : public Game {
         engine->GetInput().QueueKey(kf::Key::Enter);
         Frames(2);
         return kana;
+    }
+    // A press and release where the player sees the row's kana, through the input queue.
+    void TapKanaOf(kf::Object& row) {
+        kf::Rect r = row.FindChild("Kana")->WorldRect();
+        kf::Vec2 at = engine->CanvasToScreen({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+        ASSERT_EQ(engine->HitTest(at), &row) << "the row takes the tap";
+        engine->GetInput().QueuePointerDown(at);
+        engine->GetInput().QueuePointerUp(at);
+        Frames(1);
     }
     std::vector<kf::HeadlessAudio::Played> Spoken() {
         std::vector<kf::HeadlessAudio::Played> out;
@@ -72,6 +83,35 @@ TEST_F(Speaking, SpeechOffSaysNothingAndTheToggleStoresIt) {
     OverlayController::item->RemoveSettingsOverlay();
     Frames(1);
     SpellOne();
+    EXPECT_TRUE(Spoken().empty());
+}
+
+TEST_F(Speaking, ATappedDictionaryRowSaysItsKanaAndNothingWithSpeechOff) {
+    Ready();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(engine->Tap(*engine->Find("Pause Button")));
+    ASSERT_TRUE(engine->Tap(*engine->Find("PauseOverlay(Clone)/Dictionary Button")));
+    Frames(1);
+    DictionaryScroll* dictionary = DictionaryScroll::dictionary.Get();
+    ASSERT_NE(dictionary, nullptr);
+    const auto rows = dictionary->scrollContent->Children();
+    const auto& words = dictionary->alphabetizedList;
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), words.size());
+    ASSERT_NE(words[0].kana, words[2].kana);
+    Spoken();
+
+    // Each tap its own row's word, in the order tapped, while the game is paused.
+    TapKanaOf(*rows[2]);
+    TapKanaOf(*rows[0]);
+    std::vector<std::string> clips;
+    for (const auto& p : Spoken())
+        clips.push_back(p.clip);
+    EXPECT_EQ(clips, (std::vector<std::string>{"Speech/" + words[2].kana, "Speech/" + words[0].kana}));
+
+    PlayerPrefsManager::SetSpeechEnabled(false);
+    TapKanaOf(*rows[1]);
+    Frames(2);
     EXPECT_TRUE(Spoken().empty());
 }
 
