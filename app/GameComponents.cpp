@@ -23,6 +23,7 @@
 #include "ingame/WindBlock.h"
 #include "ingame/Word.h"
 #include "ingame/WordSpawner.h"
+#include "menus/AddToLibrary.h"
 #include "menus/BrowserPopup.h"
 #include "menus/Deck.h"
 #include "menus/DeckAuthor.h"
@@ -123,6 +124,7 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<ShopDeckScroll>("ShopDeckScroll");
     kf::ComponentRegistry::Register<Deck>("Deck");
     kf::ComponentRegistry::Register<ShopDeck>("ShopDeck");
+    kf::ComponentRegistry::Register<AddToLibrary>("AddToLibrary");
     kf::ComponentRegistry::Register<LibraryLoader>("LibraryLoader");
     kf::ComponentRegistry::Register<ShopLoader>("ShopLoader");
     kf::ComponentRegistry::Register<DeckTitle>("DeckTitle");

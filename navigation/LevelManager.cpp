@@ -110,6 +110,13 @@ void LevelManager::LoadShopDeck(const DeckDetail& deck) {
             APICalls::SUBDECK_LIST, Screens::SHOP_DECK));
 }
 
+void LevelManager::AddShopDeckToLibrary(std::function<void()> added) {
+    SFXManager::PlayClick();
+    LoaderOn();
+    if (APICalls* api = Api())
+        StartRoutine(api->AddLibraryDeck(ResponseDetails::selectedDeckID, std::move(added)));
+}
+
 void LevelManager::SelectDeck(const DeckDetail& deck) {
     ResponseDetails::selectedDeckID = deck.id;
     ResponseDetails::selectedDeckName = deck.name;

@@ -4,6 +4,7 @@
 // screen needs and start a request whose successful answer opens that screen. Requests run on
 // this object, so their answers are dropped when its screen is left first.
 
+#include <functional>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -37,6 +38,9 @@ class LevelManager : public kf::Component {
     void LoadLibrary();
     void LoadDeck(const DeckDetail& deck);
     void LoadShopDeck(const DeckDetail& deck);
+    // Puts the catalogue deck on screen (the selected deck) in the player's library; `added()`
+    // once the server has it.
+    void AddShopDeckToLibrary(std::function<void()> added);
     void LoadCategoryResults(const std::string& query);
     void LoadSearchResults();
     // The categories switched on among the screen's category toggles, joined by ",".

@@ -377,6 +377,50 @@ void APICalls::HandleSaveScoreResponse(const std::optional<AuthResponse>& authRe
                    " score: " + std::to_string(score) + "email: " + PlayerPrefsManager::GetPlayerEmail());
 }
 
+kf::Routine<> APICalls::CheckLibraryDeck(int deckId, std::function<void(bool)> known) {
+    // No indicator: the screen is there to read while the answer comes.
+    auto body = co_await Exchange(
+        AuthorizedGet(domain_url + "/game/userdecks/" + std::to_string(deckId) + ".json?page=1"), false);
+    if (body) HandleLibraryCheck(*body, known);
+}
+
+void APICalls::HandleLibraryCheck(const std::string& requestText, const std::function<void(bool)>& known) {
+    const std::optional<AuthResponse> record = ReadListRecord(requestText).record;
+    if (LoginEnded(record)) {
+        LevelManager::LoadLevel(Screens::TITLE);
+        return;
+    }
+    const bool inLibrary = Succeeded(record);
+    // The library's deck answer refuses a deck it does not hold as "not found".
+    if (!inLibrary && !(record && record->status == 404)) {
+        kf::Log::Info("The library check had no answer; the library control stays hidden");
+        return;
+    }
+    if (known) known(inLibrary);
+}
+
+kf::Routine<> APICalls::AddLibraryDeck(int deckId, std::function<void()> added) {
+    kf::HttpRequest request =
+        kf::HttpRequest::PostRaw(domain_url + "/game/userdecks/" + std::to_string(deckId), "", "");
+    request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
+    auto body = co_await Exchange(std::move(request), true);
+    if (!body) co_return;
+    BodyRead read = ReadRecord(*body);
+    if (read.readable) HandleAddLibraryDeck(read.record, added);
+}
+
+void APICalls::HandleAddLibraryDeck(const std::optional<AuthResponse>& authResponse,
+                                    const std::function<void()>& added) {
+    if (Succeeded(authResponse)) {
+        if (added) added();
+    } else if (LoginEnded(authResponse)) {
+        LevelManager::LoadLevel(Screens::TITLE);
+    } else {
+        SetErrorType(authResponse);
+        ShowErrorMessage();
+    }
+}
+
 void APICalls::Describe(kf::Value& out) const {
     out.Set("domain_url", domain_url);
     out.Set("errorMessage", errorMessage);

@@ -99,6 +99,17 @@ class APICalls : public kf::Component {
     kf::Routine<> SaveScore();
     void HandleSaveScoreResponse(const std::optional<AuthResponse>& authResponse, int groupId, int score);
 
+    // Whether the deck is in the player's library, asked when a catalogue deck opens, with no
+    // indicator: `known(true)` when the library has it, `known(false)` when the server says it
+    // has not. Any other answer leaves it unknown (logged); an ended login opens the title.
+    kf::Routine<> CheckLibraryDeck(int deckId, std::function<void(bool)> known);
+    void HandleLibraryCheck(const std::string& requestText, const std::function<void(bool)>& known);
+    // Puts a catalogue deck in the player's library; `added()` once the server has it. Failures
+    // show the error popup as every request the player sends does.
+    kf::Routine<> AddLibraryDeck(int deckId, std::function<void()> added);
+    void HandleAddLibraryDeck(const std::optional<AuthResponse>& authResponse,
+                              const std::function<void()>& added);
+
     // The catalogue's first page for these categories and, for a search, that text; both values
     // percent-encoded.
     std::string CatalogueUrl(const std::string& categories, const std::optional<std::string>& search) const;

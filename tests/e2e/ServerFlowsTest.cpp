@@ -590,6 +590,68 @@ TEST_F(ServerFlows, CatalogueByCategoryAndBySearchToADeckAndBackToTheSameResults
     EXPECT_TRUE(game.LogLines().empty());
 }
 
+TEST_F(ServerFlows, ACatalogueDeckAddedFromItsScreenIsInTheLibraryAndAddingAgainChangesNothing) {
+    const std::string token = NewPlayer(NewEmail());
+    const auto starter = Listed(*client, "/game/userdecks.json?page=1", token, "name");
+    ASSERT_EQ(starter.size(), 4u);
+    ASSERT_EQ(std::count(starter.begin(), starter.end(), "On Stage"), 0) << "a catalogue-only deck";
+    Game game(gameDir.Path());
+    game.engine.Prefs().SetString("auth_token", token);
+    const auto openOnStage = [&] {
+        game.Load("3-Main Menu");
+        game.Tap("CatalogueButton");
+        game.Type("SearchQuery", "On Stage");
+        game.Tap("SearchButton");
+        game.Idle();
+        ASSERT_EQ(game.Texts("ShopDeckRow(Clone)/Title"), std::vector<std::string>{"On Stage"});
+        game.Tap("ShopDeckRow(Clone)");
+        game.Idle();
+        ASSERT_EQ(game.Screen(), "5d-Shop Deck");
+        game.Idle();  // the library check and the cover, asked for once the screen is up
+    };
+    const auto shown = [&](const char* part) {
+        return game.Inspect(std::string("AddToLibrary/") + part).Find("active")->AsBool();
+    };
+
+    openOnStage();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(shown("AddButton"));
+    EXPECT_FALSE(shown("InLibrary"));
+    EXPECT_EQ(game.Text("AddToLibrary/AddButton"), "Add to library");
+    game.Requests();
+    game.Tap("AddToLibrary/AddButton");
+    game.Idle();
+    EXPECT_TRUE(
+        Sent(game.Requests(), "POST", "/game/userdecks/" + std::to_string(ResponseDetails::selectedDeckID)));
+    EXPECT_FALSE(shown("AddButton"));
+    EXPECT_TRUE(shown("InLibrary"));
+    EXPECT_TRUE(game.Inspect("ErrorPopup(Clone)").IsNull());
+
+    // The library, as the server lists it and as the game shows it, now holds the deck.
+    const auto library = Listed(*client, "/game/userdecks.json?page=1", token, "name");
+    EXPECT_EQ(library.size(), starter.size() + 1);
+    EXPECT_EQ(std::count(library.begin(), library.end(), "On Stage"), 1);
+    game.Load("3-Main Menu");
+    game.Tap("LibraryButton");
+    game.Idle();
+    ASSERT_EQ(game.Screen(), "4-Library");
+    EXPECT_EQ(game.Texts("DeckRow(Clone)/Title"), library);
+
+    // Opened again, the deck shows as in the library; the same add once more changes nothing.
+    openOnStage();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(shown("AddButton"));
+    EXPECT_TRUE(shown("InLibrary"));
+    bool added = false;
+    LevelManager::levelManager->AddShopDeckToLibrary([&added] { added = true; });
+    game.Idle();
+    EXPECT_TRUE(added);
+    EXPECT_TRUE(game.Inspect("ErrorPopup(Clone)").IsNull());
+    EXPECT_EQ(Listed(*client, "/game/userdecks.json?page=1", token, "name"), library);
+    EXPECT_EQ(client->Get("/game/profile.json", token.c_str()).Json().value("decks", 0), 5);
+    EXPECT_TRUE(game.LogLines().empty());
+}
+
 // Listens but never accepts: the connection is made and then nothing is ever answered.
 class SilentListener {
   public:

@@ -213,7 +213,15 @@ TEST_F(DeckListTest, ARowOpensItsDeckInTheLibraryOrInTheCatalogue) {
         EXPECT_EQ(Screen(), c.next);
         EXPECT_EQ(Text("DeckTitle"), "Deck 2");
         EXPECT_EQ(Text("Author"), "Aki");
-        AnswerCovers(200);
+        ASSERT_EQ(server->Waiting().url, "https://game.test/covers/2.png");
+        server->Reply("\x89PNG picture bytes", 200);
+        if (std::string(c.next) == "5d-Shop Deck") {
+            // The catalogue deck asks whether the library holds it.
+            ASSERT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/userdecks/2.json?page=1");
+            server->Reply(ListBody(false, 404, "[]", "4040"));
+        }
+        Frames(1);
+        EXPECT_TRUE(server->Idle());
         EXPECT_TRUE(Find("CoverImage")->GetComponent<kf::Image>()->SpriteBytes());
         kf::Log::TakeErrors();
     }

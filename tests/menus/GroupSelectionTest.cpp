@@ -1,11 +1,14 @@
 // The deck screens: subdeck rows, the group overlay with its tiles, word ranges, Play and tips,
-// and the catalogue deck's way back to its results.
+// the catalogue deck's way back to its results and its control that adds it to the library.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "menus/AddToLibrary.h"
 #include "menus/Group.h"
 #include "menus/ShopSubdeck.h"
 #include "menus/Subdeck.h"
@@ -32,10 +35,17 @@ std::string Groups(const std::vector<int>& wordCounts) {
     return ListBody(true, 200, data + "]");
 }
 
+// The library's answer for a deck it does not hold.
+const std::string NOT_IN_LIBRARY = ListBody(false, 404, "[]", "4040");
+
 class DeckScreenTest : public NetTest {
   protected:
-    void OpenDeck(const char* screen, const std::string& subdecks = ListBody(true, 200, SUBDECKS)) {
+    // Opens a deck screen with its cover failed. The catalogue deck screen's library check is
+    // answered "not in the library", or left waiting without `answerCheck`.
+    void OpenDeck(const char* screen, const std::string& subdecks = ListBody(true, 200, SUBDECKS),
+                  bool answerCheck = true) {
         ResponseDetails::subdecksJSON = subdecks;
+        ResponseDetails::selectedDeckID = 7;
         ResponseDetails::selectedDeckName = "JLPT N5";
         ResponseDetails::selectedDeckAuthor = "Aki";
         ResponseDetails::selectedDeckUrl = "//game.test/covers/7.png";
@@ -44,6 +54,17 @@ class DeckScreenTest : public NetTest {
         server->Reply("", 500);
         Frames(1);
         kf::Log::TakeErrors();
+        if (std::string(screen) != "5d-Shop Deck") return;
+        ASSERT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/userdecks/7.json?page=1");
+        if (answerCheck) Reply(NOT_IN_LIBRARY);
+    }
+    AddToLibrary::State LibraryControl() const {
+        return Find("AddToLibrary")->GetComponent<AddToLibrary>()->state;
+    }
+    // Whether the add button and the "in your library" note show.
+    std::pair<bool, bool> Shown() const {
+        return {Find("AddToLibrary/AddButton")->ActiveInHierarchy(),
+                Find("AddToLibrary/InLibrary")->ActiveInHierarchy()};
     }
     std::vector<kf::Object*> Children(const char* container, const char* name) const {
         std::vector<kf::Object*> found;
@@ -239,6 +260,103 @@ TEST_F(DeckScreenTest, BackFromACatalogueDeckRepeatsTheRequestThatLedThere) {
         EXPECT_EQ(ResponseDetails::decksJSON, decks);
         EXPECT_EQ(ResponseDetails::searchQuery, c.search);
     }
+}
+
+TEST_F(DeckScreenTest, TheLibraryControlShowsWhatTheLibraryCheckAnswers) {
+    using State = AddToLibrary::State;
+    struct Case {
+        const char* what;
+        std::optional<std::string> body;  // none: a failed connection
+        State state;
+    };
+    const Case cases[] = {
+        {"in the library", ListBody(true, 200, SUBDECKS), State::InLibrary},
+        {"not in the library", NOT_IN_LIBRARY, State::NotInLibrary},
+        {"no connection", std::nullopt, State::Asking},
+        {"server error", ListBody(false, 500, "[]", "5000"), State::Asking},
+        {"an HTML page", "<html><body>Bad gateway</body></html>", State::Asking},
+    };
+    PlayerPrefsManager::SetAuthToken("tok-7");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenDeck("5d-Shop Deck", ListBody(true, 200, SUBDECKS), false);
+        const kf::HttpRequest& check = server->Waiting();
+        EXPECT_EQ(check.method, "GET");
+        EXPECT_EQ(Header(check, "Authorization"), "tok-7");
+        // Nothing shows while the answer is out, and the screen stays usable.
+        EXPECT_EQ(Shown(), std::make_pair(false, false));
+        EXPECT_FALSE(Loader::item->Showing());
+        if (c.body) {
+            Reply(*c.body);
+        } else {
+            server->FailConnection();
+            Frames(1);
+        }
+        EXPECT_EQ(LibraryControl(), c.state);
+        EXPECT_EQ(Shown(), std::make_pair(c.state == State::NotInLibrary, c.state == State::InLibrary));
+        EXPECT_EQ(Popup(), nullptr);
+        EXPECT_TRUE(kf::Log::TakeErrors().empty());
+        EXPECT_EQ(Screen(), "5d-Shop Deck");
+    }
+    // An ended login goes to the title, as every request's does.
+    OpenDeck("5d-Shop Deck", ListBody(true, 200, SUBDECKS), false);
+    Reply(ListBody(false, 401, "[]", "4010"));
+    EXPECT_EQ(Screen(), Screens::TITLE);
+}
+
+TEST_F(DeckScreenTest, AddingPostsTheDeckWithTheTokenAndShowsItInTheLibraryOnceTheServerHasIt) {
+    PlayerPrefsManager::SetAuthToken("tok-7");
+    OpenDeck("5d-Shop Deck");
+    ASSERT_EQ(Shown(), std::make_pair(true, false));
+    ASSERT_TRUE(server->Idle());
+
+    // Failures keep the button, with the popup every request shows.
+    struct Failure {
+        std::optional<std::string> body;  // none: a failed connection
+        const char* code;
+    };
+    for (const Failure& f :
+         {Failure{std::nullopt, "Error Code: 1000"},
+          Failure{R"({"success":false,"status":404,"error":"4040"})", "Error Code: 4040"}}) {
+        SCOPED_TRACE(f.code);
+        Clips();
+        Tap("AddToLibrary/AddButton");
+        EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});
+        EXPECT_TRUE(Loader::item->Showing());
+        EXPECT_FALSE(Interactable("AddToLibrary/AddButton")) << "no second add while one is out";
+        const kf::HttpRequest& add = server->Waiting();
+        EXPECT_EQ(add.method, "POST");
+        EXPECT_EQ(add.url, std::string(DOMAIN) + "/game/userdecks/7");
+        EXPECT_EQ(Header(add, "Authorization"), "tok-7");
+        EXPECT_EQ(add.body, "");
+        if (f.body) {
+            Reply(*f.body);
+        } else {
+            server->FailConnection();
+            Frames(1);
+        }
+        EXPECT_FALSE(Loader::item->Showing());
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), f.code);
+        EXPECT_EQ(Shown(), std::make_pair(true, false));
+        Tap("ErrorPopup(Clone)/Button");
+        Frames(1);
+        EXPECT_TRUE(Interactable("AddToLibrary/AddButton"));
+    }
+
+    Tap("AddToLibrary/AddButton");
+    Reply(R"({"success":true,"status":200,"error":""})");
+    EXPECT_FALSE(Loader::item->Showing());
+    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_EQ(LibraryControl(), AddToLibrary::State::InLibrary);
+    EXPECT_EQ(Shown(), std::make_pair(false, true));
+    EXPECT_EQ(Screen(), "5d-Shop Deck");
+    EXPECT_TRUE(server->Idle());
+
+    // An ended login goes to the title.
+    OpenDeck("5d-Shop Deck");
+    Tap("AddToLibrary/AddButton");
+    Reply(R"({"success":false,"status":401,"error":"4010"})");
+    EXPECT_EQ(Screen(), Screens::TITLE);
 }
 
 }  // namespace

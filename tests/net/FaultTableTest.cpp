@@ -222,6 +222,19 @@ class FaultTableTest : public NetTest, public ::testing::WithParamInterface<cons
                  levels()->LoadShopDeck(deck);
              },
              Told},
+            {"LibraryCheck", "3-Main Menu", "GET /game/userdecks/4.json?page=1", true, false,
+             [this, levels] {
+                 levels()->StartRoutine(
+                     APICalls::item->CheckLibraryDeck(4, [this](bool) { libraryAnswered = true; }));
+             },
+             // Unknown, the catalogue deck's library control stays hidden.
+             [](Fault f) { return f == Fault::Status401 ? Outcome::Title : Outcome::Nothing; }},
+            {"LibraryAdd", "3-Main Menu", "POST /game/userdecks/4", false, true,
+             [this, levels] {
+                 ResponseDetails::selectedDeckID = 4;
+                 levels()->AddShopDeckToLibrary([this] { libraryAnswered = true; });
+             },
+             Told},
             {"Groups", "3-Main Menu", "GET /game/subdecks/7/groups.json", true, false,
              [this, levels] {
                  levels()->StartRoutine(
@@ -248,6 +261,7 @@ class FaultTableTest : public NetTest, public ::testing::WithParamInterface<cons
 
     kf::HttpBackend* transport = nullptr;
     bool groupsShown = false;
+    bool libraryAnswered = false;  // a library check or add took the answer as one
 };
 
 TEST_P(FaultTableTest, EachFaultEndsAsTheTableSays) {
@@ -260,6 +274,7 @@ TEST_P(FaultTableTest, EachFaultEndsAsTheTableSays) {
         faulty.SetPlay(PlayFor(fault, request.list));
         const std::size_t seen = faulty.Requests().size();
         groupsShown = false;
+        libraryAnswered = false;
         kf::Log::TakeErrors();
 
         Load(request.screen);
@@ -301,6 +316,7 @@ TEST_P(FaultTableTest, EachFaultEndsAsTheTableSays) {
             EXPECT_EQ(Popup(), nullptr);
         }
         EXPECT_EQ(groupsShown, expected == Outcome::GroupsShown);
+        EXPECT_FALSE(libraryAnswered);
         const auto errors = kf::Log::TakeErrors();
         if (expected == Outcome::Logged) {
             ASSERT_EQ(errors.size(), 1u);
@@ -314,7 +330,8 @@ TEST_P(FaultTableTest, EachFaultEndsAsTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(EveryRequest, FaultTableTest,
                          ::testing::Values("TokenCheck", "Login", "CreateAccount", "PasswordReset", "Profile",
                                            "Library", "LibraryDeck", "CatalogueCategory", "CatalogueSearch",
-                                           "CatalogueDeck", "Groups", "Words", "ScoreSave"),
+                                           "CatalogueDeck", "LibraryCheck", "LibraryAdd", "Groups", "Words",
+                                           "ScoreSave"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -57,6 +57,10 @@ TEST_F(NetTest, EachListActionLeavesWhatItsScreenNeeds) {
     Reply(ListBody(true, 200));
     EXPECT_EQ(ResponseDetails::selectedDeckID, 9);
     EXPECT_EQ(Screen(), "5d-Shop Deck");
+    // The catalogue deck asks whether the library holds it.
+    SkipCovers();
+    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/userdecks/9.json?page=1");
+    Reply(ListBody(false, 404, "[]", "4040"));
 
     // A failed list leaves the choices made before it and the stored lists.
     LevelManager::levelManager->LoadDeck(deck);
