@@ -69,6 +69,7 @@
 #include "playfield/WordAPI.h"
 #include "state/ManagerLoader.h"
 #include "state/ResponseDetails.h"
+#include "state/SettingToggle.h"
 #include "tutorial/AITutorial.h"
 #include "tutorial/BlockAnimationsTutorial.h"
 #include "tutorial/BlockControllerTutorial.h"
@@ -103,6 +104,7 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<SettingsBack>("SettingsBack");
     kf::ComponentRegistry::Register<DictionaryScroll>("DictionaryScroll");
     kf::ComponentRegistry::Register<SettingsController>("SettingsController");
+    kf::ComponentRegistry::Register<SettingToggle>("SettingToggle");
     kf::ComponentRegistry::Register<GameOver>("GameOver");
     kf::ComponentRegistry::Register<ScoreValue>("ScoreValue");
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Look.h"
 #include "platform/core/PrefsStore.h"
 
 namespace {
@@ -81,4 +82,17 @@ bool PlayerPrefsManager::GetSpeechEnabled() {
 }
 void PlayerPrefsManager::SetSpeechEnabled(bool enabled) {
     Store().SetInt(SPEECH_ENABLED_KEY, enabled ? 1 : 0);
+}
+
+bool PlayerPrefsManager::GetLargeText() {
+    return Store().GetInt(kf::Look::LARGE_TEXT_KEY, 0) != 0;
+}
+void PlayerPrefsManager::SetLargeText(bool enabled) {
+    Store().SetInt(kf::Look::LARGE_TEXT_KEY, enabled ? 1 : 0);
+}
+bool PlayerPrefsManager::GetHighContrast() {
+    return Store().GetInt(kf::Look::HIGH_CONTRAST_KEY, 0) != 0;
+}
+void PlayerPrefsManager::SetHighContrast(bool enabled) {
+    Store().SetInt(kf::Look::HIGH_CONTRAST_KEY, enabled ? 1 : 0);
 }

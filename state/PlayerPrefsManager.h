@@ -25,6 +25,13 @@ class PlayerPrefsManager {
     static void SetSpeechEnabled(bool enabled);
     static constexpr const char* SPEECH_ENABLED_KEY = "speech_enabled";
 
+    // Larger text and the high-contrast theme (both off unless the player turns them on). The
+    // drawing reads them at every frame (kf::Look), so a change shows at once.
+    static bool GetLargeText();
+    static void SetLargeText(bool enabled);
+    static bool GetHighContrast();
+    static void SetHighContrast(bool enabled);
+
     static std::string GetPlayerEmail();
     static void SetPlayerEmail(const std::string& playerEmail);
 

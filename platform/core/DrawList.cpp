@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/core/HighContrast.h"
+#include "platform/core/Look.h"
 #include "platform/core/Widget.h"
+#include "platform/core/ui/Camera.h"
 
 namespace kf {
 
@@ -144,6 +147,8 @@ void DrawListBuilder::Build(const Engine& engine, DrawList& list, TextMeasurer& 
     ctx.list = &list;
     ctx.measurer = &measurer;
     ctx.pixelsPerCanvasUnit = engine.CanvasScale();
+    Look look = engine.CurrentLook();
+    ctx.textScale = look.TextScale();
     worldOrigin = engine.WorldToCanvas({0.0f, 0.0f});
     worldUnit = engine.WorldToCanvas({1.0f, 0.0f}).x - worldOrigin.x;
     for (const OrderedObject& entry : order.World())
@@ -152,6 +157,11 @@ void DrawListBuilder::Build(const Engine& engine, DrawList& list, TextMeasurer& 
         DrawObject(entry, false);
     ctx.object = nullptr;
     ctx.widget = nullptr;
+    if (look.highContrast) {
+        const Camera* camera = engine.MainCamera();
+        // Without a camera the window paints the same deep blue a camera starts with.
+        HighContrast::Apply(list, camera ? camera->background : Color::FromBytes(12, 20, 48));
+    }
 }
 
 void DrawListBuilder::DrawObject(const OrderedObject& entry, bool world) {

@@ -92,6 +92,7 @@ class DrawList {
     std::size_t Size() const { return count; }
     bool Empty() const { return count == 0; }
     const DrawItem& operator[](std::size_t i) const { return items[i]; }
+    DrawItem& operator[](std::size_t i) { return items[i]; }
     const DrawItem* begin() const { return items.data(); }
     const DrawItem* end() const { return items.data() + count; }
 
@@ -136,6 +137,9 @@ class DrawContext {
     float PixelsPerUnit() const { return unit * pixelsPerCanvasUnit; }
     // Unscaled seconds since the engine started: a caret blinks on while the game is paused.
     double RealSeconds() const;
+    // How many times its font size a label draws at most: above 1 while the player asks for
+    // larger text.
+    float TextScale() const { return textScale; }
 
     DrawItem& Fill(const Rect& rect, Color color, float cornerRadius = 0.0f);
     DrawItem& Sprite(const Rect& rect, Color color, const std::string& sprite,
@@ -167,6 +171,7 @@ class DrawContext {
     Vec2 origin;        // where (0, 0) of the object's units is on the canvas
     float unit = 1.0f;  // canvas units per own unit
     float pixelsPerCanvasUnit = 1.0f;
+    float textScale = 1.0f;
     int layer = 0;
     int sortKey = 0;
     std::vector<Rect> clips;  // canvas units, innermost last

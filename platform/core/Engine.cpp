@@ -667,6 +667,10 @@ bool Blocks(const Object& o, Vec2 point) {
 
 }  // namespace
 
+Look Engine::CurrentLook() const {
+    return Look::FromPrefs(*prefs);
+}
+
 PointerHit Engine::Pick(Vec2 screenPixel) const {
     ScreenOrder order;
     order.Collect(*this);

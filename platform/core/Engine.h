@@ -20,6 +20,7 @@
 #include "platform/core/Http.h"
 #include "platform/core/Input.h"
 #include "platform/core/Listeners.h"
+#include "platform/core/Look.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/RoutineScheduler.h"
@@ -142,6 +143,8 @@ class Engine {
     std::vector<HttpRequest> TakeSentRequests();
     std::size_t HttpInFlight() const { return http ? http->InFlight() : 0; }
     PrefsStore& Prefs() { return *prefs; }
+    // Larger text and the high-contrast theme, as stored now.
+    Look CurrentLook() const;
 
   private:
     friend class Object;

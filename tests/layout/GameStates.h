@@ -85,15 +85,24 @@ inline void WalkGameStates(Engine& engine, const std::function<void(int)>& step,
         ADD_FAILURE() << "no three landed blocks that spell no word";
     }
 
-    if (Object* pause = engine.Find("Pause Button")) engine.Tap(*pause);
-    step(3);
+    auto tap = [&](const char* path) {
+        Object* o = engine.Find(path);
+        if (!o || !engine.Tap(*o)) ADD_FAILURE() << "cannot tap " << path;
+        step(3);
+    };
+    tap("Pause Button");
     check("paused");
-    if (Object* play = engine.Find("Play Button")) engine.Tap(*play);
-    step(3);
+    tap("PauseOverlay(Clone)/Settings Button");
+    check("settings");
+    tap("SettingsOverlay(Clone)/Back Button");
+    tap("Play Button");
 
     game->GameOver();
     step(90);
     check("game over");
+    tap("GameOverOverlay(Clone)/Review Button");
+    check("review");
+    tap("ReviewOverlay(Clone)/Close Button");
 
     StartGameOp("study", LayoutWords());
     step(60);

@@ -1,11 +1,14 @@
 // Every screen of the game loads and draws in the window without an error line, and passes the
-// layout check at two window sizes: each screen as it opens, and the game screen through its
-// states.
+// layout check at two window sizes, as made, with larger text and in the high-contrast theme
+// (7:1 there): each screen as it opens, and the game screen through its states.
 
 #include <algorithm>
 
 #include "app/GameComponents.h"
 #include "app/StartGameOp.h"
+#include "platform/core/HighContrast.h"
+#include "platform/core/Look.h"
+#include "platform/core/PrefsStore.h"
 #include "tests/layout/GameStates.h"
 #include "tests/sdl/WindowLayout.h"
 
@@ -49,15 +52,25 @@ struct Size {
     int height;
 };
 
-class ScreensLayout : public WindowLayout, public ::testing::WithParamInterface<Size> {
+struct LookCase {
+    const char* name;
+    bool largeText;
+    bool highContrast;
+};
+
+class ScreensLayout : public WindowLayout, public ::testing::WithParamInterface<std::tuple<Size, LookCase>> {
   protected:
     void OpenWindow() {
         RegisterGameComponents();
         RegisterStartGameOp();
         engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
+        const auto& [size, look] = GetParam();
+        engine->Prefs().SetInt(Look::LARGE_TEXT_KEY, look.largeText ? 1 : 0);
+        engine->Prefs().SetInt(Look::HIGH_CONTRAST_KEY, look.highContrast ? 1 : 0);
+        if (look.highContrast) minContrast = HighContrast::MIN_CONTRAST;
         WindowOptions options;
-        options.width = GetParam().width;
-        options.height = GetParam().height;
+        options.width = size.width;
+        options.height = size.height;
         front = std::make_unique<SdlFrontEnd>(*engine, options);
         ASSERT_TRUE(front->Ok()) << front->Error();
         ASSERT_STREQ(front->VideoDriver(), "x11");
@@ -76,7 +89,7 @@ TEST_P(ScreensLayout, EveryScreenPassesTheLayoutCheck) {
     for (const std::string& name : ScreenNames()) {
         ASSERT_TRUE(engine->LoadScreen(name)) << name;
         Frames(3);
-        CheckFrame(name);
+        CheckFrame(std::string(std::get<1>(GetParam()).name) + "-" + name);
     }
 }
 
@@ -86,7 +99,10 @@ TEST_P(ScreensLayout, TheGameScreenPassesTheLayoutCheckInEveryState) {
     int shot = 0;
     WalkGameStates(
         *engine, [this](int n) { Frames(n); },
-        [&](const std::string& state) { CheckFrame("6-Game-" + std::to_string(++shot) + "-" + state); });
+        [&](const std::string& state) {
+            CheckFrame(std::string(std::get<1>(GetParam()).name) + "-6-Game-" + std::to_string(++shot) + "-" +
+                       state);
+        });
     EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
     ASSERT_FALSE(contrasts.empty());
     std::sort(contrasts.begin(), contrasts.end());
@@ -95,11 +111,18 @@ TEST_P(ScreensLayout, TheGameScreenPassesTheLayoutCheckInEveryState) {
                 contrasts[contrasts.size() / 2], contrasts.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, ScreensLayout, ::testing::Values(Size{1280, 720}, Size{1920, 1080}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+std::string LayoutName(const ::testing::TestParamInfo<std::tuple<Size, LookCase>>& info) {
+    const Size& size = std::get<0>(info.param);
+    return std::to_string(size.width) + "x" + std::to_string(size.height) + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScreensLayout,
+                         ::testing::Combine(::testing::Values(Size{1280, 720}, Size{1920, 1080}),
+                                            ::testing::Values(LookCase{"AsMade", false, false},
+                                                              LookCase{"LargeText", true, false},
+                                                              LookCase{"HighContrast", false, true},
+                                                              LookCase{"Both", true, true})),
+                         LayoutName);
 
 }  // namespace
 }  // namespace kf::test

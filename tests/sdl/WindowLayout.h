@@ -110,8 +110,8 @@ class WindowLayout : public WindowTest {
                      static_cast<int>(std::lround((c.b * c.a + (1 - c.a) * behind.b / 255.0f) * 255))};
             double contrast = Contrast(text, behind);
             contrasts.push_back(contrast);
-            EXPECT_GE(contrast, 4.5) << Describe(*t.item) << " on (" << behind.r << ", " << behind.g << ", "
-                                     << behind.b << ")";
+            EXPECT_GE(contrast, minContrast)
+                << Describe(*t.item) << " on (" << behind.r << ", " << behind.g << ", " << behind.b << ")";
         }
         std::filesystem::create_directories(KANAFALL_LAYOUT_SHOTS_DIR);
         std::string file = name;
@@ -125,6 +125,7 @@ class WindowLayout : public WindowTest {
     }
 
     std::vector<double> contrasts;  // every text's figure, for the closing report of a run
+    double minContrast = 4.5;       // 7 in the high-contrast theme
 };
 
 }  // namespace kf::test

@@ -92,15 +92,19 @@ void Label::Configure(const ComponentSettings& s) {
 }
 
 float Label::FittedFontSize(float width, float height, float oneLineWidth, float scale) const {
-    if (!(shrinkToFit && wrap && maxLines > 0) || !(oneLineWidth > 0.0f) || !(width > 0.0f)) return fontSize;
+    return FittedFontSize(width, height, oneLineWidth, scale, fontSize);
+}
+
+float Label::FittedFontSize(float width, float height, float oneLineWidth, float scale, float largest) const {
+    if (!(shrinkToFit && wrap && maxLines > 0) || !(oneLineWidth > 0.0f) || !(width > 0.0f)) return largest;
     // Lines break between whole kana or words, so each wrapped line may leave up to about one em
     // unused; the lines are counted with that slack, and a line is about 1.45 em high.
     constexpr float LINE_HEIGHT = 1.45f;
     constexpr float STEP = 0.95f;
-    float size = fontSize;
+    float size = largest;
     for (int i = 0; i < 60; ++i, size *= STEP) {
         float em = size * scale;
-        float lineWidth = oneLineWidth * size / fontSize;
+        float lineWidth = oneLineWidth * size / largest;
         int lines = 1;
         if (lineWidth > width) {
             float usable = width - em;
@@ -112,11 +116,39 @@ float Label::FittedFontSize(float width, float height, float oneLineWidth, float
     return size;
 }
 
+float Label::LargerFontSize(float width, float height, float lineWidth, float scale, float largest) const {
+    if (!(lineWidth > 0.0f) || !(largest > fontSize)) return fontSize;
+    // Widths are measured once, at the largest size, and taken as growing with the size; a little
+    // room is kept for the rounding of glyph sizes. A line of glyphs is about 1.2 em high, lines
+    // of wrapped text 1.45 em apart; each wrapped line may leave about an em unused.
+    constexpr float ROOM = 1.03f;
+    constexpr float STEP = 0.96f;
+    for (float size = largest; size > fontSize; size *= STEP) {
+        float em = size * scale;
+        float line = lineWidth * size / largest * ROOM;
+        if (line <= width) {
+            if (1.2f * em <= height) return size;
+            continue;
+        }
+        if (!wrap || width - em <= 0.0f) continue;
+        float lines = std::ceil(line / (width - em));
+        if (lines * 1.45f * em <= height) return size;
+    }
+    return fontSize;
+}
+
 void Label::Draw(DrawContext& ctx) const {
     if (color.a <= 0.0f || text.empty()) return;
     float size = fontSize;
-    if (shrinkToFit && wrap && maxLines > 0) {
-        const Rect& r = ctx.ObjectRect();
+    const Rect& r = ctx.ObjectRect();
+    bool fitsLines = shrinkToFit && wrap && maxLines > 0;
+    if (ctx.TextScale() > 1.0f) {
+        float largest = fontSize * ctx.TextScale();
+        float lineWidth = ctx.TextWidth(text, largest, bold, richText);
+        // A label that fits its lines itself starts from the larger size and steps down on its own.
+        size = fitsLines ? FittedFontSize(r.w, r.h, lineWidth, ctx.Scale(), largest)
+                         : LargerFontSize(r.w, r.h, lineWidth, ctx.Scale(), largest);
+    } else if (fitsLines) {
         size = FittedFontSize(r.w, r.h, ctx.TextWidth(text, fontSize, bold, richText), ctx.Scale());
     }
     DrawItem& item = ctx.Text(ctx.ObjectRect(), text, size, color);

@@ -35,6 +35,12 @@ class Label : public Widget {
     // The size the text is drawn at in a rect of `width` x `height` (own units, scale included),
     // given how wide it is on one line at `fontSize` times `scale`.
     float FittedFontSize(float width, float height, float oneLineWidth, float scale) const;
+    // The same, starting from `largest` rather than `fontSize` (`oneLineWidth` measured at `largest`).
+    float FittedFontSize(float width, float height, float oneLineWidth, float scale, float largest) const;
+    // With larger text asked for: the size, up to `largest`, at which the text still fits a rect of
+    // `width` x `height` on one line, or wrapped; `fontSize` when no larger size does. `lineWidth`
+    // is the text's width on one line at `largest`. Own units, scale included.
+    float LargerFontSize(float width, float height, float lineWidth, float scale, float largest) const;
 
     const std::string& Text() const { return text; }
     void SetText(std::string value);
