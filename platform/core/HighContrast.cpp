@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/core/DrawList.h"
 
@@ -9,8 +11,10 @@ namespace kf {
 
 namespace {
 
-// A backdrop at least this light takes black text; below it, white text.
+// A fill at least this light takes black text; below it, white text. Text on a picture keeps
+// the side it was made on: light text from this luminance up.
 constexpr double LIGHT_FROM = 0.2;
+constexpr double LIGHT_TEXT = 0.4;
 // Where light and dark backdrops are pushed to. The game's pictures under text (buttons, panels,
 // blocks, bank items) have light faces tinted by their colour; a face is at least this share of
 // white, so a picture's tint is pushed further than a fill.
@@ -84,6 +88,9 @@ double HighContrast::Contrast(Color a, Color b) {
 }
 
 void HighContrast::Apply(DrawList& list, Color background) {
+    // Which way each backdrop went (-1 not yet, 0 dark, 1 light): a second text on it goes the
+    // same way rather than pushing it back.
+    std::vector<std::int8_t> went(list.Size(), -1);
     for (std::size_t i = 0; i < list.Size(); ++i) {
         DrawItem& text = list[i];
         if (text.kind != DrawKind::Text) continue;
@@ -92,15 +99,25 @@ void HighContrast::Apply(DrawList& list, Color background) {
         // there (a translucent panel over the field counts as the blend), then drawn solid.
         DrawItem* under = Under(list, i, middle);
         bool light = false;
-        if (under) {
-            double share = under->kind == DrawKind::Sprite ? FACE_SHARE : 1.0;
+        if (under && went[static_cast<std::size_t>(under - &list[0])] >= 0) {
+            light = went[static_cast<std::size_t>(under - &list[0])] == 1;
+        } else if (under && under->kind == DrawKind::Sprite) {
+            // A picture's own colours are not known here: the text as made says which way it goes
+            // (light text on a dark face, dark text on a light one), and the tint is pushed so far
+            // that any face is dark enough, or a light face light enough.
+            light = Luminance(text.color) < LIGHT_TEXT;
+            under->color =
+                Push(SeenAt(list, i, middle, background), light, light ? LIGHT_FILL / FACE_SHARE : DARK);
+        } else if (under) {
             Color seen = SeenAt(list, i, middle, background);
-            light = Luminance(seen) * share >= LIGHT_FROM;
-            under->color = Push(seen, light, light ? LIGHT_FILL / share : DARK);
+            light = Luminance(seen) >= LIGHT_FROM;
+            under->color = Push(seen, light, light ? LIGHT_FILL : DARK);
         } else {
             light = Luminance(background) >= LIGHT_FROM;
         }
-        float a = text.color.a;
+        if (under) went[static_cast<std::size_t>(under - &list[0])] = light ? 1 : 0;
+        // Solid too, but for the last quarter of a fade.
+        float a = text.color.a >= 0.25f ? 1.0f : text.color.a;
         text.color = light ? Color{0, 0, 0, a} : Color{1, 1, 1, a};
     }
 }

@@ -59,15 +59,17 @@ struct LabelCase {
 TEST_F(LookTest, LargerTextGrowsAsFarAsItsRectAllowsAndNoFurther) {
     const std::vector<LabelCase> cases = {
         {"Roomy", 600, 120, "Play", false, false, Grows::Fully},
-        // "Settings" is 176 wide at 40: 220 at 50, so a 200-wide rect leaves room for part of it.
-        {"Narrow", 200, 120, "Settings", false, false, Grows::Partly},
+        // "Settings" is 176 wide at 40 and 220 at 50; a grown text keeps 0.3 em clear of each
+        // edge, so a 220-wide rect leaves room for part of the growth.
+        {"Narrow", 220, 120, "Settings", false, false, Grows::Partly},
         {"Snug", 177, 120, "Settings", false, false, Grows::Not},
-        // A line of glyphs is about 1.2 em: 50 high holds 41 units, not 50.
-        {"Low", 600, 50, "Play", false, false, Grows::Partly},
+        // A line of glyphs is about 1.2 em, with 0.3 em clear above and below: 78 high holds 43
+        // units, not 50.
+        {"Low", 600, 78, "Play", false, false, Grows::Partly},
         {"AlreadyShrunk", 100, 120, "Settings", false, true, Grows::Not},
-        {"Wrapped", 300, 400, "a meaning long enough to take a few lines here", true, false, Grows::Fully},
+        {"Wrapped", 300, 480, "a meaning long enough to take a few lines here", true, false, Grows::Fully},
         {"WrappedTight", 300, 200, "a meaning long enough to take a few lines here", true, false, Grows::Not},
-        {"Kana", 130, 60, "ねこ", false, true, Grows::Partly},
+        {"Kana", 130, 76, "ねこ", false, true, Grows::Partly},
     };
     std::string objects;
     int n = 0;

@@ -120,19 +120,24 @@ float Label::LargerFontSize(float width, float height, float lineWidth, float sc
     if (!(lineWidth > 0.0f) || !(largest > fontSize)) return fontSize;
     // Widths are measured once, at the largest size, and taken as growing with the size; a little
     // room is kept for the rounding of glyph sizes. A line of glyphs is about 1.2 em high, lines
-    // of wrapped text 1.45 em apart; each wrapped line may leave about an em unused.
+    // of wrapped text 1.45 em apart; each wrapped line may leave about an em unused. A grown text
+    // keeps 0.3 em clear of its rect's edges all round (a kana on its block, a meaning
+    // on its bank item), so it never touches what it stands on.
     constexpr float ROOM = 1.03f;
     constexpr float STEP = 0.96f;
+    constexpr float CLEAR = 0.3f;
     for (float size = largest; size > fontSize; size *= STEP) {
         float em = size * scale;
         float line = lineWidth * size / largest * ROOM;
-        if (line <= width) {
-            if (1.2f * em <= height) return size;
+        float innerW = width - 2.0f * CLEAR * em;
+        float innerH = height - 2.0f * CLEAR * em;
+        if (line <= innerW) {
+            if (1.2f * em <= innerH) return size;
             continue;
         }
-        if (!wrap || width - em <= 0.0f) continue;
-        float lines = std::ceil(line / (width - em));
-        if (lines * 1.45f * em <= height) return size;
+        if (!wrap || innerW - em <= 0.0f) continue;
+        float lines = std::ceil(line / (innerW - em));
+        if (lines * 1.45f * em <= innerH) return size;
     }
     return fontSize;
 }
