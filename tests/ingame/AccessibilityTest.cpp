@@ -54,11 +54,11 @@ class Accessibility : public ::testing::Test {
         Object* o = engine.Find("SettingsOverlay(Clone)/" + button);
         return o ? o->GetComponentInChildren<Label>(true)->Text() : "(no " + button + ")";
     }
-    // The settings overlay's title as the frame draws it.
-    DrawItem Title() {
+    // The settings overlay's "Back" as the frame draws it (its button has room to grow it).
+    DrawItem BackText() {
         for (const DrawItem& item : renderer.Draw())
-            if (item.kind == DrawKind::Text && item.text == "Settings") return item;
-        ADD_FAILURE() << "no title drawn";
+            if (item.kind == DrawKind::Text && item.text == "Back") return item;
+        ADD_FAILURE() << "no Back drawn";
         return {};
     }
 
@@ -72,17 +72,17 @@ TEST_F(Accessibility, TheSettingsOverlaySwitchesLargerTextAndHighContrastAndStor
     Tap("PauseOverlay(Clone)/Settings Button");
     EXPECT_EQ(Caption("Large Text Button"), "Larger text: Off");
     EXPECT_EQ(Caption("High Contrast Button"), "High contrast: Off");
-    DrawItem made = Title();
+    DrawItem made = BackText();
 
     Tap("SettingsOverlay(Clone)/Large Text Button");
     EXPECT_EQ(Caption("Large Text Button"), "Larger text: On");
     EXPECT_EQ(PrefsStore(dir / "prefs.json").GetInt(Look::LARGE_TEXT_KEY), 1) << "stored at once";
-    EXPECT_GT(Title().fontSize, made.fontSize) << "drawn larger on the next frame";
+    EXPECT_GT(BackText().fontSize, made.fontSize) << "drawn larger on the next frame";
 
     Tap("SettingsOverlay(Clone)/High Contrast Button");
     EXPECT_EQ(Caption("High Contrast Button"), "High contrast: On");
     EXPECT_EQ(PrefsStore(dir / "prefs.json").GetInt(Look::HIGH_CONTRAST_KEY), 1);
-    EXPECT_EQ(Title().color, (Color{1, 1, 1, 1})) << "pure white on the dark panel";
+    EXPECT_EQ(BackText().color, (Color{0, 0, 0, 1})) << "pure black on the light button";
 
     // Closed and opened again, the overlay shows what is stored.
     Tap("SettingsOverlay(Clone)/Back Button");
@@ -97,7 +97,7 @@ TEST_F(Accessibility, TheSettingsOverlaySwitchesLargerTextAndHighContrastAndStor
     PrefsStore stored(dir / "prefs.json");
     EXPECT_EQ(stored.GetInt(Look::LARGE_TEXT_KEY, -1), 0);
     EXPECT_EQ(stored.GetInt(Look::HIGH_CONTRAST_KEY, -1), 0);
-    DrawItem again = Title();
+    DrawItem again = BackText();
     EXPECT_EQ(again.fontSize, made.fontSize);
     EXPECT_EQ(again.color, made.color);
     EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
