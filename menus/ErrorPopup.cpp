@@ -20,13 +20,37 @@ void ErrorPopup::Created() {
     } else if (kf::Object* divider = popup_parts::Find(Obj(), "Divider")) {
         kf::Destroy(divider);
     }
-    // The button is the popup's only one: the first inside it.
-    button = Obj().GetComponentInChildren<kf::Button>(true);
+    button = popup_parts::ButtonOf(Obj(), "Button");
     if (kf::Button* b = button.Get()) {
         if (auto* label = b->Obj().GetComponentInChildren<kf::Label>(true)) label->SetText(buttonText);
         // Whatever its label says, it only closes the popup.
         b->Bind(*this, &ErrorPopup::Close);
     }
+
+    kf::Object* offline = popup_parts::Find(Obj(), "OfflineButton");
+    if (api) offlineWords = api->offlineWords;
+    if (offlineWords.empty()) {
+        if (offline) kf::Destroy(offline);
+        return;
+    }
+    if (!offline) return;
+    offline->SetActive(true);
+    offlineButton = popup_parts::ButtonOf(Obj(), "OfflineButton");
+    if (kf::Button* b = offlineButton.Get()) b->Bind(*this, &ErrorPopup::PlayOffline);
+    // Side by side: the closing button on the left, the way on to the right.
+    if (kf::Button* b = button.Get()) {
+        kf::Vec3 at = b->Obj().LocalPosition();
+        b->Obj().SetLocalPosition({-TWO_BUTTON_OFFSET, at.y, at.z});
+        kf::Vec3 other = offline->LocalPosition();
+        offline->SetLocalPosition({TWO_BUTTON_OFFSET, other.y, other.z});
+    }
+}
+
+void ErrorPopup::PlayOffline() {
+    const std::string words = std::move(offlineWords);
+    offlineWords.clear();
+    Close();
+    if (APICalls* api = APICalls::item.Get()) api->PlayOffline(words);
 }
 
 void ErrorPopup::Close() {
@@ -35,4 +59,5 @@ void ErrorPopup::Close() {
 
 void ErrorPopup::Describe(kf::Value& out) const {
     out.Set("button", static_cast<bool>(button));
+    out.Set("offlineButton", static_cast<bool>(offlineButton));
 }

@@ -8,7 +8,9 @@
 #include "net/GroupDetail.h"
 #include "net/JsonHelper.h"
 #include "net/Loader.h"
+#include "net/ScoreQueue.h"
 #include "net/WordDetail.h"
+#include "net/WordListCache.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/JsonRecord.h"
@@ -68,6 +70,79 @@ kf::HttpRequest Plain(kf::HttpRequest request) {
     return request;
 }
 
+// The server is there again: queued score saves can go.
+bool ServerAnswered(const kf::HttpResponse& response) {
+    return !response.connectionError && response.status >= 200 && response.status < 300;
+}
+
+void LogSaveFailure(int groupId, int score) {
+    kf::Log::Error("Error saving score: group: " + std::to_string(groupId) +
+                   " score: " + std::to_string(score) + "email: " + PlayerPrefsManager::GetPlayerEmail());
+}
+
+// Saves out now (sent and not answered), so that the resend leaves them alone.
+std::vector<QueuedScore> savesOut;
+bool resending = false;
+
+// Marks a save as out for as long as it lives (a routine dropped with its screen ends it too).
+class SaveOut {
+  public:
+    explicit SaveOut(QueuedScore s) : save(std::move(s)) { savesOut.push_back(save); }
+    ~SaveOut() {
+        auto it = std::find(savesOut.begin(), savesOut.end(), save);
+        if (it != savesOut.end()) savesOut.erase(it);
+    }
+    SaveOut(const SaveOut&) = delete;
+    SaveOut& operator=(const SaveOut&) = delete;
+
+  private:
+    QueuedScore save;
+};
+
+bool IsOut(const QueuedScore& save) {
+    return std::any_of(savesOut.begin(), savesOut.end(), [&save](const QueuedScore& s) {
+        return s.groupId == save.groupId && s.email == save.email && s.score >= save.score;
+    });
+}
+
+class Resending {
+  public:
+    Resending() { resending = true; }
+    ~Resending() { resending = false; }
+    Resending(const Resending&) = delete;
+    Resending& operator=(const Resending&) = delete;
+};
+
+kf::Routine<> ResendQueued(std::filesystem::path dataDir, std::string domain) {
+    Resending running;
+    const ScoreQueue queue(dataDir);
+    // Each save once per run of this routine, even if its answer could not be written down.
+    std::vector<QueuedScore> tried;
+    for (;;) {
+        const std::string email = PlayerPrefsManager::GetPlayerEmail();
+        std::optional<QueuedScore> next;
+        for (const QueuedScore& s : queue.Saves()) {
+            if (s.email != email || IsOut(s) || std::find(tried.begin(), tried.end(), s) != tried.end())
+                continue;
+            next = s;
+            break;
+        }
+        if (!next) co_return;
+        tried.push_back(*next);
+        SaveOut out(*next);
+        kf::HttpResponse response = co_await kf::Http::Send(Plain(APICalls::ScoreSave(
+            domain + "/game/groups/" + std::to_string(next->groupId) + "/update_score", next->score)));
+        if (response.connectionError) {
+            kf::Log::Info("Queued score saves wait, the server is not there: " + response.error);
+            co_return;
+        }
+        queue.Answered(*next);
+        auto record =
+            response.body.empty() ? std::nullopt : kf::JsonRecord::Read<AuthResponse>(response.body);
+        if (!Succeeded(record)) LogSaveFailure(next->groupId, next->score);
+    }
+}
+
 }  // namespace
 
 void APICalls::Configure(const kf::ComponentSettings& s) {
@@ -114,6 +189,12 @@ kf::HttpRequest APICalls::AuthorizedGet(std::string url) {
     return request;
 }
 
+kf::HttpRequest APICalls::ScoreSave(std::string url, int score) {
+    kf::HttpRequest request = kf::HttpRequest::PostForm(std::move(url), {{"score", std::to_string(score)}});
+    request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
+    return request;
+}
+
 kf::HttpRequest APICalls::LoginBody(std::string url, const std::string& email, const std::string& password) {
     // The JSON writer keeps whatever was typed inside its string (quotes, backslashes, control
     // characters) and replaces bytes that are not UTF-8 instead of failing.
@@ -135,13 +216,20 @@ std::string APICalls::CatalogueUrl(const std::string& categories,
 
 // --- Shared machinery ------------------------------------------------------------------------
 
-kf::Routine<std::optional<std::string>> APICalls::Exchange(kf::HttpRequest request, bool indicator) {
+kf::Routine<std::optional<kf::HttpResponse>> APICalls::Send(kf::HttpRequest request, bool indicator) {
     kf::Ref<APICalls> self(this);
     kf::HttpResponse response = co_await kf::Http::Send(Plain(std::move(request)));
     APICalls* api = self.Get();
     if (!api) co_return std::nullopt;
     if (indicator) api->TurnOffLoader();
-    co_return BodyOf(response);
+    if (ServerAnswered(response)) SendQueuedScores(api->Obj().GetEngine());
+    co_return response;
+}
+
+kf::Routine<std::optional<std::string>> APICalls::Exchange(kf::HttpRequest request, bool indicator) {
+    auto response = co_await Send(std::move(request), indicator);
+    if (!response) co_return std::nullopt;
+    co_return BodyOf(*response);
 }
 
 kf::Routine<> APICalls::SendGetRequest(std::string url, std::string JSONType, std::string lvlName) {
@@ -320,31 +408,51 @@ std::string APICalls::WordUrl() const {
 void APICalls::HandleWordsRequest(const std::string& requestText) {
     BodyRead read = ReadListRecord(requestText);
     if (!read.readable) return;
+    const WordListCache cache(Obj().GetEngine().DataDir());
     if (Succeeded(read.record)) {
-        auto words = JsonHelper::FromJson<WordDetail>(requestText);
-        WordAPI* api = WordAPI::wordAPI.Get();
-        // A list of words that cannot be spelled is no more playable than an empty one; the bank,
-        // which would name them, never opens, so they are named here.
-        const bool playable = words && std::any_of(words->begin(), words->end(), AI::IsSpellable);
-        if (words && !playable) AI::SpellableWords(std::move(*words));
-        if (!playable || !api) {
-            // A game of no words never ends; the mode choice stays for another try.
-            kf::Log::Error(api ? "The selection has no words" : "No game to start on this screen");
-            errorMessage = NO_WORDS_MESSAGE;
-            errorCode.clear();
-            btnText = "Close";
-            ShowGameErrorMessage();
-            return;
-        }
-        WordAPI::wordsJSON = requestText;
-        if (MusicManager* music = MusicManager::item.Get()) music->ChangeMusic(MusicManager::GAME_TRACK);
-        api->LoadGameComponents();
+        // Only a list that opened a game is worth keeping for a game without the server.
+        if (StartGameWith(requestText)) cache.Remember(WordListCache::SelectedKey(), requestText);
     } else if (LoginEnded(read.record)) {
         LevelManager::LoadLevel(Screens::TITLE);
     } else {
         SetErrorType(read.record);
+        // No record is a failed connection: the last list of this selection can still be played.
+        if (!read.record) offlineWords = cache.Find(WordListCache::SelectedKey()).value_or("");
         ShowGameErrorMessage();
+        offlineWords.clear();
     }
+}
+
+void APICalls::PlayOffline(const std::string& words) {
+    BodyRead read = ReadListRecord(words);
+    if (!read.readable || !Succeeded(read.record)) {
+        kf::Log::Error("Kept word list is not a words answer");
+        return;
+    }
+    kf::Log::Info("Playing a kept word list: " + WordListCache::SelectedKey());
+    StartGameWith(words);
+}
+
+bool APICalls::StartGameWith(const std::string& words) {
+    auto details = JsonHelper::FromJson<WordDetail>(words);
+    WordAPI* api = WordAPI::wordAPI.Get();
+    // A list of words that cannot be spelled is no more playable than an empty one; the bank,
+    // which would name them, never opens, so they are named here.
+    const bool playable = details && std::any_of(details->begin(), details->end(), AI::IsSpellable);
+    if (details && !playable) AI::SpellableWords(std::move(*details));
+    if (!playable || !api) {
+        // A game of no words never ends; the mode choice stays for another try.
+        kf::Log::Error(api ? "The selection has no words" : "No game to start on this screen");
+        errorMessage = NO_WORDS_MESSAGE;
+        errorCode.clear();
+        btnText = "Close";
+        ShowGameErrorMessage();
+        return false;
+    }
+    WordAPI::wordsJSON = words;
+    if (MusicManager* music = MusicManager::item.Get()) music->ChangeMusic(MusicManager::GAME_TRACK);
+    api->LoadGameComponents();
+    return true;
 }
 
 kf::Routine<> APICalls::GetSubdeckGroups(int subdeckId, std::function<void(int)> showGroups) {
@@ -362,19 +470,37 @@ kf::Routine<> APICalls::SaveScore() {
     const AI* game = AI::ai.Get();
     const int score = game ? game->score : 0;
     kf::HttpRequest request =
-        kf::HttpRequest::PostForm(domain_url + "/game/groups/" + std::to_string(groupId) + "/update_score",
-                                  {{"score", std::to_string(score)}});
-    request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
+        ScoreSave(domain_url + "/game/groups/" + std::to_string(groupId) + "/update_score", score);
+    // Written down before it goes: a kill, a lost connection or a screen left before the answer
+    // leaves it queued for the next time the server answers.
+    const QueuedScore save{groupId, score, PlayerPrefsManager::GetPlayerEmail()};
+    const ScoreQueue queue(Obj().GetEngine().DataDir());
+    queue.Add(save);
+    SaveOut out(save);
     // No indicator: the game-over overlay stays usable while the score goes up.
-    auto body = co_await Exchange(std::move(request), false);
-    if (body) HandleSaveScoreResponse(ReadRecord(*body).record, groupId, score);
+    auto response = co_await Send(std::move(request), false);
+    if (!response) co_return;
+    if (!response->connectionError) queue.Answered(save);
+    HandleSaveScoreResponse(ReadRecord(BodyOf(*response)).record, groupId, score);
 }
 
 void APICalls::HandleSaveScoreResponse(const std::optional<AuthResponse>& authResponse, int groupId,
                                        int score) {
     if (Succeeded(authResponse)) return;
-    kf::Log::Error("Error saving score: group: " + std::to_string(groupId) +
-                   " score: " + std::to_string(score) + "email: " + PlayerPrefsManager::GetPlayerEmail());
+    LogSaveFailure(groupId, score);
+}
+
+void APICalls::SendQueuedScores(kf::Engine& engine) {
+    if (resending) return;
+    const std::filesystem::path dataDir = engine.DataDir();
+    if (dataDir.empty() || ScoreQueue(dataDir).Saves().empty()) return;
+    kf::Component* owner = engine.FindComponent<ResponseDetails>(true);
+    if (!owner) owner = item.Get();
+    if (!owner) return;
+    std::string domain = kf::BuildSettings::Get("domain_url");
+    while (!domain.empty() && domain.back() == '/')
+        domain.pop_back();
+    owner->StartRoutine(ResendQueued(dataDir, std::move(domain)));
 }
 
 kf::Routine<> APICalls::CheckLibraryDeck(int deckId, std::function<void(bool)> known) {
@@ -427,6 +553,7 @@ void APICalls::Describe(kf::Value& out) const {
     out.Set("errorCode", errorCode);
     out.Set("btnText", btnText);
     out.Set("nextLevel", nextLevel);
+    out.Set("offlineWords", !offlineWords.empty());
     out.Set("emailInput", static_cast<bool>(emailInput));
     out.Set("passwordInput", static_cast<bool>(passwordInput));
     out.Set("loader", static_cast<bool>(loader));

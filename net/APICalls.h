@@ -20,8 +20,9 @@
 #include "platform/core/ScreenData.h"
 
 namespace kf {
+class Engine;
 class TextInput;
-}
+}  // namespace kf
 class Loader;
 
 class APICalls : public kf::Component {
@@ -53,6 +54,9 @@ class APICalls : public kf::Component {
     std::string btnText;
     kf::TemplateRef errorTemplate;
     std::string nextLevel;
+    // For the next error popup: a kept word list for the selection that failed to connect, which
+    // the popup offers to play ("Play offline"); empty for every other popup.
+    std::string offlineWords;
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
@@ -92,12 +96,19 @@ class APICalls : public kf::Component {
     // A selected group wins over random play, which wins over the selected subdeck.
     std::string WordUrl() const;
     void HandleWordsRequest(const std::string& requestText);
+    // Starts the game from a kept word list, as if the word request had answered with it.
+    void PlayOffline(const std::string& words);
     // Keeps whatever the groups request answers in ResponseDetails::groupsJSON; when it reads as
     // a list, `showGroups(subdeckId)` opens the group selection.
     kf::Routine<> GetSubdeckGroups(int subdeckId, std::function<void(int)> showGroups);
-    // Posts the game's final score to the selected group; a failure is only logged.
+    // Posts the game's final score to the selected group; a failure is only logged. The save
+    // waits in the data folder's ScoreQueue until the server has answered it.
     kf::Routine<> SaveScore();
     void HandleSaveScoreResponse(const std::optional<AuthResponse>& authResponse, int groupId, int score);
+    // Sends the queued saves of the player now logged in, one at a time, on the run's persistent
+    // object (a screen change does not stop it); stops at a failed connection. Started after
+    // every request the server answers; does nothing while it is already running.
+    static void SendQueuedScores(kf::Engine& engine);
 
     // Whether the deck is in the player's library, asked when a catalogue deck opens, with no
     // indicator: `known(true)` when the library has it, `known(false)` when the server says it
@@ -118,6 +129,7 @@ class APICalls : public kf::Component {
     // The stored login token, exactly as stored, in "Authorization" (empty when there is none).
     static kf::HttpRequest AuthorizedGet(std::string url);
     static kf::HttpRequest LoginBody(std::string url, const std::string& email, const std::string& password);
+    static kf::HttpRequest ScoreSave(std::string url, int score);
 
   private:
     std::string InputText(const kf::Ref<kf::TextInput>& input) const;
@@ -125,6 +137,10 @@ class APICalls : public kf::Component {
     // failed connection; nothing when this object went with its screen meanwhile. With
     // `indicator`, the loading indicator goes off before the answer is handled.
     kf::Routine<std::optional<std::string>> Exchange(kf::HttpRequest request, bool indicator);
+    // The same with the whole response, to tell a failed connection from an empty answer.
+    kf::Routine<std::optional<kf::HttpResponse>> Send(kf::HttpRequest request, bool indicator);
+    // The success of a word answer: the game starts (true), or the no-words popup shows.
+    bool StartGameWith(const std::string& words);
     // Login, account creation and profile: the answer is an AuthResponse for HandleResponse.
     kf::Routine<> SendAccountRequest(kf::HttpRequest request, std::string referralLevel, bool newUser,
                                      std::string email);

@@ -145,6 +145,12 @@ class Engine {
     PrefsStore& Prefs() { return *prefs; }
     // Larger text and the high-contrast theme, as stored now.
     Look CurrentLook() const;
+    // The folder of the stored settings, where the game keeps its other files for the player
+    // too; empty when the settings are kept in memory only (and so is nothing else).
+    std::filesystem::path DataDir() const {
+        if (options.prefsFile.empty()) return {};
+        return options.prefsFile.has_parent_path() ? options.prefsFile.parent_path() : ".";
+    }
 
   private:
     friend class Object;

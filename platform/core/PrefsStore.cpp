@@ -1,9 +1,5 @@
 #include "platform/core/PrefsStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -15,6 +11,7 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/PrivateFile.h"
 
 // The file is one JSON object; each key keeps its type beside its value, so an int read back is
 // still an int and a float never turns into a string:
@@ -87,31 +84,6 @@ bool Store(Entries& entries, const std::string& key, PrefsStore::Entry value) {
     const auto found = entries.find(key);
     if (found != entries.end() && found->second == value) return false;
     entries[key] = std::move(value);
-    return true;
-}
-
-// Creates the missing folders of `folder`, each private to the player.
-bool MakeFolders(const std::filesystem::path& folder) {
-    std::filesystem::path built;
-    for (const auto& part : folder) {
-        built /= part;
-        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
     return true;
 }
 
@@ -224,33 +196,7 @@ void PrefsStore::Save() {
         // Text from outside may hold cut UTF-8; replacing it beats losing the whole write.
         const std::string text = stored.dump(-1, ' ', false, Json::error_handler_t::replace);
 
-        const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-        if (!MakeFolders(folder)) {
-            Log::Error("Stored settings folder could not be made (" + ErrnoText() + "): " + folder.string());
-            return;
-        }
-        const std::string temp = file.string() + ".tmp";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            Log::Error("Stored settings could not be written (" + ErrnoText() + "): " + temp);
-            return;
-        }
-        // The temp file may be left over from a writer that was killed, with another mode.
-        bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-        const std::string failure = ok ? "" : ErrnoText();
-        ::close(fd);
-        if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-            Log::Error("Stored settings could not be written (" + (ok ? ErrnoText() : failure) +
-                       "): " + file.string());
-            ::unlink(temp.c_str());
-            return;
-        }
-        // The rename itself is only durable once the folder is on disk.
-        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd >= 0) {
-            ::fsync(folderFd);
-            ::close(folderFd);
-        }
+        PrivateFile::Write(file, text, "Stored settings");
     } catch (const std::exception& e) {
         Log::Error(std::string("Stored settings could not be written: ") + e.what());
     }

@@ -1,0 +1,26 @@
+#pragma once
+// Small files private to the player (mode 0600, folders 0700), each written whole: a kill at any
+// moment leaves the old contents or the new ones, never a mix. The stored settings, the cached
+// word lists and the queued score saves are kept this way.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kf {
+
+class PrivateFile {
+  public:
+    // Writes `text` to a temp file beside `file`, syncs it, renames it over `file` and syncs the
+    // folder; missing folders are made. False, with an error logged, when any step fails (the
+    // old file then stays as it was); the log line names the file as `what`.
+    static bool Write(const std::filesystem::path& file, const std::string& text,
+                      const std::string& what = "File");
+    // The whole file; nothing when it is missing, not a regular file, unreadable or longer
+    // than `maxBytes` (logged, except a missing file).
+    static std::optional<std::string> Read(const std::filesystem::path& file, std::size_t maxBytes);
+    // Removes the file; a missing file is no failure.
+    static void Remove(const std::filesystem::path& file);
+};
+
+}  // namespace kf

@@ -1,0 +1,328 @@
+// Playing on a bad connection, against a real kanafall-server on a loopback port that the test
+// stops and starts again on the same port with the same data: a group played once still plays
+// with the server gone, and a new best made while the server is gone reaches it once it is back,
+// also when the game was killed in between.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/GameComponents.h"
+#include "app/StartGameOp.h"
+#include "net/ScoreQueue.h"
+#include "net/WordListCache.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Log.h"
+#include "platform/core/PrefsStore.h"
+#include "platform/core/Random.h"
+#include "platform/core/Value.h"
+#include "playfield/WordAPI.h"
+#include "state/ResponseDetails.h"
+#include "tests/e2e/DriverGame.h"
+#include "tests/e2e/GameProcess.h"
+#include "tests/platform_services/TempDir.h"
+#include "tests/server/HttpsClient.h"
+#include "tests/server/ServerProcess.h"
+
+namespace {
+
+using e2e::Game;
+using e2e::Mentions;
+using e2e::Sent;
+using kanafall::test::HttpsClient;
+using kanafall::test::ServerProcess;
+
+constexpr const char* PASSWORD = "offline \"and\" \\ back";
+
+std::string NewEmail() {
+    static std::atomic<int> next{0};
+    return "offline" + std::to_string(next++) + "." + std::to_string(::getpid()) + "@school.example";
+}
+
+mode_t ModeOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+class BadConnection : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kf::Log::SetEcho(false);
+        kf::Log::TakeErrors();
+        RegisterGameComponents();
+        RegisterStartGameOp();
+        kf::BuildSettings::Set("http_connect_timeout", "10");
+        kf::BuildSettings::Set("http_total_timeout", "30");
+        kf::Random::Seed(5);
+        ResponseDetails::groupSelected = false;
+        ResponseDetails::randomPlay = false;
+        ASSERT_TRUE(server.Start()) << server.Log();
+        port = server.Port();
+        kf::BuildSettings::Set("domain_url", BaseUrl());
+        kf::BuildSettings::Set("api_token", ServerProcess::API_TOKEN);
+        kf::BuildSettings::Set("ca_file", CaFile());
+        client = std::make_unique<HttpsClient>(BaseUrl(), CaFile());
+        email = NewEmail();
+        token = client->PostForm("/game/new_account", {{"email", email}, {"password", PASSWORD}})
+                    .Json()
+                    .value("auth_token", "");
+        ASSERT_FALSE(token.empty());
+        // The first group of the first subdeck of the player's first deck.
+        const auto decks = client->Get("/game/userdecks.json?page=1", token.c_str()).Json()["data"];
+        ASSERT_FALSE(decks.empty());
+        const int deckId = decks[0].value("id", 0);
+        const auto subdecks =
+            client->Get("/game/userdecks/" + std::to_string(deckId) + ".json?page=1", token.c_str())
+                .Json()["data"];
+        ASSERT_GE(subdecks.size(), 2u);
+        subdeckId = subdecks[0].value("id", 0);
+        otherSubdeckId = subdecks[1].value("id", 0);
+        const auto groups = Groups();
+        ASSERT_FALSE(groups.empty());
+        groupId = groups[0].value("id", 0);
+    }
+    void TearDown() override { kf::Log::SetEcho(true); }
+
+    std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port); }
+    std::string CaFile() const { return (serverDir.Path() / "tls" / "ca.pem").string(); }
+    nlohmann::json Groups() const {
+        return client->Get("/game/subdecks/" + std::to_string(subdeckId) + "/groups.json", token.c_str())
+            .Json()["data"];
+    }
+    int ServerBest() const { return Groups()[0].value("score", -1); }
+    // Back on its old port with its old data, as a server restarted by its operator.
+    void Restart() { ASSERT_TRUE(server.Start({"--port", std::to_string(port)})) << server.Log(); }
+    std::vector<std::string> Environment() const {
+        return {"KANAFALL_DOMAIN_URL=" + BaseUrl(),
+                std::string("KANAFALL_API_TOKEN=") + ServerProcess::API_TOKEN, "KANAFALL_CA_FILE=" + CaFile(),
+                "SDL_AUDIODRIVER=dummy"};
+    }
+
+    // What a group tile leaves before it opens the game, then the challenge mode.
+    static void ChooseGroup(Game& game, int id) {
+        ResponseDetails::selectedGroupID = id;
+        ResponseDetails::groupSelected = true;
+        ResponseDetails::randomPlay = false;
+        ResponseDetails::groupScore = 0;
+        game.Load("6-Game");
+        game.Tap("Challenge Button");
+        game.Idle();
+    }
+    static void ChooseSubdeck(Game& game, int id) {
+        ResponseDetails::selectedSubdeckID = id;
+        ResponseDetails::groupSelected = false;
+        ResponseDetails::randomPlay = false;
+        game.Load("6-Game");
+        game.Tap("Challenge Button");
+        game.Idle();
+    }
+
+    kf::test::TempDir serverDir;
+    ServerProcess server{serverDir.Path()};
+    int port = 0;
+    std::unique_ptr<HttpsClient> client;
+    std::string email;
+    std::string token;
+    int subdeckId = 0;
+    int otherSubdeckId = 0;
+    int groupId = 0;
+    kf::test::TempDir gameDir;
+};
+
+TEST_F(BadConnection, AGroupPlayedOnceStillPlaysWithTheServerStoppedAndAnUnplayedOneDoesNot) {
+    Game game(gameDir.Path());
+    game.engine.Prefs().SetString("auth_token", token);
+    ChooseGroup(game, groupId);
+    ASSERT_FALSE(game.Inspect("AI(Clone)").IsNull());
+    const std::string fetched = WordAPI::wordsJSON;
+    const auto cacheFile = gameDir.Path() / WordListCache::FILE_NAME;
+    EXPECT_EQ(ModeOf(cacheFile), 0600u);
+    EXPECT_EQ(WordListCache(gameDir.Path()).Keys(),
+              std::vector<std::string>{"group/" + std::to_string(groupId)});
+
+    server.Stop();
+    // A subdeck never played has no kept list: the popup is the plain connection error.
+    ChooseSubdeck(game, otherSubdeckId);
+    ASSERT_FALSE(game.Inspect("ErrorPopup(Clone)").IsNull());
+    EXPECT_EQ(game.Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+    EXPECT_TRUE(game.Inspect("ErrorPopup(Clone)/OfflineButton").IsNull());
+    EXPECT_TRUE(game.Inspect("AI(Clone)").IsNull());
+
+    ChooseGroup(game, groupId);
+    EXPECT_EQ(game.Text("ErrorPopup(Clone)/ErrorMessage"),
+              "An error occured while trying to connect. Please try again later.");
+    EXPECT_EQ(game.Text("ErrorPopup(Clone)/Button"), "Retry");
+    ASSERT_EQ(game.Text("ErrorPopup(Clone)/OfflineButton"), "Play offline");
+    EXPECT_TRUE(game.Interactable("ErrorPopup(Clone)/OfflineButton"));
+    game.LogLines();
+    game.Requests();
+    WordAPI::wordsJSON.clear();
+    game.Tap("ErrorPopup(Clone)/OfflineButton");
+    game.Step(0.1);
+    EXPECT_TRUE(game.Inspect("ErrorPopup(Clone)").IsNull());
+    ASSERT_FALSE(game.Inspect("AI(Clone)").IsNull());
+    EXPECT_EQ(WordAPI::wordsJSON, fetched);
+    EXPECT_TRUE(game.Requests().empty()) << "the kept list is played without asking";
+    game.Step(25.0);
+    EXPECT_TRUE(game.SpellAWord());
+    EXPECT_GT(game.Score(), 0);
+    EXPECT_TRUE(game.LogLines().empty());
+}
+
+TEST_F(BadConnection, ANewBestMadeWhileTheServerIsGoneReachesItAtTheFirstAnswerOnceItIsBack) {
+    Game game(gameDir.Path());
+    game.engine.Prefs().SetString("auth_token", token);
+    ChooseGroup(game, groupId);
+    ASSERT_FALSE(game.Inspect("AI(Clone)").IsNull());
+    server.Stop();
+    game.Step(25.0);
+    ASSERT_TRUE(game.SpellAWord());
+    game.PlayToGameOver();
+    const int score = game.Score();
+    ASSERT_GT(score, 0);
+    game.Idle();
+    EXPECT_TRUE(Mentions(game.LogLines(), "Error saving score: group: " + std::to_string(groupId)));
+    const auto queueFile = gameDir.Path() / ScoreQueue::FILE_NAME;
+    EXPECT_EQ(ModeOf(queueFile), 0600u);
+    EXPECT_EQ(ScoreQueue(gameDir.Path()).Saves(), (std::vector<QueuedScore>{{groupId, score, ""}}));
+
+    Restart();
+    ASSERT_EQ(ServerBest(), 0);
+    game.Requests();
+    game.Tap("GameOverOverlay(Clone)/GOLibraryBtn");
+    game.Idle();
+    EXPECT_EQ(game.Screen(), "4-Library");
+    EXPECT_TRUE(Sent(game.Requests(), "POST", "/game/groups/" + std::to_string(groupId) + "/update_score"));
+    EXPECT_EQ(ServerBest(), score);
+    EXPECT_TRUE(ScoreQueue(gameDir.Path()).Saves().empty());
+    EXPECT_FALSE(std::filesystem::exists(queueFile));
+    EXPECT_TRUE(game.LogLines().empty());
+}
+
+// --- The game binary, killed with a save queued -------------------------------------------------
+
+kf::Value Request(const char* op) {
+    kf::Value r = kf::Value::MakeObject();
+    r.Set("op", op);
+    return r;
+}
+
+// The kana units of a highlighted word whose units all differ (see e2e::HighlightedWord).
+std::vector<std::string> HighlightedWord(e2e::GameProcess& game) {
+    kf::Value r = Request("inspect");
+    r.Set("tag", "Word");
+    const kf::Value answer = game.Ask(r.Dump());
+    for (const auto& word : answer.Find("objects")->Items()) {
+        const kf::Value* components = word.Find("components");
+        const kf::Value* fields = components ? components->Find("Word") : nullptr;
+        if (!fields || !word.Find("active")->AsBool() || !fields->Find("highlighted")->AsBool()) continue;
+        std::vector<std::string> units;
+        for (const auto& u : fields->Find("kanaArray")->Items())
+            units.push_back(u.AsString());
+        if (std::set<std::string>(units.begin(), units.end()).size() == units.size()) return units;
+    }
+    return {};
+}
+
+kf::Value AiState(e2e::GameProcess& game) {
+    kf::Value r = Request("inspect");
+    r.Set("name", "AI(Clone)");
+    const auto objects = game.Ask(r.Dump()).Find("objects")->Items();
+    return objects.empty() ? kf::Value() : *objects.front().Find("components")->Find("AI");
+}
+
+TEST_F(BadConnection, AGameKilledWithASaveQueuedSendsItAtTheNextStart) {
+    const auto queueFile = gameDir.Path() / ScoreQueue::FILE_NAME;
+    int score = 0;
+    {
+        e2e::GameProcess game(gameDir.Path(), Environment());
+        ASSERT_TRUE(game.Running());
+        game.Idle();
+        ASSERT_EQ(game.Screen(), "1-Title");
+        game.Ask(R"j({"op":"load","screen":"2a-Login"})j");
+        kf::Value type = Request("type");
+        type.Set("name", "Email");
+        type.Set("text", email);
+        game.Ask(type.Dump());
+        type.Set("name", "Password");
+        type.Set("text", PASSWORD);
+        game.Ask(type.Dump());
+        game.Ask(R"j({"op":"tap","name":"LoginButton"})j");
+        game.Idle();
+        ASSERT_EQ(game.Screen(), "3-Main Menu");
+        for (const char* tap : {"LibraryButton", "DeckRow(Clone)", "SubdeckRow(Clone)"}) {
+            kf::Value t = Request("tap");
+            t.Set("name", tap);
+            game.Ask(t.Dump());
+            game.Idle();
+        }
+        game.Ask(R"j({"op":"tap","name":"GroupTips(Clone)/DismissButton"})j");
+        game.Ask(R"j({"op":"tap","name":"GroupTile(Clone)"})j");
+        ASSERT_EQ(game.Screen(), "6-Game");
+        game.Ask(R"j({"op":"tap","name":"Challenge Button"})j");
+        game.Idle();
+        ASSERT_FALSE(AiState(game).IsNull());
+
+        server.Stop();
+        game.Ask(R"j({"op":"step","seconds":25})j");
+        bool spelled = false;
+        for (int attempt = 0; attempt < 20 && !spelled; ++attempt) {
+            const auto units = HighlightedWord(game);
+            if (units.empty()) {
+                game.Ask(R"j({"op":"step","seconds":5})j");
+                continue;
+            }
+            for (std::size_t i = 0; i <= units.size(); ++i) {
+                kf::Value tap = Request("tap");
+                tap.Set("tag", "Block");
+                tap.Set("text", units[std::min(i, units.size() - 1)]);
+                game.Ask(tap.Dump());
+            }
+            game.Ask(R"j({"op":"step","seconds":0.5})j");
+            spelled = true;
+        }
+        ASSERT_TRUE(spelled);
+        for (int i = 0; i < 60 && !AiState(game).Find("gameOver")->AsBool(); ++i)
+            game.Ask(R"j({"op":"step","seconds":10})j");
+        ASSERT_TRUE(AiState(game).Find("gameOver")->AsBool());
+        score = static_cast<int>(AiState(game).Find("score")->AsInt());
+        ASSERT_GT(score, 0);
+        game.Idle();
+        EXPECT_EQ(ScoreQueue(gameDir.Path()).Saves(), (std::vector<QueuedScore>{{groupId, score, email}}));
+        EXPECT_EQ(ModeOf(queueFile), 0600u);
+        game.Kill();
+    }
+    EXPECT_EQ(ScoreQueue(gameDir.Path()).Saves().size(), 1u) << "the kill loses nothing";
+
+    Restart();
+    ASSERT_EQ(ServerBest(), 0);
+    // The game's stderr file, shared by both runs: only what the second one writes counts.
+    const auto errFile = gameDir.Path().parent_path() / (gameDir.Path().filename().string() + ".err");
+    const std::size_t firstRun = e2e::ReadFile(errFile).size();
+    e2e::GameProcess game(gameDir.Path(), Environment());
+    ASSERT_TRUE(game.Running());
+    game.Idle();
+    EXPECT_EQ(game.Screen(), "3-Main Menu");
+    game.Idle();
+    const auto sent = game.Ask(R"j({"op":"requests"})j").Find("requests")->Items();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].Find("url")->AsString().find("/game/check_token.json"), std::string::npos);
+    EXPECT_EQ(sent[1].Find("url")->AsString(),
+              BaseUrl() + "/game/groups/" + std::to_string(groupId) + "/update_score");
+    EXPECT_EQ(sent[1].Find("body")->AsString(), "score=" + std::to_string(score));
+    EXPECT_EQ(ServerBest(), score);
+    EXPECT_FALSE(std::filesystem::exists(queueFile));
+    const std::string errors = game.Quit().substr(firstRun);
+    EXPECT_EQ(errors.find("Error saving score"), std::string::npos) << errors;
+    std::filesystem::remove(errFile);
+}
+
+}  // namespace
