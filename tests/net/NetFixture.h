@@ -127,7 +127,7 @@ class NetTest : public ::testing::Test {
         std::filesystem::copy(KANAFALL_SOURCE_SCREENS_DIR, screens.Dir(),
                               std::filesystem::copy_options::recursive);
         ResetDetails();
-        engine = std::make_unique<kf::Engine>(kf::EngineOptions{screens.Dir(), {}});
+        engine = std::make_unique<kf::Engine>(kf::EngineOptions{screens.Dir(), PrefsFile()});
         auto backend = std::make_unique<ScriptedServer>();
         server = backend.get();
         engine->SetHttpBackend(std::move(backend));
@@ -140,6 +140,8 @@ class NetTest : public ::testing::Test {
         engine.reset();
         kf::Log::SetEcho(true);
     }
+    // Where the settings are stored; in memory only unless a test keeps them in a data folder.
+    virtual std::filesystem::path PrefsFile() const { return {}; }
 
     static void ResetDetails() {
         ResponseDetails::decksJSON.clear();
