@@ -1,0 +1,70 @@
+// Files private to the player: what is read back, and what is refused rather than read.
+
+#include "platform/core/PrivateFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "tests/platform_services/TempDir.h"
+
+namespace kf {
+namespace {
+
+mode_t ModeOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+TEST(PrivateFileTest, WritesAPrivateFileInNewPrivateFoldersOverAnOldOneAndATempLeftOpen) {
+    test::TempDir dir;
+    const auto file = dir / "a" / "b" / "kept.json";
+    ASSERT_TRUE(PrivateFile::Write(file, "first"));
+    EXPECT_EQ(ModeOf(dir / "a"), 0700u);
+    EXPECT_EQ(ModeOf(file), 0600u);
+    // A temp file a killed writer left, readable by all: it is taken over, not trusted.
+    std::ofstream(file.string() + ".tmp") << "left over";
+    ::chmod((file.string() + ".tmp").c_str(), 0644);
+    ASSERT_TRUE(PrivateFile::Write(file, "second"));
+    EXPECT_EQ(PrivateFile::Read(file, 100).value_or("<none>"), "second");
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+}
+
+TEST(PrivateFileTest, ReadsOnlyARegularFileWithinItsLimit) {
+    Log::SetEcho(false);
+    Log::TakeErrors();
+    test::TempDir dir;
+    ASSERT_TRUE(PrivateFile::Write(dir / "ten", "0123456789"));
+    std::filesystem::create_symlink(dir / "ten", dir / "link");
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        const char* name;
+        std::size_t limit;
+        bool read;
+        bool logged;
+    };
+    for (const Case& c :
+         {Case{"ten", 10, true, false}, Case{"ten", 9, false, true}, Case{"missing", 10, false, false},
+          Case{"link", 10, false, true}, Case{"folder", 10, false, true}}) {
+        const auto text = PrivateFile::Read(dir / c.name, c.limit);
+        EXPECT_EQ(text.has_value(), c.read) << c.name << " " << c.limit;
+        if (text) {
+            EXPECT_EQ(*text, "0123456789");
+        }
+        EXPECT_EQ(!Log::TakeErrors().empty(), c.logged) << c.name << " " << c.limit;
+    }
+    PrivateFile::Remove(dir / "ten");
+    PrivateFile::Remove(dir / "ten");
+    EXPECT_FALSE(std::filesystem::exists(dir / "ten"));
+    EXPECT_TRUE(Log::TakeErrors().empty()) << "removing a missing file is no failure";
+    Log::SetEcho(true);
+}
+
+}  // namespace
+}  // namespace kf
