@@ -10,6 +10,7 @@
 #include "DeckImporter.h"
 #include "EmailAddress.h"
 #include "JsonWriter.h"
+#include "LocalDay.h"
 #include "Log.h"
 #include "RequestBodies.h"
 #include "Secrets.h"
@@ -23,16 +24,6 @@ using nlohmann::json;
 constexpr const char* JSON_TYPE = "application/json; charset=utf-8";
 constexpr size_t MAX_LOGIN_TOKEN_BYTES = 256;
 constexpr int64_t MAX_PAGE = 1000000;
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-int64_t Now() {
-    return NowMs() / 1000;
-}
 
 // The AuthResponse record every answer carries: on its own, or as an envelope's "auth".
 struct Outcome {
@@ -51,16 +42,31 @@ Outcome Failed(int status, std::string_view error) {
 struct AuthExtras {
     std::string_view authToken;
     std::optional<std::pair<int64_t, int64_t>> decksAndWords;
+    std::optional<int64_t> streak;
 };
 
-// Members in name order: auth_token, decks, error, status, success, words.
+// Members in name order: auth_token, decks, error, status, streak, success, words.
 void WriteAuth(JsonWriter& out, const Outcome& outcome, const AuthExtras& extras = {}) {
     out.BeginObject();
     if (!extras.authToken.empty()) out.Member("auth_token", extras.authToken);
     if (extras.decksAndWords) out.Member("decks", extras.decksAndWords->first);
-    out.Member("error", outcome.error).Member("status", outcome.status).Member("success", outcome.success);
+    out.Member("error", outcome.error).Member("status", outcome.status);
+    if (extras.streak) out.Member("streak", *extras.streak);
+    out.Member("success", outcome.success);
     if (extras.decksAndWords) out.Member("words", extras.decksAndWords->second);
     out.EndObject();
+}
+
+// The player's zone as the request gives it: the form (or query) field "utc_offset", else the
+// header "UTC-Offset". Absent: nothing; present but not an offset: `invalid` is set.
+std::optional<int> OffsetOf(const HttpRequest& req, bool& invalid) {
+    std::string text = RequestBodies::FormField(req, "utc_offset");
+    if (text.empty()) text = std::string(req.Header("UTC-Offset"));
+    invalid = false;
+    if (text.empty()) return std::nullopt;
+    auto offset = LocalDay::ParseOffset(text);
+    invalid = !offset;
+    return offset;
 }
 
 HttpResponse Send(std::string body, int httpStatus = 200) {
@@ -190,6 +196,7 @@ const GameApi::Route GameApi::ROUTES[] = {
     {"GET", "/game/words.json", nullptr, &GameApi::CollectionWords, Kind::List},
     {"GET", "/game/subdecks/", "/words.json", &GameApi::SubdeckWords, Kind::List},
     {"POST", "/game/groups/", "/update_score", &GameApi::UpdateScore, Kind::Plain},
+    {"POST", "/game/played", nullptr, &GameApi::Played, Kind::Plain},
     {"GET", "/covers/", ".png", &GameApi::Cover, Kind::Plain},
     {"GET", "/healthz", nullptr, &GameApi::Health, Kind::Plain},
 };
@@ -199,7 +206,15 @@ GameApi::GameApi(Database& database, Settings settings, PasswordPool& passwords)
       database(database),
       passwords(passwords),
       accounts(database, this->settings.tokens, this->settings.throttle),
-      catalogue(database) {}
+      catalogue(database),
+      streaks(database) {}
+
+int64_t GameApi::NowMs() const {
+    if (settings.clockMs) return settings.clockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 HttpResponse GameApi::Refusal(int httpStatus) {
     if (httpStatus == 503) return Busy();
@@ -354,7 +369,10 @@ HttpResponse GameApi::Forgotten(const HttpRequest& req, std::optional<int64_t>) 
 HttpResponse GameApi::Profile(const HttpRequest& req, std::optional<int64_t>) {
     auto player = Player(req);
     if (!player) return Send(Failed(401, NOT_LOGGED_IN));
-    return Send(OK, 200, {{}, catalogue.LibraryCounts(*player)});
+    // A zone that is not an offset is no reason to refuse the profile: the latest play's is used.
+    bool invalid = false;
+    auto offset = OffsetOf(req, invalid);
+    return Send(OK, 200, {{}, catalogue.LibraryCounts(*player), streaks.Current(*player, Now(), offset)});
 }
 
 HttpResponse GameApi::LibraryDecks(const HttpRequest& req, std::optional<int64_t>) {
@@ -445,6 +463,20 @@ HttpResponse GameApi::UpdateScore(const HttpRequest& req, std::optional<int64_t>
     auto group = InPlayersLibrary(id, *player, &CatalogueStore::GroupInLibrary);
     if (!group) return Send(Failed(404, NOT_FOUND));
     catalogue.SaveBestScore(*player, *group, score);
+    // The score is what matters here: a zone that is not an offset counts the day in UTC.
+    bool invalid = false;
+    int offset = OffsetOf(req, invalid).value_or(0);
+    streaks.RecordPlay(*player, LocalDay::At(Now(), offset), offset);
+    return Send(OK);
+}
+
+HttpResponse GameApi::Played(const HttpRequest& req, std::optional<int64_t>) {
+    auto player = Player(req);
+    if (!player) return Send(Failed(401, NOT_LOGGED_IN));
+    bool invalid = false;
+    auto offset = OffsetOf(req, invalid);
+    if (invalid) return Send(Failed(400, MALFORMED), 400);
+    streaks.RecordPlay(*player, LocalDay::At(Now(), offset.value_or(0)), offset.value_or(0));
     return Send(OK);
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "Database.h"
 #include "HttpMessage.h"
 #include "PasswordPool.h"
+#include "StreakStore.h"
 
 namespace kanafall::server {
 
@@ -25,6 +27,8 @@ class GameApi {
         int64_t randomWords = 40;
         AccountStore::TokenPolicy tokens;
         AccountStore::ThrottlePolicy throttle;
+        // Milliseconds since 1970; the system clock when empty. Tests set their own.
+        std::function<int64_t()> clockMs;
     };
 
     // Error codes of our own, besides the three the game has messages for.
@@ -59,6 +63,8 @@ class GameApi {
         Kind kind;
     };
 
+    int64_t NowMs() const;
+    int64_t Now() const { return NowMs() / 1000; }
     std::optional<int64_t> Player(const HttpRequest& req);
     // The id when `inLibrary` finds it in the player's library.
     std::optional<int64_t> InPlayersLibrary(std::optional<int64_t> id, int64_t player,
@@ -88,6 +94,8 @@ class GameApi {
     HttpResponse Cover(const HttpRequest& req, std::optional<int64_t> id);
     // For a load balancer: 200 while the database answers, 503 when it does not.
     HttpResponse Health(const HttpRequest& req, std::optional<int64_t>);
+    // A game was finished: today, in the player's zone, joins the streak.
+    HttpResponse Played(const HttpRequest& req, std::optional<int64_t>);
 
     static const Route ROUTES[];
 
@@ -99,6 +107,7 @@ class GameApi {
     std::atomic<int64_t> lastPrune{0};
     AccountStore accounts;
     CatalogueStore catalogue;
+    StreakStore streaks;
 };
 
 }  // namespace kanafall::server

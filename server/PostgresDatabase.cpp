@@ -287,6 +287,14 @@ CREATE TABLE scores(
         },
         // The SQLite file's second step: the search columns are in the first one here.
         [](Connection&) {},
+        [](Connection& c) {
+            c.Execute(
+                "CREATE TABLE play_days("
+                "player_id BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE, "
+                "local_day BIGINT NOT NULL, "
+                "utc_offset BIGINT NOT NULL, "
+                "PRIMARY KEY(player_id, local_day));");
+        },
     });
 }
 

@@ -161,6 +161,15 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path file)
                 "UPDATE decks SET search_name = search_fold(name), search_native_name = "
                 "search_fold(native_name);");
         },
+        // The days each player finished a game on, for the streak.
+        [](Connection& c) {
+            c.Execute(
+                "CREATE TABLE play_days("
+                "player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE, "
+                "local_day INTEGER NOT NULL, "
+                "utc_offset INTEGER NOT NULL, "
+                "PRIMARY KEY(player_id, local_day)) WITHOUT ROWID;");
+        },
     });
 }
 

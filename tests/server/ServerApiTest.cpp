@@ -209,7 +209,39 @@ TYPED_TEST(ServerApiTest, FormBodiesAreReadHoweverTheyAreEncoded) {
                          .Json();
         EXPECT_EQ(saved.value("success", false), true) << what << ": " << saved.dump();
         EXPECT_EQ(this->List(groupsPath, token)["data"][0].value("score", 0), 250) << what;
+
+        // The zone is read from the form too: a wrong one is refused, a right one taken.
+        EXPECT_EQ(post(how, "/game/played", {{"utc_offset", "Asia/Tokyo"}}, token.c_str()).http, 400) << what;
+        auto played = post(how, "/game/played", {{"utc_offset", "+540"}}, token.c_str()).Json();
+        EXPECT_EQ(played.value("success", false), true) << what << ": " << played.dump();
     }
+}
+
+TYPED_TEST(ServerApiTest, FinishedGamesAndSavedScoresMakeTheProfilesStreak) {
+    std::string token = this->NewPlayer();
+    auto streak = [&] {
+        return this->client->Get("/game/profile.json", token.c_str()).Json().value("streak", -1);
+    };
+    EXPECT_EQ(streak(), 0);
+
+    auto anonymous = this->client->PostForm("/game/played", {{"utc_offset", "0"}});
+    EXPECT_EQ(anonymous.http, 200);
+    EXPECT_EQ(anonymous.Json().value("error", ""), "4010");
+    EXPECT_EQ(this->client->PostForm("/game/played", {{"utc_offset", "-900"}}, token.c_str()).http, 400);
+    EXPECT_EQ(streak(), 0);
+
+    // A score save counts the day as well; a zone it cannot read costs the score nothing.
+    auto decks = this->List("/game/userdecks.json?page=1", token);
+    auto subdecks =
+        this->List("/game/userdecks/" + std::to_string(decks["data"][0].value("id", 0)) + ".json", token);
+    std::string groupsPath =
+        "/game/subdecks/" + std::to_string(subdecks["data"][0].value("id", 0)) + "/groups.json";
+    int group = this->List(groupsPath, token)["data"][0].value("id", 0);
+    auto saved = this->client->PostForm("/game/groups/" + std::to_string(group) + "/update_score",
+                                        {{"score", "40"}, {"utc_offset", "UTC+9"}}, token.c_str());
+    EXPECT_EQ(saved.Json().value("success", false), true) << saved.body;
+    EXPECT_EQ(this->List(groupsPath, token)["data"][0].value("score", 0), 40);
+    EXPECT_EQ(streak(), 1);
 }
 
 TYPED_TEST(ServerApiTest, PasswordResetRevealsNoAccount) {

@@ -72,6 +72,7 @@ TEST_F(ServerSecurityTest, EveryAuthenticatedEndpointRefusesMissingAndForgedToke
     std::vector<Endpoint> endpoints = {
         {"GET", "/game/check_token.json", false},
         {"GET", "/game/profile.json", false},
+        {"POST", "/game/played", false},
         {"GET", "/game/userdecks.json?page=1", true},
         {"GET", "/game/userdecks/1.json?page=1", true},
         {"GET", "/game/decks.json?categories=&page=1", true},

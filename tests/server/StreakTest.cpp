@@ -1,0 +1,238 @@
+// The daily streak: which day a play falls on in the player's zone, and the run of days the
+// profile reports, through the endpoints themselves with the server's clock in the test's hands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AccountStore.h"
+#include "GameApi.h"
+#include "LocalDay.h"
+#include "PostgresCluster.h"
+#include "Secrets.h"
+
+namespace kanafall::test {
+namespace {
+
+using kanafall::server::AccountStore;
+using kanafall::server::Database;
+using kanafall::server::GameApi;
+using kanafall::server::HttpRequest;
+using kanafall::server::HttpResponse;
+using kanafall::server::LocalDay;
+using kanafall::server::PasswordPool;
+
+constexpr int64_t HOUR = 3600;
+constexpr int64_t DAY = 24 * HOUR;
+// Midnight UTC at the start of 2026-03-02: day 20514.
+constexpr int64_t D0 = 20514 * DAY;
+
+TEST(LocalDayTest, OnlyPlainMinuteOffsetsWithinFourteenHoursAreRead) {
+    const std::pair<const char*, int> good[] = {
+        {"0", 0}, {"540", 540}, {"+540", 540}, {"-300", -300}, {"840", 840}, {"-840", -840}, {"0840", 840},
+    };
+    for (const auto& [text, minutes] : good)
+        EXPECT_EQ(LocalDay::ParseOffset(text), std::optional<int>(minutes)) << text;
+    const char* bad[] = {
+        "",     "841",   "-841", "+",          "-",     " 540",       "540 ",
+        "5 40", "5.5",   "1e3",  "0x10",       "9h",    "Asia/Tokyo", "+-5",
+        "--5",  "00840", "٥٤٠",  "5400000000", "540\n", "540' OR '1", "540; DROP TABLE players",
+    };
+    for (const char* text : bad)
+        EXPECT_EQ(LocalDay::ParseOffset(text), std::nullopt) << text;
+}
+
+TEST(LocalDayTest, TheDayTurnsAtTheZonesMidnight) {
+    struct Case {
+        int64_t at;
+        int offset;
+        int64_t day;
+    };
+    const Case cases[] = {
+        {D0, 0, 20514},
+        {D0 - 1, 0, 20513},
+        // 15:00 UTC is midnight in Japan; 05:00 UTC is midnight in New York in winter.
+        {D0 + 15 * HOUR - 1, 540, 20514},
+        {D0 + 15 * HOUR, 540, 20515},
+        {D0 + 5 * HOUR - 1, -300, 20513},
+        {D0 + 5 * HOUR, -300, 20514},
+        // Before 1970 the day still rounds down.
+        {-1, 0, -1},
+        {0, -1, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalDay::At(c.at, c.offset), c.day) << c.at << " at " << c.offset;
+}
+
+// A real GameApi on a store of its own, asked as the HTTP layer asks it, with a clock set by hand.
+class StreakTest : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(kanafall::server::Secrets::Init());
+        std::string pattern = (std::filesystem::temp_directory_path() / "kanafall-streak-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        if (GetParam() == "Postgres") {
+            PostgresCluster* cluster = PostgresCluster::Get();
+            if (cluster == nullptr) GTEST_SKIP() << PostgresCluster::Missing();
+            database = Database::Open(cluster->NewDatabase());
+        } else {
+            database = Database::Open((dir / "kanafall.db").string());
+        }
+        GameApi::Settings settings;
+        settings.api_token = "00000000-0000-0000-0000-000000000000";
+        settings.publicBase = "127.0.0.1:1";
+        settings.clockMs = [this] { return now * 1000; };
+        api = std::make_unique<GameApi>(*database, settings, passwords);
+    }
+    void TearDown() override {
+        api.reset();
+        database.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string NewPlayer() {
+        AccountStore accounts(*database);
+        auto id = accounts.CreatePlayer("p" + std::to_string(++players) + "@school.example", "hash", now);
+        EXPECT_TRUE(id);
+        return id ? accounts.IssueToken(*id, now) : "";
+    }
+    HttpResponse Ask(HttpRequest req) {
+        std::optional<HttpResponse> answer;
+        api->Handle(req, [&answer](HttpResponse res) { answer = std::move(res); });
+        EXPECT_TRUE(answer) << req.path << " was not answered at once";
+        return answer.value_or(HttpResponse{});
+    }
+    // POST /game/played at `at`, the zone in the form (or, with `inHeader`, in the header).
+    HttpResponse Played(const std::string& token, int64_t at, const std::string& offset,
+                        bool inHeader = false) {
+        now = at;
+        HttpRequest req;
+        req.method = "POST";
+        req.path = "/game/played";
+        req.client = "127.0.0.1";
+        if (!token.empty()) req.headers.emplace_back("Authorization", token);
+        if (inHeader) {
+            req.headers.emplace_back("UTC-Offset", offset);
+        } else if (!offset.empty()) {
+            req.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+            // URL-encoded: a plus sign is %2B (a bare "+" is a space).
+            std::string escaped;
+            for (char ch : offset)
+                escaped += ch == '+' ? std::string("%2B") : std::string(1, ch);
+            req.body = "utc_offset=" + escaped;
+        }
+        return Ask(req);
+    }
+    // The profile's streak at `at`, asked from the zone `offset` ("" for none); -1 when absent.
+    int64_t Streak(const std::string& token, int64_t at, const std::string& offset) {
+        now = at;
+        HttpRequest req;
+        req.method = "GET";
+        req.path = "/game/profile.json";
+        req.client = "127.0.0.1";
+        req.headers.emplace_back("Authorization", token);
+        if (!offset.empty()) req.headers.emplace_back("UTC-Offset", offset);
+        auto body = nlohmann::json::parse(Ask(req).body, nullptr, false);
+        EXPECT_TRUE(body.value("success", false)) << body.dump();
+        return body.value("streak", int64_t{-1});
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<Database> database;
+    PasswordPool passwords{1, 4};
+    std::unique_ptr<GameApi> api;
+    int64_t now = D0;
+    int players = 0;
+};
+
+TEST_P(StreakTest, ConsecutiveDaysCountOnceEachAndAGapStartsAgain) {
+    struct Play {
+        int64_t at;
+        const char* offset;
+    };
+    struct Ask {
+        int64_t at;
+        const char* offset;
+        int64_t streak;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Play> plays;
+        std::vector<Ask> asks;
+    };
+    const Case cases[] = {
+        {"three days running",
+         {{D0 + 12 * HOUR, "0"}, {D0 + DAY + 9 * HOUR, "0"}, {D0 + 2 * DAY + 20 * HOUR, "0"}},
+         // Still 3 all the next day, which has not been played yet; gone the day after.
+         {{D0 + 2 * DAY + 21 * HOUR, "0", 3}, {D0 + 3 * DAY + 23 * HOUR, "0", 3}, {D0 + 4 * DAY, "0", 0}}},
+        {"a day missed", {{D0, "0"}, {D0 + DAY, "0"}, {D0 + 3 * DAY, "0"}}, {{D0 + 3 * DAY + HOUR, "0", 1}}},
+        {"a day missed, then played on",
+         {{D0, "0"}, {D0 + 2 * DAY, "0"}, {D0 + 3 * DAY, "0"}},
+         {{D0 + 3 * DAY, "0", 2}}},
+        {"two plays on one day",
+         {{D0 + HOUR, "0"}, {D0 + 23 * HOUR, "0"}, {D0 + DAY + HOUR, "0"}},
+         {{D0 + DAY + 2 * HOUR, "0", 2}}},
+        {"nothing played", {}, {{D0, "0", 0}}},
+        // 23:30 and 10:00 UTC the next day: two days in London, one in Tokyo (08:30 and 19:00),
+        // two in New York (18:30 and 05:00).
+        {"London",
+         {{D0 + 23 * HOUR + 1800, "0"}, {D0 + DAY + 10 * HOUR, "0"}},
+         {{D0 + DAY + 11 * HOUR, "0", 2}}},
+        {"Tokyo",
+         {{D0 + 23 * HOUR + 1800, "540"}, {D0 + DAY + 10 * HOUR, "+540"}},
+         {{D0 + DAY + 11 * HOUR, "540", 1}}},
+        {"New York",
+         {{D0 + 23 * HOUR + 1800, "-300"}, {D0 + DAY + 10 * HOUR, "-300"}},
+         {{D0 + DAY + 11 * HOUR, "-300", 2}}},
+        // Played on day 0 at 15:00 in New York; at 03:00 UTC two days on it is still day 1 there,
+        // so day 0 was yesterday, but in UTC it is day 2 already. Asked without a zone, the zone
+        // of the latest play is taken.
+        {"today is the zone's today",
+         {{D0 + 20 * HOUR, "-300"}},
+         {{D0 + 2 * DAY + 3 * HOUR, "-300", 1},
+          {D0 + 2 * DAY + 3 * HOUR, "0", 0},
+          {D0 + 2 * DAY + 3 * HOUR, "", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string token = NewPlayer();
+        for (const auto& play : c.plays) {
+            auto answer = nlohmann::json::parse(Played(token, play.at, play.offset).body, nullptr, false);
+            EXPECT_EQ(answer.value("success", false), true) << answer.dump();
+        }
+        for (const auto& ask : c.asks)
+            EXPECT_EQ(Streak(token, ask.at, ask.offset), ask.streak)
+                << "asked at " << ask.at << " in " << ask.offset;
+    }
+}
+
+TEST_P(StreakTest, PlayedNeedsALoginAndRefusesAZoneItCannotRead) {
+    std::string token = NewPlayer();
+    auto answer = Played("", D0, "0");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(answer.body).value("error", ""), GameApi::NOT_LOGGED_IN);
+    for (const char* bad : {"900", "Asia/Tokyo", "540; DROP TABLE play_days", "1.5"}) {
+        for (bool inHeader : {false, true}) {
+            answer = Played(token, D0, bad, inHeader);
+            EXPECT_EQ(answer.status, 400) << bad;
+            EXPECT_EQ(nlohmann::json::parse(answer.body).value("error", ""), GameApi::MALFORMED) << bad;
+        }
+    }
+    EXPECT_EQ(Streak(token, D0, "0"), 0) << "a refused play counts for nothing";
+    // The header is read as the form field is; no zone at all is UTC.
+    EXPECT_EQ(Played(token, D0 + 20 * HOUR, "-300", true).status, 200);
+    EXPECT_EQ(Played(token, D0 + DAY + 20 * HOUR, "").status, 200);
+    EXPECT_EQ(Streak(token, D0 + DAY + 21 * HOUR, "0"), 2);
+    // A profile asked from a zone it cannot read is still answered, with the latest play's zone.
+    EXPECT_EQ(Streak(token, D0 + DAY + 21 * HOUR, "Mars/Olympus"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StreakTest, ::testing::Values("Sqlite", "Postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace kanafall::test
