@@ -25,6 +25,9 @@ void GameOver::Start() {
     popup_parts::Bind(Obj(), "PlayAgain", *this, &GameOver::Restart);
     popup_parts::Bind(Obj(), "GOMenuBtn", *this, &GameOver::LoadMainMenu);
 
+    // Every finished game counts for the day's streak, whatever its score.
+    if (APICalls* api = APICalls::item.Get()) StartRoutine(api->RecordPlay());
+
     const AI* game = AI::ai.Get();
     const int score = game ? game->score : 0;
     // A tie is no new best.

@@ -24,8 +24,8 @@ void Profile::Created() {
     SetDeckCount();
     SetWordCount();
     SetVersion();
-    // No answer carries a streak yet; a row of "0 Days" would tell the player something false.
-    if (ResponseDetails::streak > 0) {
+    // A server that keeps no streak says nothing of it; a row of "0 Days" would then be false.
+    if (ResponseDetails::streak >= 0) {
         SetStreakCount();
     } else if (kf::Object* row = Obj().GetEngine().Find("StatStreak", true)) {
         row->SetActive(false);

@@ -1,6 +1,6 @@
 #pragma once
 // Fills the profile screen with the counts of the profile answer that led to it and the game's
-// version. The streak row stays hidden until a streak is known.
+// version. The streak row stays hidden when the answer has no streak.
 
 #include "platform/core/Component.h"
 #include "platform/core/Required.h"

@@ -15,6 +15,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/JsonRecord.h"
 #include "platform/core/Log.h"
+#include "platform/core/System.h"
 #include "platform/core/ui/TextInput.h"
 #include "playfield/AI.h"
 #include "playfield/WordAPI.h"
@@ -190,7 +191,10 @@ kf::HttpRequest APICalls::AuthorizedGet(std::string url) {
 }
 
 kf::HttpRequest APICalls::ScoreSave(std::string url, int score) {
-    kf::HttpRequest request = kf::HttpRequest::PostForm(std::move(url), {{"score", std::to_string(score)}});
+    // The device's UTC offset lets the server count the day for the daily streak.
+    kf::HttpRequest request = kf::HttpRequest::PostForm(
+        std::move(url),
+        {{"score", std::to_string(score)}, {"utc_offset", std::to_string(kf::System::UtcOffsetMinutes())}});
     request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
     return request;
 }
@@ -287,6 +291,7 @@ void APICalls::SetResponseDetails(const AuthResponse& authResponse, const std::s
         nextLevel = Screens::PROFILE;
         ResponseDetails::decks = authResponse.decks;
         ResponseDetails::words = authResponse.words;
+        ResponseDetails::streak = authResponse.streak;
     } else {
         nextLevel = Screens::MAIN_MENU;
     }
@@ -386,7 +391,10 @@ void APICalls::HandlePWResponse(const std::optional<AuthResponse>& authResponse)
 }
 
 kf::Routine<> APICalls::GetProfile(std::string url) {
-    return SendAccountRequest(AuthorizedGet(std::move(url)), Screens::PROFILE, false, "");
+    kf::HttpRequest request = AuthorizedGet(std::move(url));
+    // The streak runs up to today, and which day it is depends on where the player is.
+    request.headers.push_back({"UTC-Offset", std::to_string(kf::System::UtcOffsetMinutes())});
+    return SendAccountRequest(std::move(request), Screens::PROFILE, false, "");
 }
 
 // --- Content ---------------------------------------------------------------------------------
@@ -545,6 +553,19 @@ void APICalls::HandleAddLibraryDeck(const std::optional<AuthResponse>& authRespo
         SetErrorType(authResponse);
         ShowErrorMessage();
     }
+}
+
+kf::Routine<> APICalls::RecordPlay() {
+    kf::HttpRequest request = kf::HttpRequest::PostForm(
+        domain_url + "/game/played", {{"utc_offset", std::to_string(kf::System::UtcOffsetMinutes())}});
+    request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
+    // No indicator, as for the score: the overlay stays usable.
+    auto body = co_await Exchange(std::move(request), false);
+    if (!body) co_return;
+    const std::optional<AuthResponse> record = ReadRecord(*body).record;
+    if (!Succeeded(record))
+        kf::Log::Error("Error recording the day played: " +
+                       (record ? "code " + record->error : "no answer read"));
 }
 
 void APICalls::Describe(kf::Value& out) const {

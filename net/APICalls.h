@@ -121,6 +121,10 @@ class APICalls : public kf::Component {
     void HandleAddLibraryDeck(const std::optional<AuthResponse>& authResponse,
                               const std::function<void()>& added);
 
+    // Tells the server a game was finished today (in the device's zone), for the daily streak; a
+    // failure is only logged.
+    kf::Routine<> RecordPlay();
+
     // The catalogue's first page for these categories and, for a search, that text; both values
     // percent-encoded.
     std::string CatalogueUrl(const std::string& categories, const std::optional<std::string>& search) const;

@@ -26,7 +26,8 @@ class ResponseDetails : public kf::Component {
     static inline int selectedGroupID = 0;
     static inline int decks = 0;
     static inline int words = 0;
-    static inline int streak = 0;
+    // Days played in a row, as the last profile answer said; -1 when it said nothing.
+    static inline int streak = -1;
     static inline int groupScore = 0;
     static inline bool groupSelected = false;
     static inline bool randomPlay = false;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "platform/core/Log.h"
@@ -45,6 +46,13 @@ bool IsWebAddress(const std::string& url) {
 
 std::string System::AppVersion() {
     return KANAFALL_VERSION;
+}
+
+int System::UtcOffsetMinutes() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr) return 0;
+    return static_cast<int>(local.tm_gmtoff / 60);
 }
 
 bool System::OpenUrl(const std::string& url) {

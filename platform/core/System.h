@@ -1,6 +1,6 @@
 #pragma once
-// What the game asks of the operating system: its own version, and opening a web address in
-// the player's browser.
+// What the game asks of the operating system: its own version, the local time zone, and opening a
+// web address in the player's browser.
 
 #include <string>
 
@@ -9,6 +9,9 @@ namespace kf {
 class System {
   public:
     static std::string AppVersion();
+    // How far the device's clock is ahead of UTC right now, in minutes (540 in Japan, -300 in New
+    // York in winter, -240 in summer): the local zone as TZ and the system set it.
+    static int UtcOffsetMinutes();
     // Opens an http:// or https:// address with xdg-open (or the program named by
     // KANAFALL_OPEN_URL_COMMAND), passed as one argument and never through a shell. Returns false,
     // with an error logged, when the address is refused or the program cannot be started.

@@ -29,6 +29,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
 #include "platform/core/Random.h"
+#include "platform/core/System.h"
 #include "platform/curl/CurlHttpBackend.h"
 #include "platform/driver/Driver.h"
 #include "platform/headless/HeadlessAudio.h"
@@ -144,9 +145,20 @@ TEST_F(ServerFlows, LogInSeeTheProfilePlayARandomGameToGameOverAndHeadForTheLibr
     EXPECT_GT(game.Score(), 0);
     game.PlayToGameOver();
 
-    // Random play has no group to beat: no new best, no upload.
+    // Random play has no group to beat: no new best, no upload. The day played goes up all the same.
     EXPECT_TRUE(game.Inspect("GameOverOverlay(Clone)/HighScore(Clone)").IsNull());
-    game.Requests();
+    game.Idle();
+    auto atGameOver = game.Requests();
+    EXPECT_FALSE(Sent(atGameOver, "POST", "update_score"));
+    ASSERT_TRUE(Sent(atGameOver, "POST", "/game/played"));
+    for (const auto& r : atGameOver) {
+        if (r.Find("url")->AsString().ends_with("/game/played")) {
+            EXPECT_EQ(r.Find("body")->AsString(),
+                      "utc_offset=" + std::to_string(kf::System::UtcOffsetMinutes()));
+        }
+    }
+    EXPECT_EQ(client->Get("/game/profile.json", game.Pref("auth_token").c_str()).Json().value("streak", -1),
+              1);
     game.Tap("GameOverOverlay(Clone)/GOLibraryBtn");
     game.Idle();
     auto sent = game.Requests();

@@ -85,6 +85,8 @@ struct Request {
     bool indicator;  // the loading indicator shows while it is out
     std::function<void()> send;
     std::function<Outcome(Fault)> outcome;
+    // For a request whose failures are only logged: how the line starts.
+    const char* logLine = nullptr;
 };
 
 // The outcomes of the requests whose failures the player is told of.
@@ -252,7 +254,10 @@ class FaultTableTest : public NetTest, public ::testing::WithParamInterface<cons
                  ResponseDetails::selectedGroupID = 5;
                  levels()->StartRoutine(APICalls::item->SaveScore());
              },
-             [](Fault) { return Outcome::Logged; }},
+             [](Fault) { return Outcome::Logged; }, "Error saving score: group: 5 score: 0"},
+            {"DayPlayed", "6-Game", "POST /game/played", false, false,
+             [levels] { levels()->StartRoutine(APICalls::item->RecordPlay()); },
+             [](Fault) { return Outcome::Logged; }, "Error recording the day played: "},
         };
         for (const auto& r : requests)
             if (name == r.name) return r;
@@ -320,7 +325,7 @@ TEST_P(FaultTableTest, EachFaultEndsAsTheTableSays) {
         const auto errors = kf::Log::TakeErrors();
         if (expected == Outcome::Logged) {
             ASSERT_EQ(errors.size(), 1u);
-            EXPECT_EQ(errors.front().rfind("Error saving score: group: 5 score: 0", 0), 0u) << errors.front();
+            EXPECT_EQ(errors.front().rfind(request.logLine, 0), 0u) << errors.front();
         } else {
             EXPECT_TRUE(errors.empty()) << errors.front();
         }
@@ -331,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(EveryRequest, FaultTableTest,
                          ::testing::Values("TokenCheck", "Login", "CreateAccount", "PasswordReset", "Profile",
                                            "Library", "LibraryDeck", "CatalogueCategory", "CatalogueSearch",
                                            "CatalogueDeck", "LibraryCheck", "LibraryAdd", "Groups", "Words",
-                                           "ScoreSave"),
+                                           "ScoreSave", "DayPlayed"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

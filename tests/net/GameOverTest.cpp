@@ -1,8 +1,11 @@
-// The way out of a game: the game-over overlay with its new best and score upload, its
-// buttons with the menu music they restore, and the question before leaving a paused game.
+// The way out of a game: the game-over overlay with its new best and score upload, the day played
+// reported for the streak, its buttons with the menu music they restore, and the question before
+// leaving a paused game.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "ingame/GameOver.h"
 #include "platform/core/Clock.h"
 #include "playfield/AI.h"
+#include "state/PlayerPrefsManager.h"
 #include "tests/net/NetFixture.h"
 
 namespace net_test {
@@ -20,6 +24,24 @@ constexpr const char* WORDS = R"([{"id":1,"meaning":"cat","kana":"ねこ","kanji
 
 class GameOverTest : public NetTest {
   protected:
+    // Played in Japan, nine hours ahead of UTC, whatever zone the machine is in.
+    void SetUp() override {
+        NetTest::SetUp();
+        const char* zone = std::getenv("TZ");
+        savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+        ::setenv("TZ", "JST-9", 1);
+        ::tzset();
+        PlayerPrefsManager::SetAuthToken("tok-7");
+    }
+    void TearDown() override {
+        if (savedZone) {
+            ::setenv("TZ", savedZone->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+        NetTest::TearDown();
+    }
     // Returns the address the words came from.
     std::string StartChallenge() {
         Load("6-Game");
@@ -30,11 +52,21 @@ class GameOverTest : public NetTest {
         EXPECT_NE(AI::ai.Get(), nullptr);
         return url;
     }
+    // Ends the game; the day played goes to the server first, whatever the score, and is answered.
     void EndWithScore(int score) {
         AI::ai->score = score;
         AI::ai->GameOver();
         Frames(30);
+        ASSERT_FALSE(server->Idle());
+        const kf::HttpRequest played = server->Waiting();
+        EXPECT_EQ(played.method, "POST");
+        EXPECT_EQ(played.url, std::string(DOMAIN) + "/game/played");
+        EXPECT_EQ(played.body, "utc_offset=540");
+        EXPECT_EQ(Header(played, "Authorization"), "tok-7");
+        Reply(R"({"success":true,"status":200})");
     }
+
+    std::optional<std::string> savedZone;
 };
 
 TEST_F(GameOverTest, OnlyAStrictlyBetterGroupScoreIsShownAndSaved) {
@@ -63,7 +95,7 @@ TEST_F(GameOverTest, OnlyAStrictlyBetterGroupScoreIsShownAndSaved) {
             EXPECT_EQ(Text("GameOverOverlay(Clone)/HighScore(Clone)/Value"), std::to_string(c.score));
             ASSERT_FALSE(server->Idle());
             EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/groups/31/update_score");
-            EXPECT_EQ(server->Waiting().body, "score=" + std::to_string(c.score));
+            EXPECT_EQ(server->Waiting().body, "score=" + std::to_string(c.score) + "&utc_offset=540");
             Reply(R"({"success":true,"status":200})");
             // Another game from here is no longer this group's game.
             EXPECT_FALSE(ResponseDetails::groupSelected);
@@ -72,6 +104,38 @@ TEST_F(GameOverTest, OnlyAStrictlyBetterGroupScoreIsShownAndSaved) {
             EXPECT_EQ(ResponseDetails::groupSelected, c.groupSelected);
         }
         EXPECT_TRUE(kf::Log::TakeErrors().empty());
+    }
+}
+
+TEST_F(GameOverTest, AFailedDayReportIsLoggedAndChangesNothingOnScreen) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;  // nothing: the connection fails
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no connection", std::nullopt, "Error recording the day played: no answer read"},
+        {"login ended", R"({"success":false,"status":401,"error":"4010"})",
+         "Error recording the day played: code 4010"},
+        {"not JSON", "<html></html>", "Error recording the day played: no answer read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartChallenge();
+        AI::ai->GameOver();
+        Frames(30);
+        ASSERT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/played");
+        if (c.answer) {
+            Reply(*c.answer);
+        } else {
+            server->FailConnection();
+            Frames(1);
+        }
+        EXPECT_EQ(kf::Log::TakeErrors(), std::vector<std::string>{c.line});
+        EXPECT_EQ(Screen(), "6-Game");
+        EXPECT_NE(Find("GameOverOverlay(Clone)"), nullptr);
+        EXPECT_EQ(Popup(), nullptr);
+        EXPECT_TRUE(server->Idle());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "menus/FilterButton.h"
 #include "net/DeckDetail.h"
 #include "net/Loader.h"
+#include "platform/core/System.h"
 #include "platform/core/ui/Image.h"
 #include "state/PlayerPrefsManager.h"
 #include "tests/net/NetFixture.h"
@@ -109,12 +110,41 @@ TEST_F(NetTest, ProfileShowsTheCountsOfItsAnswerAndTheVersion) {
     EXPECT_EQ(Text("StatDecks/Value"), "3");
     EXPECT_EQ(Text("StatWords/Value"), "482");
     EXPECT_EQ(Text("Version"), std::string("Version: ") + KANAFALL_VERSION);
-    // No answer reports a streak, so its row stays hidden.
+    // This answer has no streak, so its row stays hidden.
     ASSERT_NE(Find("StatStreak"), nullptr);
     EXPECT_FALSE(Find("StatStreak")->ActiveSelf());
 
     Tap("BackButton");
     EXPECT_EQ(Screen(), "3-Main Menu");
+}
+
+TEST_F(NetTest, ProfileAsksInTheLocalZoneAndShowsTheStreakItIsGiven) {
+    struct Case {
+        const char* member;  // the answer's streak member, if any
+        bool shown;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"(,"streak":3)", true, "3 Days"},
+        {R"(,"streak":0)", true, "0 Days"},
+        {R"(,"streak":1)", true, "1 Days"},
+        // A server that keeps no streak, then one that sends it as text: no row.
+        {"", false, nullptr},
+        {R"(,"streak":"3")", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        Load("3-Main Menu");
+        Tap("ProfileButton");
+        EXPECT_EQ(Header(server->Waiting(), "UTC-Offset"), std::to_string(kf::System::UtcOffsetMinutes()));
+        Reply(std::string(R"({"success":true,"status":200,"decks":3,"words":482)") + c.member + "}");
+        ASSERT_EQ(Screen(), "3a-Profile");
+        ASSERT_NE(Find("StatStreak"), nullptr);
+        EXPECT_EQ(Find("StatStreak")->ActiveSelf(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(Text("StatStreak/Value"), c.text);
+        }
+    }
 }
 
 TEST_F(NetTest, EnteringTheMainMenuEndsTheGroupChoiceAndLogoutForgetsTheToken) {

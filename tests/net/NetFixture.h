@@ -157,7 +157,7 @@ class NetTest : public ::testing::Test {
         ResponseDetails::selectedGroupID = 0;
         ResponseDetails::decks = 0;
         ResponseDetails::words = 0;
-        ResponseDetails::streak = 0;
+        ResponseDetails::streak = -1;
         ResponseDetails::groupScore = 0;
         ResponseDetails::groupSelected = false;
         ResponseDetails::randomPlay = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/Loader.h"
+#include "platform/core/System.h"
 #include "platform/core/Value.h"
 #include "state/PlayerPrefsManager.h"
 #include "tests/net/NetFixture.h"
@@ -256,7 +257,7 @@ TEST_F(NetTest, SaveScoreFailureLogsGroupScoreAndEmailOnly) {
     const kf::HttpRequest save = server->Waiting();
     EXPECT_EQ(save.url, std::string(DOMAIN) + "/game/groups/12/update_score");
     EXPECT_EQ(Header(save, "Authorization"), "secret-token");
-    EXPECT_EQ(save.body, "score=0");
+    EXPECT_EQ(save.body, "score=0&utc_offset=" + std::to_string(kf::System::UtcOffsetMinutes()));
     server->FailConnection();
     Frames(1);
     EXPECT_EQ(kf::Log::TakeErrors(),

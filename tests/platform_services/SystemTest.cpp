@@ -1,4 +1,5 @@
-// Opening web addresses: only http(s), handed over as one argument with no shell in between.
+// Opening web addresses: only http(s), handed over as one argument with no shell in between; the
+// local zone's offset from UTC.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -58,6 +60,26 @@ TEST_F(SystemTest, AppVersionIsTheBuildVersion) {
     const std::string version = System::AppVersion();
     EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
     EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+}
+
+TEST_F(SystemTest, UtcOffsetIsMinutesAheadOfUtcInTheLocalZone) {
+    // TZ's own sign runs the other way ("JST-9" is nine hours ahead), which is the easy mistake.
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    const std::pair<const char*, int> zones[] = {
+        {"UTC0", 0}, {"JST-9", 540}, {"EST5", -300}, {"<+0545>-5:45", 345}, {"<-0330>3:30", -210},
+    };
+    for (const auto& [zone, minutes] : zones) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        EXPECT_EQ(System::UtcOffsetMinutes(), minutes) << zone;
+    }
+    if (before) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 TEST_F(SystemTest, OpensHttpAddressesAsOneUntouchedArgument) {
