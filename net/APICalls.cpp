@@ -556,6 +556,8 @@ void APICalls::HandleAddLibraryDeck(const std::optional<AuthResponse>& authRespo
 }
 
 kf::Routine<> APICalls::RecordPlay() {
+    // Without a login there is nobody to keep a streak for (a game started by a tool, say).
+    if (PlayerPrefsManager::GetAuthToken().empty()) co_return;
     kf::HttpRequest request = kf::HttpRequest::PostForm(
         domain_url + "/game/played", {{"utc_offset", std::to_string(kf::System::UtcOffsetMinutes())}});
     request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});

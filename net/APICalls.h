@@ -122,7 +122,7 @@ class APICalls : public kf::Component {
                               const std::function<void()>& added);
 
     // Tells the server a game was finished today (in the device's zone), for the daily streak; a
-    // failure is only logged.
+    // failure is only logged. Nothing is sent without a stored login token.
     kf::Routine<> RecordPlay();
 
     // The catalogue's first page for these categories and, for a search, that text; both values

@@ -14,6 +14,7 @@
 #include "net/DeckDetail.h"
 #include "net/Loader.h"
 #include "platform/curl/CurlHttpBackend.h"
+#include "state/PlayerPrefsManager.h"
 #include "tests/net/FaultServer.h"
 #include "tests/net/NetFixture.h"
 
@@ -256,7 +257,10 @@ class FaultTableTest : public NetTest, public ::testing::WithParamInterface<cons
              },
              [](Fault) { return Outcome::Logged; }, "Error saving score: group: 5 score: 0"},
             {"DayPlayed", "6-Game", "POST /game/played", false, false,
-             [levels] { levels()->StartRoutine(APICalls::item->RecordPlay()); },
+             [levels] {
+                 PlayerPrefsManager::SetAuthToken("tok");  // without a login nothing is sent
+                 levels()->StartRoutine(APICalls::item->RecordPlay());
+             },
              [](Fault) { return Outcome::Logged; }, "Error recording the day played: "},
         };
         for (const auto& r : requests)

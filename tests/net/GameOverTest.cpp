@@ -139,6 +139,16 @@ TEST_F(GameOverTest, AFailedDayReportIsLoggedAndChangesNothingOnScreen) {
     }
 }
 
+TEST_F(GameOverTest, WithoutALoginNoDayIsReported) {
+    PlayerPrefsManager::SetAuthToken("");
+    StartChallenge();
+    AI::ai->GameOver();
+    Frames(30);
+    ASSERT_NE(Find("GameOverOverlay(Clone)"), nullptr);
+    EXPECT_TRUE(server->Idle());
+    EXPECT_TRUE(kf::Log::TakeErrors().empty());
+}
+
 TEST_F(GameOverTest, LeavingVolumeIsTheStoredOneForTheLibraryAndAtMostTheMenuLevelForAnotherGame) {
     struct Case {
         std::optional<float> stored;
