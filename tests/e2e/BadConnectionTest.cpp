@@ -317,7 +317,9 @@ TEST_F(BadConnection, AGameKilledWithASaveQueuedSendsItAtTheNextStart) {
     EXPECT_NE(sent[0].Find("url")->AsString().find("/game/check_token.json"), std::string::npos);
     EXPECT_EQ(sent[1].Find("url")->AsString(),
               BaseUrl() + "/game/groups/" + std::to_string(groupId) + "/update_score");
-    EXPECT_EQ(sent[1].Find("body")->AsString(), "score=" + std::to_string(score));
+    // The score, then the device's UTC offset for the daily streak.
+    EXPECT_TRUE(
+        sent[1].Find("body")->AsString().starts_with("score=" + std::to_string(score) + "&utc_offset="));
     EXPECT_EQ(ServerBest(), score);
     EXPECT_FALSE(std::filesystem::exists(queueFile));
     const std::string errors = game.Quit().substr(firstRun);

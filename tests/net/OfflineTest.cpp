@@ -232,7 +232,7 @@ TEST_F(OfflineTest, ASaveThatCannotConnectWaitsAndGoesWithTheNextAnsweredRequest
     const kf::HttpRequest resend = server->Waiting();
     EXPECT_EQ(resend.method, "POST");
     EXPECT_EQ(resend.url, std::string(DOMAIN) + "/game/groups/12/update_score");
-    EXPECT_EQ(resend.body, "score=0");
+    EXPECT_TRUE(resend.body.starts_with("score=0&utc_offset=")) << resend.body;
     EXPECT_EQ(Header(resend, "Authorization"), "token-now");
     // The library's screen change does not stop it.
     Frames(2);
