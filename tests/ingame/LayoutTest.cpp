@@ -17,6 +17,7 @@
 #include "playfield/Block.h"
 #include "tests/layout/GameStates.h"
 #include "tests/layout/LayoutCheck.h"
+#include "tests/layout/LongNames.h"
 
 namespace kf::test {
 namespace {
@@ -50,6 +51,15 @@ TEST_F(Layout, EveryScreenFileIsLaidOutCleanly) {
     std::sort(names.begin(), names.end());
     ASSERT_GT(names.size(), 5u);
     for (const std::string& name : names) {
+        ASSERT_TRUE(engine.LoadScreen(name)) << name;
+        Frames(3);
+        Check(name);
+    }
+}
+
+TEST_F(Layout, ListsOfLongNamesAreLaidOutCleanly) {
+    LongNames lists;
+    for (const std::string& name : LongNames::Screens()) {
         ASSERT_TRUE(engine.LoadScreen(name)) << name;
         Frames(3);
         Check(name);
@@ -92,8 +102,8 @@ TEST_F(Layout, AFoundWordsKanaGoesWithItsBlocks) {
     EXPECT_EQ(puffs, 1) << "one word of one block found at " << at.x << ", " << at.y;
 }
 
-// The check itself: a text too wide for its rect, texts of two panels on each other and a panel
-// past the canvas's edge are each reported.
+// The check itself: a text too wide for its rect, texts of two panels on each other, a panel past
+// the canvas's edge and a text shrunk too small are each reported.
 TEST_F(Layout, TheCheckReportsEachKindOfFault) {
     // A caption in a box, a second caption and a faint panel near the right edge.
     auto faultsOf = [](const char* caption, Rect captionRect, Rect otherRect, Rect panelRect) {
@@ -122,6 +132,24 @@ TEST_F(Layout, TheCheckReportsEachKindOfFault) {
     EXPECT_TRUE(has("outside the canvas"));
     EXPECT_EQ(faultsOf("a caption", {400, 100, 600, 50}, {400, 400, 300, 50}, {1600, 500, 200, 100}),
               std::vector<std::string>{});
+
+    // A long meaning shrunk into a narrow box is reported as too small to read; in a wider box,
+    // or kept tall by narrowing its glyphs, it is not.
+    auto shrunk = [](float width, float minShrink) {
+        DrawList list;
+        DrawItem& text = list.Add(DrawKind::Text);
+        text.text = "thank you very much, said politely to someone older";
+        text.fontSize = 30;
+        text.rect = {400, 100, width, 44};
+        text.shrinkToFit = true;
+        text.minShrink = minShrink;
+        return LayoutFaults(list, EstimatedTextSize);
+    };
+    std::vector<std::string> small = shrunk(240, 0.0f);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_NE(small[0].find("too small to read"), std::string::npos) << small[0];
+    EXPECT_EQ(shrunk(600, 0.0f), std::vector<std::string>{});
+    EXPECT_EQ(shrunk(240, 0.6f), std::vector<std::string>{});
 }
 
 }  // namespace

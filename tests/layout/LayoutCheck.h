@@ -1,6 +1,7 @@
 #pragma once
 // The layout check every screen passes: each shown text lies inside its own rect and inside the
-// canvas, texts of different panels do not overlap, and nothing is drawn outside the canvas.
+// canvas, is drawn large enough to read, texts of different panels do not overlap, and nothing is
+// drawn outside the canvas.
 // It reads a frame's draw list; how large a text is laid out comes from the caller (estimated
 // without a window, measured with its fonts in one). The window's test adds contrast from pixels.
 
@@ -18,11 +19,17 @@ namespace kf::test {
 
 constexpr float CANVAS_W = 1920.0f;
 constexpr float CANVAS_H = 1080.0f;
+// The smallest size a text may be drawn at once it has shrunk to fit, in canvas units: about ten
+// pixels in a 1280 x 720 window. Text is laid out at 28 or more; only long names and meanings
+// that shrink come near this.
+constexpr float MIN_TEXT_SIZE = 14.0f;
 
-// A text as it is drawn: its item and the box its pixels take, in canvas units.
+// A text as it is drawn: its item, the box its pixels take and the font size it is drawn at
+// after shrinking, in canvas units.
 struct ShownText {
     const DrawItem* item;
     Rect box;
+    float drawnSize;
 };
 
 // How large a text item is laid out at its font size (wrapped at its rect's width when it wraps),
@@ -67,7 +74,8 @@ inline std::vector<ShownText> ShownTexts(const DrawList& list, const TextSizer& 
     for (std::size_t i = 0; i < list.Size(); ++i) {
         const DrawItem& item = list[i];
         if (item.kind != DrawKind::Text || item.color.a <= 0.0f || item.text.empty()) continue;
-        Vec2 fitted = FittedTextSize(item, size(item), {item.rect.w, item.rect.h}, item.fontSize);
+        Vec2 laidOut = size(item);
+        Vec2 fitted = FittedTextSize(item, laidOut, {item.rect.w, item.rect.h}, item.fontSize);
         Rect box{item.rect.x, item.rect.y, fitted.x, fitted.y};
         if (item.align == TextAlign::Center) box.x += (item.rect.w - fitted.x) * 0.5f;
         if (item.align == TextAlign::Right) box.x += item.rect.w - fitted.x;
@@ -80,7 +88,8 @@ inline std::vector<ShownText> ShownTexts(const DrawList& list, const TextSizer& 
                       Contains(list[j].rect, box, 0.0f);
         if (item.clipped && OverlapArea(item.clip, box) < box.w * box.h * 0.99f)
             covered = true;  // scrolled out
-        if (!covered && item.rotation == 0.0f) shown.push_back({&item, box});
+        float drawnSize = laidOut.y > 0.0f ? item.fontSize * fitted.y / laidOut.y : item.fontSize;
+        if (!covered && item.rotation == 0.0f) shown.push_back({&item, box, drawnSize});
     }
     return shown;
 }
@@ -98,6 +107,9 @@ inline std::vector<std::string> LayoutFaults(const DrawList& list, const TextSiz
         if (!Contains(t.item->rect, t.box))
             faults.push_back(Describe(*t.item) + ": the text is larger than its rect");
         if (!Contains(canvas, t.box)) faults.push_back(Describe(*t.item) + ": the text leaves the canvas");
+        if (t.drawnSize < MIN_TEXT_SIZE)
+            faults.push_back(Describe(*t.item) + ": drawn at " +
+                             std::to_string(static_cast<int>(t.drawnSize)) + " units, too small to read");
     }
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j) {

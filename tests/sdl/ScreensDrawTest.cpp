@@ -1,6 +1,7 @@
 // Every screen of the game loads and draws in the window without an error line, and passes the
 // layout check at two window sizes, as made, with larger text and in the high-contrast theme
-// (7:1 there): each screen as it opens, and the game screen through its states.
+// (7:1 there): each screen as it opens, the deck lists filled with long names, and the game
+// screen through its states.
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@
 #include "platform/core/Look.h"
 #include "platform/core/PrefsStore.h"
 #include "tests/layout/GameStates.h"
+#include "tests/layout/LongNames.h"
 #include "tests/sdl/WindowLayout.h"
 
 namespace kf::test {
@@ -90,6 +92,17 @@ TEST_P(ScreensLayout, EveryScreenPassesTheLayoutCheck) {
         ASSERT_TRUE(engine->LoadScreen(name)) << name;
         Frames(3);
         CheckFrame(std::string(std::get<1>(GetParam()).name) + "-" + name);
+    }
+}
+
+TEST_P(ScreensLayout, ListsOfLongNamesPassTheLayoutCheck) {
+    OpenWindow();
+    if (HasFatalFailure()) return;
+    LongNames lists;
+    for (const std::string& name : LongNames::Screens()) {
+        ASSERT_TRUE(engine->LoadScreen(name)) << name;
+        Frames(3);
+        CheckFrame(name + "-long-names");
     }
 }
 
