@@ -1,8 +1,8 @@
 #pragma once
 // The moments of a game whose look the layout check covers: the start, a long kana-only word on
 // the kanji panel while it grows, the x3 sign while it pulses, a selection and a wrong guess, the
-// pause, game over and a study game. `step(frames)` runs frames (and draws, in a window);
-// `check(state)` looks at the frame.
+// pause and its dictionary, game over and its review, and a study game. `step(frames)` runs frames (and
+// draws, in a window); `check(state)` looks at the frame.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,8 @@ inline std::string LayoutWords() {
     words[0].meaning = "thank you very much, said politely to someone older";
     words[0].kana = "ありがとうございます";
     words[0].kanji = "ありがとうございます";
+    // Sorts near the top of the dictionary, so its row is in view there.
+    words[1].meaning = "a long way from home, far from everyone you know";
     return WordsBody(words);
 }
 
@@ -95,12 +97,17 @@ inline void WalkGameStates(Engine& engine, const std::function<void(int)>& step,
     tap("PauseOverlay(Clone)/Settings Button");
     check("settings");
     tap("SettingsOverlay(Clone)/Back Button");
+    tap("Dictionary Button");
+    check("dictionary");
+    tap("DictionaryOverlay(Clone)/Back Button");
     tap("Play Button");
 
     game->GameOver();
     step(90);
     check("game over");
+    // The review lists the long word among the missed ones: kana, kanji and meaning side by side.
     tap("GameOverOverlay(Clone)/Review Button");
+    step(27);
     check("review");
     tap("ReviewOverlay(Clone)/Close Button");
 

@@ -1,7 +1,7 @@
 #pragma once
 // The layout check every screen passes: each shown text lies inside its own rect and inside the
-// canvas, is drawn large enough to read, texts of different panels do not overlap, and nothing is
-// drawn outside the canvas.
+// canvas, is drawn large enough to read, no two labels' texts overlap (in one row as much as across
+// panels), and nothing is drawn outside the canvas.
 // It reads a frame's draw list; how large a text is laid out comes from the caller (estimated
 // without a window, measured with its fonts in one). The window's test adds contrast from pixels.
 
@@ -13,7 +13,6 @@
 
 #include "platform/core/DrawList.h"
 #include "platform/core/Object.h"
-#include "platform/core/ui/Image.h"
 
 namespace kf::test {
 
@@ -58,13 +57,6 @@ inline float OverlapArea(const Rect& a, const Rect& b) {
     float w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
     float h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
     return w > 0.0f && h > 0.0f ? w * h : 0.0f;
-}
-
-// What a text stands on: the nearest object, itself or above, with a picture.
-inline const Object* PanelOf(const Object* o) {
-    for (const Object* p = o; p; p = p->Parent())
-        if (p->GetComponent<Image>()) return p;
-    return o;
 }
 
 // The texts a player sees: not hidden under a mostly opaque item drawn after them (an overlay's
@@ -113,8 +105,9 @@ inline std::vector<std::string> LayoutFaults(const DrawList& list, const TextSiz
     }
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j) {
-            const Object* a = PanelOf(texts[i].item->object);
-            if (a && a == PanelOf(texts[j].item->object)) continue;
+            // Items of one object are one label's text; any two labels must keep apart.
+            const Object* a = texts[i].item->object;
+            if (a && a == texts[j].item->object) continue;
             if (OverlapArea(texts[i].box, texts[j].box) > 4.0f)
                 faults.push_back(Describe(*texts[i].item) + " and " + Describe(*texts[j].item) + " overlap");
         }
