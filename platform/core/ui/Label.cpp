@@ -1,5 +1,6 @@
 #include "platform/core/ui/Label.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/ScreenData.h"
@@ -150,8 +151,12 @@ void Label::Draw(DrawContext& ctx) const {
     if (ctx.TextScale() > 1.0f) {
         float largest = fontSize * ctx.TextScale();
         float lineWidth = ctx.TextWidth(text, largest, bold, richText);
-        // A label that fits its lines itself starts from the larger size and steps down on its own.
-        size = fitsLines ? FittedFontSize(r.w, r.h, lineWidth, ctx.Scale(), largest)
+        // A label that fits its lines itself starts from the larger size and steps down on its own,
+        // but never below what it would draw at without larger text (the steps from the two
+        // starting sizes fall differently).
+        size = fitsLines ? std::max(FittedFontSize(r.w, r.h, lineWidth, ctx.Scale(), largest),
+                                    FittedFontSize(r.w, r.h, ctx.TextWidth(text, fontSize, bold, richText),
+                                                   ctx.Scale()))
                          : LargerFontSize(r.w, r.h, lineWidth, ctx.Scale(), largest);
     } else if (fitsLines) {
         size = FittedFontSize(r.w, r.h, ctx.TextWidth(text, fontSize, bold, richText), ctx.Scale());
