@@ -1,36 +1,7 @@
 #include "menus/Deck.h"
 
 #include "navigation/LevelManager.h"
-#include "net/DeckDetail.h"
-#include "platform/core/Log.h"
-#include "platform/core/Object.h"
-#include "platform/core/ui/Button.h"
 
-void Deck::Created() {
-    if (!kf::BindButton(&Obj(), *this, &Deck::OpenDeck)) kf::Log::Error("Deck row without a button");
-}
-
-void Deck::Fill(const DeckDetail& detail) {
-    deckId = detail.id;
-    deckName = detail.name;
-    author = detail.author;
-    cover_url = detail.cover_url;
-}
-
-void Deck::OpenDeck() {
-    LevelManager* levels = LevelManager::levelManager.Get();
-    if (!levels) return;
-    DeckDetail deck;
-    deck.id = deckId;
-    deck.name = deckName;
-    deck.author = author;
-    deck.cover_url = cover_url;
-    levels->LoadDeck(deck);
-}
-
-void Deck::Describe(kf::Value& out) const {
-    out.Set("deckId", deckId);
-    out.Set("deckName", deckName);
-    out.Set("author", author);
-    out.Set("cover_url", cover_url);
+void Deck::Open(LevelManager& levels, const DeckDetail& deck) {
+    levels.LoadDeck(deck);
 }

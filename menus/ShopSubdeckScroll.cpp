@@ -2,7 +2,6 @@
 
 #include "audio/SFXManager.h"
 #include "menus/ShopSubdeck.h"
-#include "menus/SubdeckRows.h"
 #include "navigation/Screens.h"
 #include "net/APICalls.h"
 #include "net/Loader.h"
@@ -11,32 +10,13 @@
 #include "platform/core/ui/Button.h"
 #include "state/ResponseDetails.h"
 
-void ShopSubdeckScroll::Configure(const kf::ComponentSettings& s) {
-    rowTemplate = s.Template("rowTemplate");
-}
-
-void ShopSubdeckScroll::Start() {
-    scrollContent = Obj().FindChild("Content");
+void ShopSubdeckScroll::BindScreen() {
     if (!kf::BindButton(Obj().GetEngine().Find("Back Button", true), *this,
                         &ShopSubdeckScroll::ReloadSearchResults))
         kf::Log::Error("The catalogue deck screen has no \"Back Button\"");
-    subdecksList = GetSubdeckDetails();
-    subdeck_rows::SizeContent(Obj(), scrollContent.Get(), subdecksList.size());
-    DisplayDecks();
 }
 
-std::vector<SubdeckDetail> ShopSubdeckScroll::GetSubdeckDetails() {
-    return subdeck_rows::Read();
-}
-
-void ShopSubdeckScroll::DisplayDecks() {
-    subdeck_rows::Display(
-        scrollContent.Get(), rowTemplate, subdecksList,
-        [this](kf::Object& row, const SubdeckDetail& detail) { SetSubdeckDetails(row, detail); });
-}
-
-void ShopSubdeckScroll::SetSubdeckDetails(kf::Object& row, const SubdeckDetail& detail) {
-    subdeck_rows::SetTitleAndCount(row, detail);
+void ShopSubdeckScroll::SetRecord(kf::Object& row, const SubdeckDetail& detail) {
     if (auto* record = row.GetComponent<ShopSubdeck>()) record->subdeckId = detail.id;
 }
 
@@ -54,8 +34,4 @@ void ShopSubdeckScroll::ReloadSearchResults() {
     StartRoutine(
         api->SendGetRequest(api->CatalogueUrl(ResponseDetails::categoryQuery, ResponseDetails::searchQuery),
                             APICalls::DECK_LIST, search ? Screens::SEARCH_RESULTS : Screens::SHOP_RESULTS));
-}
-
-void ShopSubdeckScroll::Describe(kf::Value& out) const {
-    out.Set("subdecksList", static_cast<int>(subdecksList.size()));
 }

@@ -3,25 +3,13 @@
 // screen's "Back Button" repeats the catalogue request that led here, so the results are built
 // again from fresh data.
 
-#include <vector>
+#include "menus/SubdeckList.h"
 
-#include "net/SubdeckDetail.h"
-#include "platform/core/Component.h"
-#include "platform/core/Ref.h"
-#include "platform/core/ScreenData.h"
-
-class ShopSubdeckScroll : public kf::Component {
+class ShopSubdeckScroll : public SubdeckList {
   public:
-    kf::TemplateRef rowTemplate;
-    std::vector<SubdeckDetail> subdecksList;
-    kf::Ref<kf::Object> scrollContent;
-
-    void Configure(const kf::ComponentSettings& settings) override;
-    void Start() override;
-    void Describe(kf::Value& out) const override;
-
-    std::vector<SubdeckDetail> GetSubdeckDetails();
-    void DisplayDecks();
-    void SetSubdeckDetails(kf::Object& row, const SubdeckDetail& detail);
     void ReloadSearchResults();
+
+  protected:
+    void BindScreen() override;
+    void SetRecord(kf::Object& row, const SubdeckDetail& detail) override;
 };

@@ -193,15 +193,21 @@ TEST_F(DeckListTest, ARowOpensItsDeckInTheLibraryOrInTheCatalogue) {
         const char* row;
         std::string url;
         const char* next;
+        bool library;
     };
     ResponseDetails::categoryQuery = "Music";
     for (const Case& c :
-         {Case{"4-Library", "DeckRow(Clone)", "/game/userdecks/2.json?page=1", "4a-Deck"},
-          Case{"5c-Shop Results", "ShopDeckRow(Clone)", "/game/decks/2.json", "5d-Shop Deck"}}) {
+         {Case{"4-Library", "DeckRow(Clone)", "/game/userdecks/2.json?page=1", "4a-Deck", true},
+          Case{"5c-Shop Results", "ShopDeckRow(Clone)", "/game/decks/2.json", "5d-Shop Deck", false}}) {
         SCOPED_TRACE(c.screen);
         ResponseDetails::decksJSON = Decks(2);
         Load(c.screen);
         AnswerCovers(404);
+        // Each list's rows carry its own record, under its own name: a lookup of the library's
+        // records never finds the catalogue's.
+        EXPECT_EQ(engine->FindComponents<Deck>().size(), c.library ? 2u : 0u);
+        EXPECT_EQ(engine->FindComponents<ShopDeck>().size(), c.library ? 0u : 2u);
+        EXPECT_EQ(Rows(c.row)[1]->GetComponent<DeckRecord>()->TypeName(), c.library ? "Deck" : "ShopDeck");
         Clips();
         engine->Tap(*Rows(c.row)[1]);
         EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});

@@ -11,8 +11,10 @@
 #include "menus/AddToLibrary.h"
 #include "menus/Group.h"
 #include "menus/ShopSubdeck.h"
+#include "menus/ShopSubdeckScroll.h"
 #include "menus/Subdeck.h"
 #include "menus/SubdeckLoader.h"
+#include "menus/SubdeckScroll.h"
 #include "navigation/Screens.h"
 #include "net/Loader.h"
 #include "platform/core/ui/Image.h"
@@ -104,12 +106,17 @@ TEST_F(DeckScreenTest, SubdeckRowsStandInOneColumnWithTitlesAsTextAndTheirCounts
         EXPECT_EQ(title->PlainText(), "<b>Verbs</b>");
         EXPECT_EQ(Text("DeckTitle"), "JLPT N5");
         EXPECT_EQ(Text("Author"), "Aki");
+        // Each screen's list is its own type: a lookup of the library's never finds the catalogue's.
+        EXPECT_EQ(engine->FindComponents<SubdeckScroll>().size(), library ? 1u : 0u);
+        EXPECT_EQ(engine->FindComponents<ShopSubdeckScroll>().size(), library ? 0u : 1u);
         if (library) {
             EXPECT_EQ(LabelIn(rows[1], "WordCount"), "0");
             EXPECT_EQ(rows[2]->GetComponent<Subdeck>()->subdeckId, 72);
             continue;
         }
         // The catalogue row: the check icon in place of its count, and a tap that does nothing.
+        EXPECT_EQ(rows[2]->GetComponent<ShopSubdeck>()->subdeckId, 72);
+        EXPECT_EQ(rows[2]->GetComponent<Subdeck>(), nullptr);
         EXPECT_EQ(LabelIn(rows[0], "WordCount"), "");
         EXPECT_EQ(rows[0]->FindChild("WordCount")->GetComponent<kf::Image>()->color, (kf::Color{0, 0, 0, 0}));
         EXPECT_EQ(rows[0]->FindChild("Check")->GetComponent<kf::Image>()->Sprite(),
