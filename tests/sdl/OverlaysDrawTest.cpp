@@ -20,35 +20,13 @@
 namespace kf::test {
 namespace {
 
-struct Size {
-    int width;
-    int height;
-};
-
-class OverlaysDraw : public WindowLayout, public ::testing::WithParamInterface<Size> {
+class OverlaysDraw : public GameWindowLayout {
   protected:
-    void OpenWindow() {
-        RegisterGameComponents();
-        RegisterStartGameOp();
-        engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
-        WindowOptions options;
-        options.width = GetParam().width;
-        options.height = GetParam().height;
-        front = std::make_unique<SdlFrontEnd>(*engine, options);
-        ASSERT_TRUE(front->Ok()) << front->Error();
-        ASSERT_STREQ(front->VideoDriver(), "x11");
-        Log::TakeErrors();
-    }
     void OpenGame() {
         OpenWindow();
         if (HasFatalFailure()) return;
         StartGameOp("challenge", WordsBody(SampleWords(25)));
         Frames(150);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine->Step(FRAME);
-        front->AfterFrame();
     }
     void TapNamed(const std::string& path) {
         Object* o = engine->Find(path);
@@ -183,11 +161,8 @@ TEST_P(OverlaysDraw, TutorialPopupsAreDrawnLegiblyOverTheField) {
     EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, OverlaysDraw, ::testing::Values(Size{1280, 720}, Size{1920, 1080}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Windows, OverlaysDraw,
+                         ::testing::Values(WindowSize{1280, 720}, WindowSize{1920, 1080}), WindowSizeName);
 
 }  // namespace
 }  // namespace kf::test

@@ -49,39 +49,21 @@ TEST_F(WindowTest, EveryScreenLoadsAndDrawsWithoutAnErrorLine) {
     }
 }
 
-struct Size {
-    int width;
-    int height;
-};
-
 struct LookCase {
     const char* name;
     bool largeText;
     bool highContrast;
 };
 
-class ScreensLayout : public WindowLayout, public ::testing::WithParamInterface<std::tuple<Size, LookCase>> {
+class ScreensLayout : public GameWindowBase,
+                      public ::testing::WithParamInterface<std::tuple<WindowSize, LookCase>> {
   protected:
     void OpenWindow() {
-        RegisterGameComponents();
-        RegisterStartGameOp();
-        engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
         const auto& [size, look] = GetParam();
+        OpenGameWindow(size);
         engine->Prefs().SetInt(Look::LARGE_TEXT_KEY, look.largeText ? 1 : 0);
         engine->Prefs().SetInt(Look::HIGH_CONTRAST_KEY, look.highContrast ? 1 : 0);
         if (look.highContrast) minContrast = HighContrast::MIN_CONTRAST;
-        WindowOptions options;
-        options.width = size.width;
-        options.height = size.height;
-        front = std::make_unique<SdlFrontEnd>(*engine, options);
-        ASSERT_TRUE(front->Ok()) << front->Error();
-        ASSERT_STREQ(front->VideoDriver(), "x11");
-        Log::TakeErrors();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine->Step(FRAME);
-        front->AfterFrame();
     }
 };
 
@@ -124,13 +106,13 @@ TEST_P(ScreensLayout, TheGameScreenPassesTheLayoutCheckInEveryState) {
                 contrasts[contrasts.size() / 2], contrasts.size());
 }
 
-std::string LayoutName(const ::testing::TestParamInfo<std::tuple<Size, LookCase>>& info) {
-    const Size& size = std::get<0>(info.param);
+std::string LayoutName(const ::testing::TestParamInfo<std::tuple<WindowSize, LookCase>>& info) {
+    const WindowSize& size = std::get<0>(info.param);
     return std::to_string(size.width) + "x" + std::to_string(size.height) + std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreensLayout,
-                         ::testing::Combine(::testing::Values(Size{1280, 720}, Size{1920, 1080}),
+                         ::testing::Combine(::testing::Values(WindowSize{1280, 720}, WindowSize{1920, 1080}),
                                             ::testing::Values(LookCase{"AsMade", false, false},
                                                               LookCase{"LargeText", true, false},
                                                               LookCase{"HighContrast", false, true},

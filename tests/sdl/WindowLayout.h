@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/GameComponents.h"
+#include "app/StartGameOp.h"
 #include "platform/sdl/TextCache.h"
 #include "tests/layout/LayoutCheck.h"
 #include "tests/sdl/WindowFixture.h"
@@ -126,6 +128,46 @@ class WindowLayout : public WindowTest {
 
     std::vector<double> contrasts;  // every text's figure, for the closing report of a run
     double minContrast = 4.5;       // 7 in the high-contrast theme
+};
+
+// The window sizes the game's own screens are checked at: a test's parameter, named "1280x720".
+struct WindowSize {
+    int width;
+    int height;
+};
+
+inline std::string WindowSizeName(const ::testing::TestParamInfo<WindowSize>& info) {
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+// The game's own screens in a window of a given size, with the game's components and its start
+// operation.
+class GameWindowBase : public WindowLayout {
+  protected:
+    void OpenGameWindow(WindowSize size) {
+        RegisterGameComponents();
+        RegisterStartGameOp();
+        engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
+        WindowOptions options;
+        options.width = size.width;
+        options.height = size.height;
+        front = std::make_unique<SdlFrontEnd>(*engine, options);
+        ASSERT_TRUE(front->Ok()) << front->Error();
+        ASSERT_STREQ(front->VideoDriver(), "x11");
+        Log::TakeErrors();
+    }
+    // Steps `n` frames and shows the last.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            engine->Step(FRAME);
+        front->AfterFrame();
+    }
+};
+
+// A window at the test parameter's size.
+class GameWindowLayout : public GameWindowBase, public ::testing::WithParamInterface<WindowSize> {
+  protected:
+    void OpenWindow() { OpenGameWindow(GetParam()); }
 };
 
 }  // namespace kf::test
