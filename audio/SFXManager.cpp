@@ -103,11 +103,16 @@ void SFXManager::Update() {
         player->PlayOneShot(c.clip);
 }
 
-void SFXManager::PlaySound(const std::string& clip) {
-    SFXManager* manager = item.Get();
-    if (!manager) return;
+kf::AudioPlayer* SFXManager::EffectsPlayer(SFXManager*& manager) {
+    manager = item.Get();
+    if (!manager) return nullptr;
     if (!manager->SFX) manager->FetchPlayer();
-    kf::AudioPlayer* player = manager->SFX.Get();
+    return manager->SFX.Get();
+}
+
+void SFXManager::PlaySound(const std::string& clip) {
+    SFXManager* manager = nullptr;
+    kf::AudioPlayer* player = EffectsPlayer(manager);
     if (!player) return;
     player->clip = clip;
     player->SetVolume(manager->defaultVolume * GetSFXVolume(clip));
@@ -115,10 +120,8 @@ void SFXManager::PlaySound(const std::string& clip) {
 }
 
 void SFXManager::PlayDelayed(const std::string& clip, double delay) {
-    SFXManager* manager = item.Get();
-    if (!manager) return;
-    if (!manager->SFX) manager->FetchPlayer();
-    kf::AudioPlayer* player = manager->SFX.Get();
+    SFXManager* manager = nullptr;
+    kf::AudioPlayer* player = EffectsPlayer(manager);
     if (!player) return;
     player->clip = clip;
     player->PlayDelayed(delay);

@@ -71,6 +71,9 @@ class SFXManager : public kf::Component {
 
   private:
     void FetchPlayer();
+    // The current manager (set in `manager`) and its effects player, found on first use; null
+    // when there is no manager or it has no such player.
+    static kf::AudioPlayer* EffectsPlayer(SFXManager*& manager);
     void TakeStoredVolume();
     bool duplicate = false;
 };
