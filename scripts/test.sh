@@ -22,7 +22,9 @@ run_suite() {
   cmake --build "$dir" -j "$JOBS"
   echo "== test $dir"
   # Window tests need an X server: run the whole suite on a private Xvfb display.
-  xvfb-run -a -s "-screen 0 1920x1080x24" \
+  # -noreset: the X server would otherwise reset whenever its last window closes, and a test
+  # opening the next one then would not reach it.
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 600
 }
 
