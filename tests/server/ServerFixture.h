@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -28,6 +30,19 @@ class ServerFixture : public ::testing::Test {
     // Creates an account with a fresh e-mail address and returns its login token.
     std::string NewPlayer(std::string* emailOut = nullptr, const std::string& password = "correct horse");
     static std::string AppHeader() { return std::string("Bearer ") + ServerProcess::API_TOKEN; }
+
+    // Wrong logins sent side by side: `threads` threads each send `perThread`, `guess(n)` sending
+    // guess n (0 to threads × perThread - 1).
+    struct Guesses {
+        int refused = 0;     // answers that refused the login
+        std::string odd;     // the first answer that was no login answer at all, for the message
+        double seconds = 0;  // from the first guess sent to the last answer
+    };
+    static Guesses GuessSideBySide(int threads, int perThread,
+                                   const std::function<HttpsClient::Answer(int n)>& guess);
+    // The most password checks the login throttle lets one client have in `seconds` of guessing:
+    // the free ones, then one each time its doubling delay has run out.
+    static size_t MostChecksIn(double seconds);
 
     static std::unique_ptr<ServerProcess> server;
     static std::unique_ptr<HttpsClient> client;

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -24,19 +26,20 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// A loopback socket listening on a port of the kernel's choosing, for the balancer to take over:
+// the port stays ours from the moment it is chosen, so no other test can take it in between.
+int ListeningSocket(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+    port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd, 128) == 0 &&
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
         port = ntohs(address.sin_port);
     }
-    ::close(fd);
-    return port;
+    return fd;
 }
 
 std::string HaproxyBinary() {
@@ -76,17 +79,18 @@ class ServerReplicaTest : public ServerFixture {
         fs::copy(dirA / "tls", dirB / "tls", fs::copy_options::recursive);
         ca = (dirA / "tls" / "ca.pem").string();
 
-        portA = FreePort();
-        portB = FreePort();
         a = std::make_unique<ServerProcess>(dirA);
         b = std::make_unique<ServerProcess>(dirB);
         // Started together on an empty database: one migrates and seeds, the other waits for it.
+        // Each takes a free port itself; a restarted replica comes back on the one it had.
         bool startedA = false;
-        std::thread other([&] { startedA = a->Start(ReplicaFlags(portA)); });
-        bool startedB = b->Start(ReplicaFlags(portB));
+        std::thread other([&] { startedA = a->Start(ReplicaFlags(0)); });
+        bool startedB = b->Start(ReplicaFlags(0));
         other.join();
         ASSERT_TRUE(startedA) << a->Log();
         ASSERT_TRUE(startedB) << b->Log();
+        portA = a->Port();
+        portB = b->Port();
         StartBalancer();
     }
 
@@ -102,15 +106,21 @@ class ServerReplicaTest : public ServerFixture {
         }
     }
 
+    // Port 0: any free port.
     std::vector<std::string> ReplicaFlags(int port) const {
-        return {"--database", database, "--port", std::to_string(port), "--trusted-proxy", "127.0.0.1"};
+        std::vector<std::string> flags = {"--database", database, "--trusted-proxy", "127.0.0.1"};
+        if (port != 0) flags.insert(flags.end(), {"--port", std::to_string(port)});
+        return flags;
     }
 
     void StartBalancer() {
         balancerDir = MakeTempDir();
         std::ofstream(balancerDir / "site.pem") << std::ifstream(dirA / "tls" / "server.pem").rdbuf()
                                                 << std::ifstream(dirA / "tls" / "server.key").rdbuf();
-        balancerPort = FreePort();
+        // The balancer listens on a socket it is handed (as this descriptor), already bound.
+        constexpr int LISTENER = 7;
+        int listener = ListeningSocket(balancerPort);
+        ASSERT_GT(balancerPort, 0) << std::strerror(errno);
         std::ofstream(balancerDir / "haproxy.cfg")
             << "global\n"
                "  maxconn 512\n"
@@ -119,12 +129,15 @@ class ServerReplicaTest : public ServerFixture {
                "  timeout connect 2s\n"
                "  timeout client 30s\n"
                "  timeout server 30s\n"
+               // A replica busy on a loaded machine may answer its check slowly; only one that
+               // refuses the connection (killed) is taken out at once.
+               "  timeout check 10s\n"
                "  option forwardfor\n"
                "  retries 3\n"
                "  option redispatch\n"
                "frontend game\n"
-               "  bind 127.0.0.1:"
-            << balancerPort << " ssl crt " << (balancerDir / "site.pem").string()
+               "  bind fd@"
+            << LISTENER << " ssl crt " << (balancerDir / "site.pem").string()
             << "\n"
                "  default_backend replicas\n"
                "backend replicas\n"
@@ -147,8 +160,11 @@ class ServerReplicaTest : public ServerFixture {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        ASSERT_EQ(posix_spawn(&balancer, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_adddup2(&actions, listener, LISTENER);
+        int spawned = posix_spawn(&balancer, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
+        ::close(listener);
+        ASSERT_EQ(spawned, 0);
         // Ready once both replicas are seen healthy: every address answers through it.
         lb = std::make_unique<HttpsClient>("https://127.0.0.1:" + std::to_string(balancerPort), ca);
         for (int i = 0; i < 100 && !BothUp(); ++i)
@@ -219,20 +235,10 @@ TEST_F(ServerReplicaTest, WrongLoginsThroughTheBalancerShareOneBudget) {
     guesser.From("127.0.0.5");
     constexpr int THREADS = 10;
     constexpr int GUESSES = 15;
-    std::atomic<int> refused{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < GUESSES; ++i) {
-                auto answer = guesser.Login("guessed@school.example",
-                                            "guess " + std::to_string(t * GUESSES + i), AppHeader());
-                if (answer.Json().value("error", "") == "2000") ++refused;
-            }
-        });
-    }
-    for (auto& thread : threads)
-        thread.join();
-    EXPECT_EQ(refused, THREADS * GUESSES);
+    Guesses guesses = GuessSideBySide(THREADS, GUESSES, [&](int n) {
+        return guesser.Login("guessed@school.example", "guess " + std::to_string(n), AppHeader());
+    });
+    EXPECT_EQ(guesses.refused, THREADS * GUESSES) << guesses.odd;
     std::string logA = a->Log();
     std::string logB = b->Log();
     // Both replicas took guesses, and between them checked no more than one server alone would.
@@ -240,7 +246,9 @@ TEST_F(ServerReplicaTest, WrongLoginsThroughTheBalancerShareOneBudget) {
               0u);
     EXPECT_GT(Count(logB, "login failed for player") + Count(logB, "login refused without a password check"),
               0u);
-    EXPECT_LE(Count(logA, "login failed for player") + Count(logB, "login failed for player"), 8u)
+    EXPECT_LE(Count(logA, "login failed for player") + Count(logB, "login failed for player"),
+              MostChecksIn(guesses.seconds))
+        << guesses.seconds << " s\n"
         << logA << logB;
     EXPECT_NE((logA + logB).find("from 127.0.0.5"), std::string::npos);
     HttpsClient owner = *lb;

@@ -204,36 +204,24 @@ TEST_F(ServerSecurityTest, GuessesFromOneClientNeverLockTheOwnerOut) {
     guesser.From("127.0.0.5");
     constexpr int THREADS = 10;
     constexpr int GUESSES = 15;
-    std::atomic<int> refused{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < GUESSES; ++i) {
-                // Each guess claims another client; from a peer that is not a trusted proxy the
-                // claim is not believed.
-                int n = t * GUESSES + i;
-                std::string body = json{{"email", email}, {"password", "guess " + std::to_string(n)}}.dump();
-                auto answer = guesser
-                                  .Request("POST", guesser.Base() + "/game/login_api_user.json",
-                                           {"Content-Type: application/json",
-                                            "Expect:", "HTTP_AUTHORIZATION: " + AppHeader(),
-                                            "X-Forwarded-For: 10.1." + std::to_string(n / 200) + "." +
-                                                std::to_string(n % 200 + 1)},
-                                           &body)
-                                  .Json();
-                if (answer.value("error", "") == "2000") ++refused;
-            }
-        });
-    }
-    for (auto& thread : threads)
-        thread.join();
-    EXPECT_EQ(refused, THREADS * GUESSES);
+    Guesses guesses = GuessSideBySide(THREADS, GUESSES, [&](int n) {
+        // Each guess claims another client; from a peer that is not a trusted proxy the claim is
+        // not believed.
+        std::string body = json{{"email", email}, {"password", "guess " + std::to_string(n)}}.dump();
+        return guesser.Request(
+            "POST", guesser.Base() + "/game/login_api_user.json",
+            {"Content-Type: application/json", "Expect:", "HTTP_AUTHORIZATION: " + AppHeader(),
+             "X-Forwarded-For: 10.1." + std::to_string(n / 200) + "." + std::to_string(n % 200 + 1)},
+            &body);
+    });
+    EXPECT_EQ(guesses.refused, THREADS * GUESSES) << guesses.odd;
     // Most of the guesses were never checked: the delay after the first few was still running.
+    // However slowly a loaded machine sent them, no more were checked than the delays allow.
     auto log = server->Log();
     size_t checked = 0;
     for (size_t at = 0; (at = log.find("login failed for player", at)) != std::string::npos; ++at)
         ++checked;
-    EXPECT_LE(checked, 8u) << log;
+    EXPECT_LE(checked, MostChecksIn(guesses.seconds)) << guesses.seconds << " s\n" << log;
     EXPECT_NE(log.find("login refused without a password check"), std::string::npos);
     // The guesser waits, even with the right password; the owner, elsewhere, does not.
     EXPECT_EQ(guesser.Login(email, "the right one", AppHeader()).Json().value("success", true), false);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A throw-away PostgreSQL cluster for the server's tests, on 127.0.0.1 and a free port.
+# A throw-away PostgreSQL cluster for the server's tests, reached through a socket in its own
+# folder: no TCP port, so nothing else on the machine can take its address from it.
 #   postgres-cluster.sh start STATE   makes and starts it; STATE gets its URL and folder
 #   postgres-cluster.sh stop STATE    stops it and removes its folder
 # Exits 77 when PostgreSQL's server programs are not installed (scripts/setup.sh installs them).
@@ -36,12 +37,14 @@ if [ "$(id -u)" -eq 0 ]; then
     chown nobody:nogroup "$dir"
     as_owner() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 fi
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-# Trust on loopback only: the cluster lives for one test run and holds nothing.
+# The port only names the socket file in that folder.
+port=5432
+# Trust, on the folder's socket only: the cluster lives for one test run and holds nothing.
 as_owner "$bin/initdb" -D "$dir/data" -U kanafall --auth=trust --no-sync -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
 # Speed over durability: nothing here outlives the run.
 as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-    -o "-h 127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+    -o "-h '' -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
     start >/dev/null || { cat "$dir/server.log" >&2; rm -rf "$dir"; exit 1; }
-printf 'postgresql://kanafall@127.0.0.1:%s/postgres\n%s\n%s\n' "$port" "$dir" "$bin" >"$state"
+# A socket folder as the URL's host, its slashes escaped.
+printf 'postgresql://kanafall@%s:%s/postgres\n%s\n%s\n' "${dir//\//%2F}" "$port" "$dir" "$bin" >"$state"
