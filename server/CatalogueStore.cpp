@@ -79,29 +79,29 @@ bool CatalogueStore::DeckExists(int64_t deckId) {
     return SingleInt(database, "SELECT 1 FROM decks WHERE id = ?1", deckId).has_value();
 }
 
-bool CatalogueStore::InLibrary(int64_t playerId, int64_t deckId) {
+bool CatalogueStore::Finds(const char* sql, int64_t playerId, int64_t id) {
     auto connection = database.Acquire();
-    auto query = connection.Prepare("SELECT 1 FROM library WHERE player_id = ?1 AND deck_id = ?2");
-    query.Bind(1, playerId).Bind(2, deckId);
+    auto query = connection.Prepare(sql);
+    query.Bind(1, playerId).Bind(2, id);
     return query.Step();
+}
+
+bool CatalogueStore::InLibrary(int64_t playerId, int64_t deckId) {
+    return Finds("SELECT 1 FROM library WHERE player_id = ?1 AND deck_id = ?2", playerId, deckId);
 }
 
 bool CatalogueStore::SubdeckInLibrary(int64_t playerId, int64_t subdeckId) {
-    auto connection = database.Acquire();
-    auto query = connection.Prepare(
+    return Finds(
         "SELECT 1 FROM subdecks s JOIN library l ON l.deck_id = s.deck_id AND l.player_id = ?1 "
-        "WHERE s.id = ?2");
-    query.Bind(1, playerId).Bind(2, subdeckId);
-    return query.Step();
+        "WHERE s.id = ?2",
+        playerId, subdeckId);
 }
 
 bool CatalogueStore::GroupInLibrary(int64_t playerId, int64_t groupId) {
-    auto connection = database.Acquire();
-    auto query = connection.Prepare(
+    return Finds(
         "SELECT 1 FROM word_groups g JOIN subdecks s ON s.id = g.subdeck_id "
-        "JOIN library l ON l.deck_id = s.deck_id AND l.player_id = ?1 WHERE g.id = ?2");
-    query.Bind(1, playerId).Bind(2, groupId);
-    return query.Step();
+        "JOIN library l ON l.deck_id = s.deck_id AND l.player_id = ?1 WHERE g.id = ?2",
+        playerId, groupId);
 }
 
 std::vector<CatalogueStore::Subdeck> CatalogueStore::Subdecks(int64_t deckId) {

@@ -70,6 +70,9 @@ class CatalogueStore {
     std::optional<std::vector<unsigned char>> Cover(int64_t deckId);
 
   private:
+    // Whether the fixed query `sql`, given the player as ?1 and another id as ?2, finds a row.
+    bool Finds(const char* sql, int64_t playerId, int64_t id);
+
     Database& database;
 };
 
