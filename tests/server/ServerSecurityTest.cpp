@@ -223,8 +223,23 @@ TEST_F(ServerSecurityTest, GuessesFromOneClientNeverLockTheOwnerOut) {
         ++checked;
     EXPECT_LE(checked, MostChecksIn(guesses.seconds)) << guesses.seconds << " s\n" << log;
     EXPECT_NE(log.find("login refused without a password check"), std::string::npos);
-    // The guesser waits, even with the right password; the owner, elsewhere, does not.
-    EXPECT_EQ(guesser.Login(email, "the right one", AppHeader()).Json().value("success", true), false);
+    // The guesser waits, even with the right password. It is sent right after a guess the server
+    // refused with more than a second of the guesser's delay still to run, so that it falls inside
+    // the delay however the guessing above happened to end. Such a refusal comes at the latest just
+    // after the next check the throttle allows (a second or two of guessing); the bound on the loop
+    // is only there to end it if the throttle never answers that way.
+    bool tried = false;
+    for (int i = 0; i < 20000 && !tried; ++i) {
+        size_t seen = server->Log().size();
+        guesser.Login(email, "one more guess", AppHeader());
+        std::string added = server->Log().substr(seen);
+        size_t at = added.rfind("next check in ");
+        if (at == std::string::npos || std::stoi(added.substr(at + 14)) < 2) continue;
+        EXPECT_EQ(guesser.Login(email, "the right one", AppHeader()).Json().value("success", true), false);
+        tried = true;
+    }
+    EXPECT_TRUE(tried) << "no guess was refused with two seconds or more of delay to run";
+    // The owner, elsewhere, does not wait.
     HttpsClient owner = *client;
     owner.From("127.0.0.6");
     auto login = owner.Login(email, "the right one", AppHeader()).Json();
