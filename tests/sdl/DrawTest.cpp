@@ -270,28 +270,40 @@ TEST_F(WindowTest, DownloadedPicturesDrawAndBadOnesAreLoggedNotCrashed) {
 }
 
 // Size attributes that the number patterns admit but that are no numbers: the sprite keeps a
-// square shape and still draws, rather than failing the frame.
+// square shape and still draws, rather than failing the frame. One window shows every case, each
+// picture on a screen of its own under a name of its own (a window closed and opened again within
+// a test may find the X server resetting itself).
 TEST_F(WindowTest, SvgSpritesWithSizesThatAreNoNumbersStillDraw) {
-    for (const char* size :
-         {R"(viewBox="0 0 . 1")", R"(width="1000000000000000000000000000000000000000000000000" height="1")",
-          R"(width="." height="e")"}) {
-        SCOPED_TRACE(size);
-        std::ofstream(screens.Dir() / "Odd.svg")
-            << "<svg xmlns=\"http://www.w3.org/2000/svg\" " << size
+    const char* sizes[] = {R"(viewBox="0 0 . 1")",
+                           R"(width="1000000000000000000000000000000000000000000000000" height="1")",
+                           R"(width="." height="e")"};
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        const std::string name = "Odd" + std::to_string(i);
+        std::ofstream(screens.Dir() / (name + ".svg"))
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" " << sizes[i]
             << "><rect x=\"-1e6\" y=\"-1e6\" width=\"2e6\" height=\"2e6\" fill=\"#ff0000\"/></svg>";
-        Open(R"({"objects": [
+        const std::string screen = R"({"objects": [
           {"name": "Cam", "components": [{"type": "Camera", "halfHeight": 5, "background": [0, 0, 0, 1]}]},
           {"name": "Odd", "position": [0, 0], "size": [4, 2],
-           "components": [{"type": "Image", "sprite": "Odd", "preserveAspect": true}]}
-        ]})");
+           "components": [{"type": "Image", "sprite": ")" +
+                                   name +
+                                   R"(", "preserveAspect": true}]}
+        ]})";
+        if (i == 0) {
+            Open(screen);
+        } else {
+            screens.Write(name, screen);
+            ASSERT_TRUE(engine->LoadScreen(name));
+            engine->Step(FRAME);
+            front->AfterFrame();
+        }
         ASSERT_NO_THROW(Capture());
         // 108 pixels a world unit: a 2 x 2 square in the middle of the 4 x 2 rect.
         Rgb centre = At(480, 270);
         EXPECT_GT(centre.r, 200);
         EXPECT_LT(centre.g, 40);
         EXPECT_TRUE(Black(At(480 - 170, 270))) << "the picture keeps its square shape";
-        front.reset();
-        engine.reset();
     }
 }
 

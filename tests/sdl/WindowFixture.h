@@ -16,7 +16,6 @@
 #include "platform/core/Log.h"
 #include "platform/sdl/SdlFrontEnd.h"
 #include "tests/platform/TestScreens.h"
-#include "tests/sdl/X11Display.h"
 
 namespace kf::test {
 
@@ -32,7 +31,6 @@ class WindowTest : public ::testing::Test {
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
-        ASSERT_TRUE(xServer.Open()) << "cannot reach the X server on " << display;
         KeepGlDriverLoaded();
         std::error_code ec;
         std::filesystem::create_directory_symlink(
@@ -42,7 +40,6 @@ class WindowTest : public ::testing::Test {
     void TearDown() override {
         front.reset();
         engine.reset();
-        xServer.Close();
     }
 
     // Mesa's GL driver is opened by libGL and closed again with the window; kept open, the leak
@@ -86,7 +83,6 @@ class WindowTest : public ::testing::Test {
         return n;
     }
 
-    XDisplayHold xServer;  // declared first: closed after every window of the test
     TempScreens screens;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<SdlFrontEnd> front;
