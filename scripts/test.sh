@@ -33,7 +33,10 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 # The soak bot plays fewer games under the sanitizers, which run it many times slower.
 export KANAFALL_SOAK_GAMES=24
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKANAFALL_SANITIZE=ON -DKANAFALL_BUILD_BENCH=OFF -DKANAFALL_WERROR=ON
+# Line tables (-g1) are all the sanitizers' reports need for file and line; full debug information
+# only makes this build slower.
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKANAFALL_SANITIZE=ON \
+  -DKANAFALL_BUILD_BENCH=OFF -DKANAFALL_WERROR=ON
 
 # A short run of every fuzz target on top of its seeds; scripts/fuzz.sh --minutes N runs longer.
 echo "== fuzz"
