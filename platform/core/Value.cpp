@@ -207,32 +207,25 @@ void Write(const Value& v, std::string& out) {
     }
 }
 
-// Builds the tree straight from the parser's events, with its own stack of open containers:
-// nothing here recurses, and text nested deeper than MAX_DEPTH stops the parse.
-class TreeBuilder {
+// Words a refused text the way the JSON library does, so faults read as they always have: the
+// library reads the text again building nothing, stopping where the reader below stopped.
+class FaultFinder {
   public:
     using Json = nlohmann::json;
 
-    Value root;
     std::string error;
 
-    bool null() { return Add(Value()); }
-    bool boolean(bool b) { return Add(Value(b)); }
-    bool number_integer(Json::number_integer_t i) { return Add(Value(static_cast<long long>(i))); }
-    bool number_unsigned(Json::number_unsigned_t u) {
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) return Add(Value(static_cast<double>(u)));
-        return Add(Value(static_cast<long long>(u)));
-    }
-    bool number_float(Json::number_float_t d, const Json::string_t&) { return Add(Value(d)); }
-    bool string(Json::string_t& s) { return Add(Value(std::move(s))); }
-    bool binary(Json::binary_t&) { return false; }  // JSON text has none
-    bool start_object(std::size_t) { return Open(Value::MakeObject()); }
-    bool key(Json::string_t& name) {
-        keys.back() = std::move(name);
-        return true;
-    }
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return Open(); }
+    bool key(Json::string_t&) { return true; }
     bool end_object() { return Close(); }
-    bool start_array(std::size_t) { return Open(Value::MakeArray()); }
+    bool start_array(std::size_t) { return Open(); }
     bool end_array() { return Close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
         error = e.what();
@@ -240,40 +233,369 @@ class TreeBuilder {
     }
 
   private:
-    // The containers still open, outermost first, and for each the name of its next member.
-    std::vector<Value*> open;
-    std::vector<std::string> keys;
-
-    Value* Place(Value v) {
-        if (open.empty()) {
-            root = std::move(v);
-            return &root;
-        }
-        Value& parent = *open.back();
-        return parent.IsArray() ? &parent.Push(std::move(v)) : &parent.Set(keys.back(), std::move(v));
-    }
-    bool Add(Value v) {
-        Place(std::move(v));
-        return true;
-    }
-    // The new container's place stays put while it is open: its parent grows only after it closes.
-    bool Open(Value container) {
-        if (open.size() >= static_cast<std::size_t>(Value::MAX_DEPTH)) {
+    int depth = 0;
+    bool Open() {
+        if (++depth > Value::MAX_DEPTH) {
             error = "nested deeper than " + std::to_string(Value::MAX_DEPTH) + " levels";
             return false;
         }
-        open.push_back(Place(std::move(container)));
-        keys.emplace_back();
         return true;
     }
     bool Close() {
-        open.pop_back();
-        keys.pop_back();
+        --depth;
         return true;
     }
 };
 
+std::string DescribeFault(std::string_view text) {
+    FaultFinder finder;
+    try {
+        nlohmann::json::sax_parse(text.begin(), text.end(), &finder);
+    } catch (const nlohmann::json::exception& e) {
+        finder.error = e.what();
+    }
+    return finder.error.empty() ? "not readable as JSON" : finder.error;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void AppendUtf8(std::uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 }  // namespace
+
+// Reads JSON text into a tree in one pass over its bytes, with its own stack of open containers:
+// nothing here recurses, and text nested deeper than MAX_DEPTH stops the read.
+//
+// Why not the JSON library's reader: at the largest body the game accepts (16 MiB) it took most
+// of a second on its own, whatever the tree cost, as every byte goes through its input adapter and
+// token buffer. This one accepts exactly the texts the library accepts and reads them to the same
+// tree (the JSON fuzz target holds it to that); the library is asked only to word a refusal.
+//
+// The members and items of the containers still open wait on two shared stacks; a container is
+// built at its close at its final size, so small records cost one allocation each, not a chain
+// of regrowths.
+class ValueReader {
+  public:
+    explicit ValueReader(std::string_view text) : p(text.data()), end(text.data() + text.size()) {}
+
+    // False when the text is refused; `depthFault` tells a text nested too deep from a bad one.
+    bool Read(Value& root);
+    bool depthFault = false;
+
+  private:
+    struct Frame {
+        bool object;
+        std::size_t base;  // where its items or members start on their stack
+    };
+
+    const char* p;
+    const char* end;
+    std::vector<Frame> frames;
+    std::vector<Value> items;
+    Value::Members fields;
+
+    void SkipSpace() {
+        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+    }
+    bool Literal(std::string_view word) {
+        if (static_cast<std::size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word)
+            return false;
+        p += word.size();
+        return true;
+    }
+    bool ReadKey();
+    bool ReadString(std::string& out);
+    bool ReadEscape(std::string& out);
+    bool ReadNumber(Value& out);
+    Value CloseArray(std::size_t base);
+    Value CloseObject(std::size_t base);
+};
+
+bool ValueReader::Read(Value& root) {
+    // The library skips a byte order mark at the very start, so this does too.
+    Literal("\xEF\xBB\xBF");
+    Value v;
+    for (;;) {
+        // A value is due.
+        SkipSpace();
+        if (p == end) return false;
+        switch (*p) {
+            case '[':
+            case '{': {
+                if (frames.size() >= static_cast<std::size_t>(Value::MAX_DEPTH)) {
+                    depthFault = true;
+                    return false;
+                }
+                const bool object = *p == '{';
+                ++p;
+                SkipSpace();
+                if (p != end && *p == (object ? '}' : ']')) {
+                    ++p;
+                    v = object ? Value::MakeObject() : Value::MakeArray();
+                    break;
+                }
+                frames.push_back({object, object ? fields.size() : items.size()});
+                if (object && !ReadKey()) return false;
+                continue;
+            }
+            case '"': {
+                std::string s;
+                if (!ReadString(s)) return false;
+                v = Value(std::move(s));
+                break;
+            }
+            case 't':
+                if (!Literal("true")) return false;
+                v = Value(true);
+                break;
+            case 'f':
+                if (!Literal("false")) return false;
+                v = Value(false);
+                break;
+            case 'n':
+                if (!Literal("null")) return false;
+                v = Value();
+                break;
+            default:
+                if (!ReadNumber(v)) return false;
+        }
+        // A value is complete: place it, and close every container that ends after it.
+        for (;;) {
+            if (frames.empty()) {
+                SkipSpace();
+                if (p != end) return false;
+                root = std::move(v);
+                return true;
+            }
+            const Frame frame = frames.back();
+            if (frame.object)
+                fields.back().second = std::move(v);
+            else
+                items.push_back(std::move(v));
+            SkipSpace();
+            if (p == end) return false;
+            if (*p == ',') {
+                ++p;
+                if (frame.object && !ReadKey()) return false;
+                break;
+            }
+            if (*p != (frame.object ? '}' : ']')) return false;
+            ++p;
+            v = frame.object ? CloseObject(frame.base) : CloseArray(frame.base);
+            frames.pop_back();
+        }
+    }
+}
+
+bool ValueReader::ReadKey() {
+    SkipSpace();
+    if (p == end || *p != '"') return false;
+    std::string name;
+    if (!ReadString(name)) return false;
+    SkipSpace();
+    if (p == end || *p != ':') return false;
+    ++p;
+    fields.emplace_back(std::move(name), Value());
+    return true;
+}
+
+// From the opening quote. Control characters must be escaped; bytes that are not UTF-8 are
+// replaced, as the whole text would have had them replaced before a read.
+bool ValueReader::ReadString(std::string& out) {
+    ++p;
+    const char* run = p;
+    bool high = false;
+    for (;;) {
+        if (p == end) return false;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') break;
+        if (c < 0x20) return false;
+        if (c == '\\') {
+            out.append(run, p);
+            ++p;
+            if (!ReadEscape(out)) return false;
+            run = p;
+            continue;
+        }
+        high |= c >= 0x80;
+        ++p;
+    }
+    out.append(run, p);
+    ++p;
+    if (high && !Utf8::IsValid(out)) out = Utf8::Sanitize(out);
+    return true;
+}
+
+// After the backslash.
+bool ValueReader::ReadEscape(std::string& out) {
+    if (p == end) return false;
+    const char c = *p++;
+    switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            out += c;
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return false;
+    }
+    auto hex4 = [&](std::uint32_t& cp) {
+        if (end - p < 4) return false;
+        cp = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = HexDigit(p[i]);
+            if (d < 0) return false;
+            cp = (cp << 4) | static_cast<std::uint32_t>(d);
+        }
+        p += 4;
+        return true;
+    };
+    std::uint32_t cp = 0;
+    if (!hex4(cp)) return false;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // a low surrogate alone
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        std::uint32_t low = 0;
+        if (!Literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    AppendUtf8(cp, out);
+    return true;
+}
+
+// Integers that fit 64 signed bits stay integers; any other number is a double, and one too large
+// for a double is refused.
+bool ValueReader::ReadNumber(Value& out) {
+    const char* start = p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (p == end || !IsDigit(*p)) return false;
+    const char* digits = p;
+    if (*p == '0')
+        ++p;
+    else
+        while (p != end && IsDigit(*p))
+            ++p;
+    const char* integerEnd = p;
+    bool integer = true;
+    if (p != end && *p == '.') {
+        ++p;
+        if (p == end || !IsDigit(*p)) return false;
+        while (p != end && IsDigit(*p))
+            ++p;
+        integer = false;
+    }
+    const char* exponent = nullptr;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        exponent = p;
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        if (p == end || !IsDigit(*p)) return false;
+        while (p != end && IsDigit(*p))
+            ++p;
+        integer = false;
+    }
+    if (integer && integerEnd - digits <= 19) {
+        // Nineteen digits always fit 64 unsigned bits.
+        std::uint64_t u = 0;
+        for (const char* d = digits; d != integerEnd; ++d)
+            u = u * 10 + static_cast<std::uint64_t>(*d - '0');
+        constexpr auto MAX = static_cast<std::uint64_t>(INT64_MAX);
+        if (!negative && u <= MAX) {
+            out = Value(static_cast<long long>(u));
+            return true;
+        }
+        if (negative && u <= MAX + 1) {
+            out = Value(u == MAX + 1 ? static_cast<long long>(INT64_MIN) : -static_cast<long long>(u));
+            return true;
+        }
+    }
+    double d = 0;
+    const auto [last, ec] = std::from_chars(start, p, d);
+    if (ec == std::errc::result_out_of_range) {
+        // Too small for a double reads as zero; too large is refused. Which it is shows in where
+        // the first significant digit sits, once the exponent has moved the point.
+        const char* mantissaEnd = exponent ? exponent - 1 : p;
+        const char* first = digits;
+        while (first != mantissaEnd && (*first == '0' || *first == '.'))
+            ++first;
+        // A zero is never out of range, so `first` is a significant digit.
+        long long order = first < integerEnd ? integerEnd - first : integerEnd + 1 - first;
+        if (exponent) {
+            const char* e = exponent;
+            const bool down = *e == '-';
+            if (*e == '+' || *e == '-') ++e;
+            long long shift = 0;
+            for (; e != p && shift < 1000000000000LL; ++e)
+                shift = shift * 10 + (*e - '0');
+            order += down ? -shift : shift;
+        }
+        if (order > 0) return false;
+        d = negative ? -0.0 : 0.0;
+    } else if (ec != std::errc() || last != p || !std::isfinite(d)) {
+        return false;
+    }
+    out = Value(d);
+    return true;
+}
+
+Value ValueReader::CloseArray(std::size_t base) {
+    Value::Array array(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(base)),
+                       std::make_move_iterator(items.end()));
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(base), items.end());
+    return Value(std::move(array));
+}
+
+Value ValueReader::CloseObject(std::size_t base) {
+    Value::Object object;
+    object.Reserve(fields.size() - base);
+    for (auto it = fields.begin() + static_cast<std::ptrdiff_t>(base); it != fields.end(); ++it)
+        object.Put(std::move(it->first), std::move(it->second));
+    fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(base), fields.end());
+    return Value(std::move(object));
+}
 
 // --- Objects ------------------------------------------------------------------------------------
 
@@ -288,6 +610,12 @@ struct Value::Object::Index {
         while (slots[i] != 0)
             i = (i + 1) & mask;
         slots[i] = static_cast<std::uint32_t>(position + 1);
+    }
+    // The slot that holds `key`, or else the free slot where it would go.
+    std::size_t Probe(const Members& members, std::string_view key) const {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = HashName(key) & mask;; i = (i + 1) & mask)
+            if (slots[i] == 0 || members[slots[i] - 1].first == key) return i;
     }
 };
 
@@ -317,13 +645,8 @@ const Value* Value::Object::Find(std::string_view key) const {
             if (name == key) return &item;
         return nullptr;
     }
-    const std::size_t mask = index->slots.size() - 1;
-    for (std::size_t i = HashName(key) & mask;; i = (i + 1) & mask) {
-        const std::uint32_t slot = index->slots[i];
-        if (slot == 0) return nullptr;
-        const auto& member = members[slot - 1];
-        if (member.first == key) return &member.second;
-    }
+    const std::uint32_t slot = index->slots[index->Probe(members, key)];
+    return slot == 0 ? nullptr : &members[slot - 1].second;
 }
 
 Value* Value::Object::Find(std::string_view key) {
@@ -331,22 +654,48 @@ Value* Value::Object::Find(std::string_view key) {
 }
 
 Value& Value::Object::Set(std::string_view key, Value value) {
-    if (Value* existing = Find(key)) {
-        *existing = std::move(value);
-        return *existing;
+    return Put(key, std::move(value));
+}
+
+// One hash a member: the probe that looks for the name also finds the slot for a new one.
+template <class Name>
+Value& Value::Object::Put(Name&& name, Value value) {
+    const std::string_view key(name);
+    if (!index) {
+        for (auto& [other, item] : members)
+            if (other == key) {
+                item = std::move(value);
+                return item;
+            }
+        members.emplace_back(std::forward<Name>(name), std::move(value));
+        if (members.size() > LINEAR_MEMBERS) Reindex(members.size());
+        return members.back().second;
     }
-    members.emplace_back(std::string(key), std::move(value));
-    if (index && members.size() * 2 <= index->slots.size())
-        index->Insert(members, members.size() - 1);
-    else if (members.size() > LINEAR_MEMBERS)
-        Reindex();
+    const std::size_t i = index->Probe(members, key);
+    if (const std::uint32_t slot = index->slots[i]) {
+        Value& item = members[slot - 1].second;
+        item = std::move(value);
+        return item;
+    }
+    members.emplace_back(std::forward<Name>(name), std::move(value));
+    if (members.size() * 2 > index->slots.size())
+        Reindex(members.size());
+    else
+        index->slots[i] = static_cast<std::uint32_t>(members.size());
     return members.back().second;
 }
 
-void Value::Object::Reindex() {
+void Value::Object::Reserve(std::size_t count) {
+    members.reserve(members.size() + count);
+    if (members.size() + count > LINEAR_MEMBERS && (!index || (members.size() + count) * 2 > index->slots.size())) {
+        Reindex(members.size() + count);
+    }
+}
+
+void Value::Object::Reindex(std::size_t expected) {
     // Four slots a member, so the table fills to half only after the members double again.
     std::size_t capacity = 32;
-    while (capacity < members.size() * 4)
+    while (capacity < std::max(expected, members.size()) * 4)
         capacity *= 2;
     if (!index) index = std::make_unique<Index>();
     index->slots.assign(capacity, 0);
@@ -358,8 +707,9 @@ void Value::Object::Reindex() {
 
 Value::Value(Members m) : data(Object{}) {
     auto& object = std::get<Object>(data);
+    object.Reserve(m.size());
     for (auto& [key, item] : m)
-        object.Set(key, std::move(item));
+        object.Put(std::move(key), std::move(item));
 }
 
 std::int64_t Value::AsInt(std::int64_t fallback) const {
@@ -428,24 +778,19 @@ std::string Value::Dump() const {
 }
 
 std::optional<Value> Value::Parse(std::string_view text, std::string* error) {
-    // Broken UTF-8 from outside is read with the bad bytes replaced rather than refused.
-    std::string clean;
-    if (!Utf8::IsValid(text)) {
-        clean = Utf8::Sanitize(text);
-        text = clean;
+    ValueReader reader(text);
+    Value root;
+    if (reader.Read(root)) return root;
+    if (error) {
+        if (reader.depthFault) {
+            *error = "nested deeper than " + std::to_string(MAX_DEPTH) + " levels";
+        } else {
+            // Broken UTF-8 is read with the bad bytes replaced, so the fault is found in the
+            // mended text.
+            *error = DescribeFault(Utf8::IsValid(text) ? std::string(text) : Utf8::Sanitize(text));
+        }
     }
-    TreeBuilder builder;
-    bool whole = false;
-    try {
-        whole = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const nlohmann::json::exception& e) {
-        builder.error = e.what();
-    }
-    if (!whole) {
-        if (error) *error = builder.error.empty() ? "not readable as JSON" : builder.error;
-        return std::nullopt;
-    }
-    return std::move(builder.root);
+    return std::nullopt;
 }
 
 }  // namespace kf

@@ -92,6 +92,8 @@ class Value {
     bool operator==(const Value& other) const { return data == other.data; }
 
   private:
+    friend class ValueReader;
+
     // The members in their order, and past a handful of them a hash table of their positions,
     // so a body with a million members is read in linear time with no second copy of the names.
     class Object {
@@ -109,11 +111,16 @@ class Value {
         const Value* Find(std::string_view key) const;
         Value* Find(std::string_view key);
         Value& Set(std::string_view key, Value value);
+        template <class Name>
+        Value& Put(Name&& name, Value value);
+        // Room for `count` more members, their table included.
+        void Reserve(std::size_t count);
         bool operator==(const Object& other) const { return members == other.members; }
 
       private:
         struct Index;
-        void Reindex();
+        // Builds the table afresh, with room for `expected` members.
+        void Reindex(std::size_t expected);
         Members members;
         std::unique_ptr<Index> index;
     };
