@@ -288,20 +288,21 @@ void AppendUtf8(std::uint32_t cp, std::string& out) {
 
 }  // namespace
 
-// Reads JSON text into a tree in one pass over its bytes, with its own stack of open containers:
-// nothing here recurses, and text nested deeper than MAX_DEPTH stops the read.
+// Reads JSON text into a tree, with its own stack of open containers: nothing here recurses, and
+// text nested deeper than MAX_DEPTH stops the read.
 //
 // Why not the JSON library's reader: at the largest body the game accepts (16 MiB) it took most
 // of a second on its own, whatever the tree cost, as every byte goes through its input adapter and
 // token buffer. This one accepts exactly the texts the library accepts and reads them to the same
 // tree (the JSON fuzz target holds it to that); the library is asked only to word a refusal.
 //
-// The members and items of the containers still open wait on two shared stacks; a container is
-// built at its close at its final size, so small records cost one allocation each, not a chain
-// of regrowths.
+// A quick first pass counts the items or members of every container, so each is made at its final
+// size: a huge array is written once instead of regrown and copied, a record costs one
+// allocation, and a huge object's table is built once.
 class ValueReader {
   public:
-    explicit ValueReader(std::string_view text) : p(text.data()), end(text.data() + text.size()) {}
+    explicit ValueReader(std::string_view text)
+        : start(text.data()), p(text.data()), end(text.data() + text.size()) {}
 
     // False when the text is refused; `depthFault` tells a text nested too deep from a bad one.
     bool Read(Value& root);
@@ -309,15 +310,26 @@ class ValueReader {
 
   private:
     struct Frame {
+        Value* container;  // stays put while open: its parent grows only after it closes
         bool object;
-        std::size_t base;  // where its items or members start on their stack
     };
 
+    const char* const start;
     const char* p;
     const char* end;
+    Value* root = nullptr;
     std::vector<Frame> frames;
-    std::vector<Value> items;
-    Value::Members fields;
+    std::string name;  // of the member whose value is due
+    // Where each container of two or more items or members opens, and how many it holds, in
+    // text order (one of a single item needs no room made, and deep single nesting is the
+    // costliest shape). Counted, not checked: a broken text may leave them wrong, and they are
+    // only room made ahead.
+    struct Count {
+        std::size_t at;  // from the start of the text
+        std::size_t items;
+    };
+    std::vector<Count> counts;
+    std::size_t nextCount = 0;
 
     void SkipSpace() {
         while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
@@ -329,18 +341,82 @@ class ValueReader {
         p += word.size();
         return true;
     }
+    void CountItems();
+    std::size_t CountAt(const char* open);
+    template <class T>
+    Value& Place(T&& v);
     bool ReadKey();
     bool ReadString(std::string& out);
     bool ReadEscape(std::string& out);
-    bool ReadNumber(Value& out);
-    Value CloseArray(std::size_t base);
-    Value CloseObject(std::size_t base);
+    bool ReadNumber();
 };
 
-bool ValueReader::Read(Value& root) {
+void ValueReader::CountItems() {
+    // The open containers, each with its place in `counts`: taken when it opens, so the counts
+    // stay in text order, and given back at its close when it holds one item or none and nothing
+    // inside it was kept.
+    std::vector<std::size_t> open;
+    auto close = [&] {
+        Count& count = counts[open.back()];
+        if (count.items > 0)
+            ++count.items;  // commas counted so far
+        else if (open.back() + 1 == counts.size())
+            counts.pop_back();
+        open.pop_back();
+    };
+    for (const char* q = p; q != end; ++q) {
+        const char c = *q;
+        switch (c) {
+            case '"':
+                for (++q; q != end && *q != '"'; ++q)
+                    if (*q == '\\' && ++q == end) return;
+                if (q == end) return;
+                break;
+            case '[':
+            case '{':
+                if (open.size() >= static_cast<std::size_t>(Value::MAX_DEPTH)) return;
+                open.push_back(counts.size());
+                counts.push_back({static_cast<std::size_t>(q - start), 0});
+                break;
+            case ']':
+            case '}':
+                if (open.empty()) return;
+                close();
+                break;
+            case ',':
+                if (!open.empty()) ++counts[open.back()].items;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+std::size_t ValueReader::CountAt(const char* open) {
+    const auto at = static_cast<std::size_t>(open - start);
+    while (nextCount < counts.size() && counts[nextCount].at < at)
+        ++nextCount;
+    if (nextCount < counts.size() && counts[nextCount].at == at) return counts[nextCount++].items;
+    return 0;
+}
+
+// Made where it belongs: the root, the open array's next item or the open object's member.
+template <class T>
+Value& ValueReader::Place(T&& v) {
+    if (frames.empty()) {
+        *root = Value(std::forward<T>(v));
+        return *root;
+    }
+    Value& parent = *frames.back().container;
+    if (!frames.back().object) return parent.items.emplace_back(std::forward<T>(v));
+    return parent.object.Put(std::move(name), Value(std::forward<T>(v)));
+}
+
+bool ValueReader::Read(Value& into) {
+    root = &into;
     // The library skips a byte order mark at the very start, so this does too.
     Literal("\xEF\xBB\xBF");
-    Value v;
+    CountItems();
     for (;;) {
         // A value is due.
         SkipSpace();
@@ -353,61 +429,56 @@ bool ValueReader::Read(Value& root) {
                     return false;
                 }
                 const bool object = *p == '{';
+                const std::size_t count = CountAt(p);
                 ++p;
+                Value& container = Place(object ? Value::MakeObject() : Value::MakeArray());
                 SkipSpace();
                 if (p != end && *p == (object ? '}' : ']')) {
                     ++p;
-                    v = object ? Value::MakeObject() : Value::MakeArray();
                     break;
                 }
-                frames.push_back({object, object ? fields.size() : items.size()});
+                if (object)
+                    container.object.Reserve(count);
+                else
+                    container.items.reserve(count);
+                frames.push_back({&container, object});
                 if (object && !ReadKey()) return false;
                 continue;
             }
             case '"': {
                 std::string s;
                 if (!ReadString(s)) return false;
-                v = Value(std::move(s));
+                Place(std::move(s));
                 break;
             }
             case 't':
                 if (!Literal("true")) return false;
-                v = Value(true);
+                Place(true);
                 break;
             case 'f':
                 if (!Literal("false")) return false;
-                v = Value(false);
+                Place(false);
                 break;
             case 'n':
                 if (!Literal("null")) return false;
-                v = Value();
+                Place(nullptr);
                 break;
             default:
-                if (!ReadNumber(v)) return false;
+                if (!ReadNumber()) return false;
         }
-        // A value is complete: place it, and close every container that ends after it.
+        // A value is complete: close every container that ends after it.
         for (;;) {
-            if (frames.empty()) {
-                SkipSpace();
-                if (p != end) return false;
-                root = std::move(v);
-                return true;
-            }
-            const Frame frame = frames.back();
-            if (frame.object)
-                fields.back().second = std::move(v);
-            else
-                items.push_back(std::move(v));
             SkipSpace();
+            if (frames.empty()) return p == end;
             if (p == end) return false;
+            const bool object = frames.back().object;
             if (*p == ',') {
                 ++p;
-                if (frame.object && !ReadKey()) return false;
+                if (object && !ReadKey()) return false;
                 break;
             }
-            if (*p != (frame.object ? '}' : ']')) return false;
+            if (*p != (object ? '}' : ']')) return false;
             ++p;
-            v = frame.object ? CloseObject(frame.base) : CloseArray(frame.base);
             frames.pop_back();
         }
     }
@@ -416,12 +487,11 @@ bool ValueReader::Read(Value& root) {
 bool ValueReader::ReadKey() {
     SkipSpace();
     if (p == end || *p != '"') return false;
-    std::string name;
+    name.clear();
     if (!ReadString(name)) return false;
     SkipSpace();
     if (p == end || *p != ':') return false;
     ++p;
-    fields.emplace_back(std::move(name), Value());
     return true;
 }
 
@@ -507,8 +577,8 @@ bool ValueReader::ReadEscape(std::string& out) {
 
 // Integers that fit 64 signed bits stay integers; any other number is a double, and one too large
 // for a double is refused.
-bool ValueReader::ReadNumber(Value& out) {
-    const char* start = p;
+bool ValueReader::ReadNumber() {
+    const char* token = p;
     const bool negative = *p == '-';
     if (negative) ++p;
     if (p == end || !IsDigit(*p)) return false;
@@ -544,16 +614,16 @@ bool ValueReader::ReadNumber(Value& out) {
             u = u * 10 + static_cast<std::uint64_t>(*d - '0');
         constexpr auto MAX = static_cast<std::uint64_t>(INT64_MAX);
         if (!negative && u <= MAX) {
-            out = Value(static_cast<long long>(u));
+            Place(static_cast<long long>(u));
             return true;
         }
         if (negative && u <= MAX + 1) {
-            out = Value(u == MAX + 1 ? static_cast<long long>(INT64_MIN) : -static_cast<long long>(u));
+            Place(u == MAX + 1 ? static_cast<long long>(INT64_MIN) : -static_cast<long long>(u));
             return true;
         }
     }
     double d = 0;
-    const auto [last, ec] = std::from_chars(start, p, d);
+    const auto [last, ec] = std::from_chars(token, p, d);
     if (ec == std::errc::result_out_of_range) {
         // Too small for a double reads as zero; too large is refused. Which it is shows in where
         // the first significant digit sits, once the exponent has moved the point.
@@ -577,24 +647,8 @@ bool ValueReader::ReadNumber(Value& out) {
     } else if (ec != std::errc() || last != p || !std::isfinite(d)) {
         return false;
     }
-    out = Value(d);
+    Place(d);
     return true;
-}
-
-Value ValueReader::CloseArray(std::size_t base) {
-    Value::Array array(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(base)),
-                       std::make_move_iterator(items.end()));
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(base), items.end());
-    return Value(std::move(array));
-}
-
-Value ValueReader::CloseObject(std::size_t base) {
-    Value::Object object;
-    object.Reserve(fields.size() - base);
-    for (auto it = fields.begin() + static_cast<std::ptrdiff_t>(base); it != fields.end(); ++it)
-        object.Put(std::move(it->first), std::move(it->second));
-    fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(base), fields.end());
-    return Value(std::move(object));
 }
 
 // --- Objects ------------------------------------------------------------------------------------
@@ -687,7 +741,8 @@ Value& Value::Object::Put(Name&& name, Value value) {
 
 void Value::Object::Reserve(std::size_t count) {
     members.reserve(members.size() + count);
-    if (members.size() + count > LINEAR_MEMBERS && (!index || (members.size() + count) * 2 > index->slots.size())) {
+    if (members.size() + count > LINEAR_MEMBERS &&
+        (!index || (members.size() + count) * 2 > index->slots.size())) {
         Reindex(members.size() + count);
     }
 }
@@ -705,69 +760,175 @@ void Value::Object::Reindex(std::size_t expected) {
 
 // --- Values -------------------------------------------------------------------------------------
 
-Value::Value(Members m) : data(Object{}) {
-    auto& object = std::get<Object>(data);
+Value::Value(Members m) : kind(Kind::Object), object() {
     object.Reserve(m.size());
     for (auto& [key, item] : m)
         object.Put(std::move(key), std::move(item));
 }
 
+Value::Value(const Value& other) : kind(other.kind) {
+    switch (kind) {
+        case Kind::Null:
+            break;
+        case Kind::Bool:
+            flag = other.flag;
+            break;
+        case Kind::Int:
+            integer = other.integer;
+            break;
+        case Kind::Double:
+            number = other.number;
+            break;
+        case Kind::String:
+            new (&text) std::string(other.text);
+            break;
+        case Kind::Array:
+            new (&items) Array(other.items);
+            break;
+        case Kind::Object:
+            new (&object) Object(other.object);
+            break;
+    }
+}
+
+Value::Value(Value&& other) noexcept {
+    Adopt(std::move(other));
+}
+
+Value& Value::operator=(const Value& other) {
+    if (this != &other) *this = Value(other);
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        // `other` may live inside this value: take it out before letting go of the old.
+        Value taken(std::move(other));
+        if (kind >= Kind::String) Release();
+        Adopt(std::move(taken));
+    }
+    return *this;
+}
+
+void Value::Adopt(Value&& other) noexcept {
+    kind = other.kind;
+    switch (kind) {
+        case Kind::Null:
+            return;
+        case Kind::Bool:
+            flag = other.flag;
+            return;
+        case Kind::Int:
+            integer = other.integer;
+            return;
+        case Kind::Double:
+            number = other.number;
+            return;
+        case Kind::String:
+            new (&text) std::string(std::move(other.text));
+            break;
+        case Kind::Array:
+            new (&items) Array(std::move(other.items));
+            break;
+        case Kind::Object:
+            new (&object) Object(std::move(other.object));
+            break;
+    }
+    other.Release();
+}
+
+void Value::Release() noexcept {
+    switch (kind) {
+        case Kind::String:
+            text.~basic_string();
+            break;
+        case Kind::Array:
+            items.~Array();
+            break;
+        case Kind::Object:
+            object.~Object();
+            break;
+        default:
+            break;
+    }
+    kind = Kind::Null;
+}
+
+bool Value::operator==(const Value& other) const {
+    if (kind != other.kind) return false;
+    switch (kind) {
+        case Kind::Null:
+            return true;
+        case Kind::Bool:
+            return flag == other.flag;
+        case Kind::Int:
+            return integer == other.integer;
+        case Kind::Double:
+            return number == other.number;
+        case Kind::String:
+            return text == other.text;
+        case Kind::Array:
+            return items == other.items;
+        case Kind::Object:
+            return object == other.object;
+    }
+    return false;
+}
+
 std::int64_t Value::AsInt(std::int64_t fallback) const {
-    if (IsInt()) return std::get<std::int64_t>(data);
-    return fallback;
+    return IsInt() ? integer : fallback;
 }
 
 double Value::AsNumber(double fallback) const {
-    if (IsInt()) return static_cast<double>(std::get<std::int64_t>(data));
-    if (std::holds_alternative<double>(data)) return std::get<double>(data);
+    if (kind == Kind::Int) return static_cast<double>(integer);
+    if (kind == Kind::Double) return number;
     return fallback;
 }
 
 const std::string& Value::AsString() const {
-    return IsString() ? std::get<std::string>(data) : EMPTY_STRING;
+    return IsString() ? text : EMPTY_STRING;
 }
 const Value::Array& Value::Items() const {
-    return IsArray() ? std::get<Array>(data) : EMPTY_ARRAY;
+    return IsArray() ? items : EMPTY_ARRAY;
 }
 const Value::Members& Value::Fields() const {
-    return IsObject() ? std::get<Object>(data).Items() : EMPTY_MEMBERS;
+    return IsObject() ? object.Items() : EMPTY_MEMBERS;
 }
 
 std::size_t Value::Size() const {
-    if (IsArray()) return Items().size();
-    if (IsObject()) return Fields().size();
+    if (IsArray()) return items.size();
+    if (IsObject()) return object.Items().size();
     return 0;
 }
 
 const Value& Value::operator[](std::size_t index) const {
-    const auto& items = Items();
-    return index < items.size() ? items[index] : NULL_VALUE;
+    const auto& list = Items();
+    return index < list.size() ? list[index] : NULL_VALUE;
 }
 
 const Value* Value::Find(std::string_view key) const {
-    return IsObject() ? std::get<Object>(data).Find(key) : nullptr;
+    return IsObject() ? object.Find(key) : nullptr;
 }
 
 Value* Value::Find(std::string_view key) {
-    return IsObject() ? std::get<Object>(data).Find(key) : nullptr;
+    return IsObject() ? object.Find(key) : nullptr;
 }
 
 Value& Value::Set(std::string_view key, Value value) {
-    if (!IsObject()) data = Object{};
-    return std::get<Object>(data).Set(key, std::move(value));
+    if (!IsObject()) *this = Value(Object{});
+    return object.Set(key, std::move(value));
 }
 
 Value& Value::Push(Value value) {
-    if (!IsArray()) data = Array{};
-    auto& items = std::get<Array>(data);
+    if (!IsArray()) *this = Value(Array{});
     items.push_back(std::move(value));
     return items.back();
 }
 
 Value::Members Value::TakeFields() && {
     if (!IsObject()) return {};
-    Members out = std::move(std::get<Object>(data)).Take();
-    data = std::monostate{};
+    Members out = std::move(object).Take();
+    Release();
     return out;
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace kf {
@@ -23,29 +22,30 @@ class Value {
     // into without bound, and no tree the game reads needs more.
     static constexpr int MAX_DEPTH = 128;
 
-    Value() = default;
+    Value() {}
     Value(std::nullptr_t) {}
-    Value(bool b) : data(b) {}
-    Value(int i) : data(static_cast<std::int64_t>(i)) {}
-    Value(long i) : data(static_cast<std::int64_t>(i)) {}
-    Value(long long i) : data(static_cast<std::int64_t>(i)) {}
-    Value(unsigned i) : data(static_cast<std::int64_t>(i)) {}
-    Value(unsigned long i) : data(static_cast<std::int64_t>(i)) {}
-    Value(double d) : data(d) {}
-    Value(float f) : data(static_cast<double>(f)) {}
-    Value(const char* s) : data(std::string(s)) {}
-    Value(std::string s) : data(std::move(s)) {}
-    Value(std::string_view s) : data(std::string(s)) {}
-    Value(Array a) : data(std::move(a)) {}
+    Value(bool b) : kind(Kind::Bool), flag(b) {}
+    Value(int i) : kind(Kind::Int), integer(i) {}
+    Value(long i) : kind(Kind::Int), integer(i) {}
+    Value(long long i) : kind(Kind::Int), integer(i) {}
+    Value(unsigned i) : kind(Kind::Int), integer(i) {}
+    Value(unsigned long i) : kind(Kind::Int), integer(static_cast<std::int64_t>(i)) {}
+    Value(double d) : kind(Kind::Double), number(d) {}
+    Value(float f) : kind(Kind::Double), number(static_cast<double>(f)) {}
+    Value(const char* s) : kind(Kind::String), text(s) {}
+    Value(std::string s) : kind(Kind::String), text(std::move(s)) {}
+    Value(std::string_view s) : kind(Kind::String), text(s) {}
+    Value(Array a) : kind(Kind::Array), items(std::move(a)) {}
     // A repeated name keeps its first place and takes the last value, as Set would.
     Value(Members m);
     template <class T>
-    Value(const std::vector<T>& items) : data(Array{}) {
-        for (const auto& item : items)
-            Push(Value(item));
+    Value(const std::vector<T>& list) : kind(Kind::Array), items() {
+        items.reserve(list.size());
+        for (const auto& item : list)
+            items.emplace_back(item);
     }
     template <class T>
-    Value(const std::map<std::string, T>& map) : data(Object{}) {
+    Value(const std::map<std::string, T>& map) : kind(Kind::Object), object() {
         for (const auto& [key, item] : map)
             Set(key, Value(item));
     }
@@ -53,15 +53,23 @@ class Value {
     static Value MakeObject() { return Value(Object{}); }
     static Value MakeArray() { return Value(Array{}); }
 
-    bool IsNull() const { return std::holds_alternative<std::monostate>(data); }
-    bool IsBool() const { return std::holds_alternative<bool>(data); }
-    bool IsInt() const { return std::holds_alternative<std::int64_t>(data); }
-    bool IsNumber() const { return IsInt() || std::holds_alternative<double>(data); }
-    bool IsString() const { return std::holds_alternative<std::string>(data); }
-    bool IsArray() const { return std::holds_alternative<Array>(data); }
-    bool IsObject() const { return std::holds_alternative<Object>(data); }
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value() {
+        if (kind >= Kind::String) Release();
+    }
 
-    bool AsBool(bool fallback = false) const { return IsBool() ? std::get<bool>(data) : fallback; }
+    bool IsNull() const { return kind == Kind::Null; }
+    bool IsBool() const { return kind == Kind::Bool; }
+    bool IsInt() const { return kind == Kind::Int; }
+    bool IsNumber() const { return kind == Kind::Int || kind == Kind::Double; }
+    bool IsString() const { return kind == Kind::String; }
+    bool IsArray() const { return kind == Kind::Array; }
+    bool IsObject() const { return kind == Kind::Object; }
+
+    bool AsBool(bool fallback = false) const { return IsBool() ? flag : fallback; }
     std::int64_t AsInt(std::int64_t fallback = 0) const;  // integers only
     double AsNumber(double fallback = 0.0) const;         // any number
     const std::string& AsString() const;                  // empty unless a string
@@ -89,7 +97,7 @@ class Value {
     // Parses JSON text; on failure returns nothing and describes the fault in `error`.
     static std::optional<Value> Parse(std::string_view text, std::string* error = nullptr);
 
-    bool operator==(const Value& other) const { return data == other.data; }
+    bool operator==(const Value& other) const;
 
   private:
     friend class ValueReader;
@@ -125,9 +133,24 @@ class Value {
         std::unique_ptr<Index> index;
     };
 
-    explicit Value(Object o) : data(std::move(o)) {}
+    explicit Value(Object o) : kind(Kind::Object), object(std::move(o)) {}
 
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object> data;
+    // Takes over what `other` holds, leaving it null; this holds nothing before.
+    void Adopt(Value&& other) noexcept;
+    void Release() noexcept;  // ends the string, array or object held
+
+    // A tag and one of its kinds in place (40 bytes): short strings and the containers' own
+    // buffers need no allocation of their own, and a move copies a few words.
+    enum class Kind : std::uint8_t { Null, Bool, Int, Double, String, Array, Object };
+    Kind kind = Kind::Null;
+    union {
+        bool flag;
+        std::int64_t integer;
+        double number;
+        std::string text;
+        Array items;
+        Object object;
+    };
 };
 
 }  // namespace kf
