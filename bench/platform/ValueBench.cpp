@@ -74,6 +74,21 @@ BENCHMARK(BM_ParseBody)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Writing the same trees back as text, as the driver writes its answers.
+void BM_DumpBody(benchmark::State& state) {
+    const int shape = static_cast<int>(state.range(0));
+    const auto value = kf::Value::Parse(Shape(shape, static_cast<std::size_t>(state.range(1)) * MIB));
+    state.SetLabel(SHAPE_NAMES[shape]);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = value->Dump();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_DumpBody)->ArgsProduct({{0, 1, 2, 3, 5}, {1, 16}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The words body read as the game reads it: records filled by name through JsonHelper.
 void BM_ReadWordRecords(benchmark::State& state) {
     const std::string text =

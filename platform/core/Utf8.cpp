@@ -1,6 +1,7 @@
 #include "platform/core/Utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace kf::Utf8 {
 namespace {
@@ -64,6 +65,15 @@ std::string Sanitize(std::string_view text) {
 
 bool IsValid(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // Plain ASCII, the common case, eight bytes at a time.
+        std::uint64_t word;
+        if (i + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         std::size_t n = SequenceLength(text, i);
         if (n == 0) return false;
         i += n;

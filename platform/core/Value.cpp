@@ -20,6 +20,9 @@ const Value NULL_VALUE;
 
 // Objects this small are searched member by member: quicker than hashing, and no table to keep.
 constexpr std::size_t LINEAR_MEMBERS = 8;
+// Slots of the table a member when it grows: it fills to half only after the members double
+// again. An object made at a known size takes two a member, a smaller table to miss in.
+constexpr std::size_t GROWN_SLOTS = 4;
 
 // SipHash-1-3 under a key drawn once per run. std::hash has no key, so a hostile server could
 // send names that all fall in one place of the table and make reading a body slow again.
@@ -134,8 +137,14 @@ void WriteString(const std::string& s, std::string& out) {
     }
     static const char HEX[] = "0123456789abcdef";
     out += '"';
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
+    // Runs that need no escape are copied whole.
+    const char* run = s.data();
+    const char* const last = s.data() + s.size();
+    for (const char* q = run; q != last; ++q) {
+        const auto c = static_cast<unsigned char>(*q);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(run, q);
+        run = q + 1;
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -159,15 +168,12 @@ void WriteString(const std::string& s, std::string& out) {
                 out += "\\t";
                 break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += HEX[c >> 4];
-                    out += HEX[c & 0xF];
-                } else {
-                    out += ch;
-                }
+                out += "\\u00";
+                out += HEX[c >> 4];
+                out += HEX[c & 0xF];
         }
     }
+    out.append(run, last);
     out += '"';
 }
 
@@ -722,7 +728,7 @@ Value& Value::Object::Put(Name&& name, Value value) {
                 return item;
             }
         members.emplace_back(std::forward<Name>(name), std::move(value));
-        if (members.size() > LINEAR_MEMBERS) Reindex(members.size());
+        if (members.size() > LINEAR_MEMBERS) Reindex(members.size() * GROWN_SLOTS);
         return members.back().second;
     }
     const std::size_t i = index->Probe(members, key);
@@ -733,7 +739,7 @@ Value& Value::Object::Put(Name&& name, Value value) {
     }
     members.emplace_back(std::forward<Name>(name), std::move(value));
     if (members.size() * 2 > index->slots.size())
-        Reindex(members.size());
+        Reindex(members.size() * GROWN_SLOTS);
     else
         index->slots[i] = static_cast<std::uint32_t>(members.size());
     return members.back().second;
@@ -743,14 +749,13 @@ void Value::Object::Reserve(std::size_t count) {
     members.reserve(members.size() + count);
     if (members.size() + count > LINEAR_MEMBERS &&
         (!index || (members.size() + count) * 2 > index->slots.size())) {
-        Reindex(members.size() + count);
+        Reindex((members.size() + count) * 2);
     }
 }
 
-void Value::Object::Reindex(std::size_t expected) {
-    // Four slots a member, so the table fills to half only after the members double again.
+void Value::Object::Reindex(std::size_t slotsWanted) {
     std::size_t capacity = 32;
-    while (capacity < std::max(expected, members.size()) * 4)
+    while (capacity < slotsWanted)
         capacity *= 2;
     if (!index) index = std::make_unique<Index>();
     index->slots.assign(capacity, 0);

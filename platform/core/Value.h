@@ -127,8 +127,8 @@ class Value {
 
       private:
         struct Index;
-        // Builds the table afresh, with room for `expected` members.
-        void Reindex(std::size_t expected);
+        // Builds the table afresh with at least this many slots.
+        void Reindex(std::size_t slotsWanted);
         Members members;
         std::unique_ptr<Index> index;
     };
