@@ -53,6 +53,73 @@ TEST(ValueTest, DumpsNumbersAndStringsInOneFixedForm) {
     }
 }
 
+// The reader's grammar, edge by edge: what it reads, as what, and what it refuses.
+TEST(ValueTest, ReadsExactlyTheJsonGrammar) {
+    struct Case {
+        std::string text;
+        const char* dump;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {" {\"a\" : [ 1 , 2 ] , \"b\":{ }, \"c\":[ ]}\r\n\t", R"({"a":[1,2],"b":{},"c":[]})"},
+        {"\xEF\xBB\xBF[1]", "[1]"},  // a byte order mark at the very start
+        {"{\"a\":1,\"b\":2,\"a\":3}", R"({"a":3,"b":2})"},
+        // Integers that fit 64 signed bits stay integers; past them they are doubles.
+        {"[9223372036854775807,-9223372036854775808]", "[9223372036854775807,-9223372036854775808]"},
+        {"9223372036854775808", "9.223372036854776e+18"},
+        {"-9223372036854775809", "-9.223372036854776e+18"},
+        {"18446744073709551616", "1.8446744073709552e+19"},
+        {"[-0,-0.0,1E2,1.5e+3,25e-1,0.5]", "[0,-0.0,100.0,1500.0,2.5,0.5]"},
+        {"[1e-400,-1e-400]", "[0.0,-0.0]"},  // too small reads as zero
+        {"\"\\u00e9\\ud83d\\ude00\\/\\\"\\\\\\b\\f\\n\\r\\t\"", "\"é😀/\\\"\\\\\\b\\f\\n\\r\\t\""},
+        {"\"\\u0000\"", "\"\\u0000\""},
+        {"[true,false,null]", "[true,false,null]"},
+        {"", nullptr},
+        {"  ", nullptr},
+        {"[1,]", nullptr},
+        {"{\"a\":1,}", nullptr},
+        {"[01]", nullptr},
+        {"[1.]", nullptr},
+        {"[.5]", nullptr},
+        {"[+1]", nullptr},
+        {"[-]", nullptr},
+        {"[1e]", nullptr},
+        {"[1e+]", nullptr},
+        {"1e400", nullptr},  // too large for a double
+        {"[tru]", nullptr},
+        {"nul", nullptr},
+        {"NaN", nullptr},
+        {"[1] x", nullptr},
+        {"[1 2]", nullptr},
+        {"{1:2}", nullptr},
+        {"{\"a\" 1}", nullptr},
+        {"{\"a\":}", nullptr},
+        {"\"\\ud800\"", nullptr},  // a surrogate half alone
+        {"\"\\udc00\"", nullptr},
+        {"\"\\ud800\\u0041\"", nullptr},
+        {"\"\\u00g0\"", nullptr},
+        {"\"\\x\"", nullptr},
+        {"\"a\nb\"", nullptr},  // control characters must be escaped
+        {"\"abc", nullptr},
+        {"[1]\xEF\xBB\xBF", nullptr},
+        {"\xEF\xBB[1]", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        const auto v = Value::Parse(c.text, &error);
+        if (c.dump) {
+            ASSERT_TRUE(v) << error;
+            EXPECT_EQ(v->Dump(), c.dump);
+        } else {
+            EXPECT_FALSE(v) << v->Dump();
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    EXPECT_TRUE(Value::Parse("9223372036854775807")->IsInt());
+    EXPECT_FALSE(Value::Parse("9223372036854775808")->IsInt());
+    EXPECT_TRUE(Value::Parse("-0")->IsInt());
+}
+
 TEST(ValueTest, BrokenTextIsReportedOrMendedNeverThrown) {
     std::string error;
     EXPECT_FALSE(Value::Parse("{\"a\":", &error));
