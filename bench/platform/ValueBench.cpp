@@ -45,8 +45,13 @@ std::string Shape(int shape, std::size_t bytes) {
             });
         case 4:  // nesting far past the limit: refused early
             return std::string(bytes / 2, '[') + std::string(bytes / 2, ']');
-        default:  // one long string of kana
-        {
+        case 6: {  // a flat array cut short: refused only at its very end
+            std::string text = Shape(2, bytes);
+            text.pop_back();
+            return text;
+        }
+        case 5:  // one long string of kana
+        default: {
             std::string text = "[\"";
             while (text.size() + 5 < bytes)
                 text += "ね";
@@ -56,21 +61,23 @@ std::string Shape(int shape, std::size_t bytes) {
 }
 
 const char* SHAPE_NAMES[] = {"one object, many members", "many word records",     "flat array",
-                             "nested at the limit",      "nested past the limit", "one long string"};
+                             "nested at the limit",      "nested past the limit", "one long string",
+                             "flat array cut short"};
 
 void BM_ParseBody(benchmark::State& state) {
     const int shape = static_cast<int>(state.range(0));
     const std::string text = Shape(shape, static_cast<std::size_t>(state.range(1)) * MIB);
     state.SetLabel(SHAPE_NAMES[shape]);
     for (auto _ : state) {
-        auto v = kf::Value::Parse(text);
+        std::string error;  // asked for, as the driver asks: a refusal is worded too
+        auto v = kf::Value::Parse(text, &error);
         benchmark::DoNotOptimize(v);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetComplexityN(state.range(1));
 }
 BENCHMARK(BM_ParseBody)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 4, 16}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 4, 16}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,5 +1,6 @@
 #include "platform/core/Value.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -253,6 +254,10 @@ class FaultFinder {
     }
 };
 
+// How far into a refused text the library is asked to word the fault: past it, reading the text
+// again would cost as much as reading it did, and the reader gives the place on its own.
+constexpr std::size_t WORDED_FAULT_REACH = 1 << 20;
+
 std::string DescribeFault(std::string_view text) {
     FaultFinder finder;
     try {
@@ -312,6 +317,7 @@ class ValueReader {
 
     // False when the text is refused; `depthFault` tells a text nested too deep from a bad one.
     bool Read(Value& root);
+    std::size_t Offset() const { return static_cast<std::size_t>(p - start); }  // where it stopped
     bool depthFault = false;
 
   private:
@@ -948,12 +954,20 @@ std::optional<Value> Value::Parse(std::string_view text, std::string* error) {
     Value root;
     if (reader.Read(root)) return root;
     if (error) {
+        const std::size_t at = reader.Offset();
         if (reader.depthFault) {
             *error = "nested deeper than " + std::to_string(MAX_DEPTH) + " levels";
+        } else if (at <= WORDED_FAULT_REACH) {
+            // The library stops where the reader stopped, a token at most past it: it is given
+            // that much of the text, mended as the reader mends broken UTF-8.
+            const std::string_view seen = text.substr(0, at + WORDED_FAULT_REACH);
+            *error = DescribeFault(Utf8::IsValid(seen) ? std::string(seen) : Utf8::Sanitize(seen));
         } else {
-            // Broken UTF-8 is read with the bad bytes replaced, so the fault is found in the
-            // mended text.
-            *error = DescribeFault(Utf8::IsValid(text) ? std::string(text) : Utf8::Sanitize(text));
+            const std::string_view before = text.substr(0, at);
+            const std::size_t lineStart = before.rfind('\n') + 1;  // npos + 1 is the start
+            *error = "syntax error at line " +
+                     std::to_string(std::count(before.begin(), before.end(), '\n') + 1) + ", column " +
+                     std::to_string(at - lineStart + 1) + ": not readable as JSON";
         }
     }
     return std::nullopt;
