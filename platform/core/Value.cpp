@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -312,8 +313,12 @@ void AppendUtf8(std::uint32_t cp, std::string& out) {
 // allocation, and a huge object's table is built once.
 class ValueReader {
   public:
+    // A NUL byte ends the text, as it does for the JSON library's reader: what follows one is
+    // never read, and one inside a string leaves the string unended.
     explicit ValueReader(std::string_view text)
-        : start(text.data()), p(text.data()), end(text.data() + text.size()) {}
+        : start(text.data()), p(text.data()), end(text.data() + text.size()) {
+        if (const void* nul = std::memchr(p, '\0', text.size())) end = static_cast<const char*>(nul);
+    }
 
     // False when the text is refused; `depthFault` tells a text nested too deep from a bad one.
     bool Read(Value& root);

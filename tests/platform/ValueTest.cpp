@@ -73,6 +73,9 @@ TEST(ValueTest, ReadsExactlyTheJsonGrammar) {
         {"\"\\u00e9\\ud83d\\ude00\\/\\\"\\\\\\b\\f\\n\\r\\t\"", "\"é😀/\\\"\\\\\\b\\f\\n\\r\\t\""},
         {"\"\\u0000\"", "\"\\u0000\""},
         {"[true,false,null]", "[true,false,null]"},
+        {std::string("[1]\0[2", 6), "[1]"},  // a NUL byte ends the text
+        {std::string("[1\0]", 4), nullptr},
+        {std::string("\"a\0b\"", 5), nullptr},
         {"", nullptr},
         {"  ", nullptr},
         {"[1,]", nullptr},
