@@ -337,6 +337,7 @@ class ValueReader {
     Value* root = nullptr;
     std::vector<Frame> frames;
     std::string name;  // of the member whose value is due
+    std::optional<std::uint64_t> nameHash;
     // Where each container of two or more items or members opens, and how many it holds, in
     // text order (one of a single item needs no room made, and deep single nesting is the
     // costliest shape). Counted, not checked: a broken text may leave them wrong, and they are
@@ -426,7 +427,7 @@ Value& ValueReader::Place(T&& v) {
     }
     Value& parent = *frames.back().container;
     if (!frames.back().object) return parent.items.emplace_back(std::forward<T>(v));
-    return parent.object.Put(std::move(name), Value(std::forward<T>(v)));
+    return parent.object.Put(std::move(name), Value(std::forward<T>(v)), nameHash);
 }
 
 bool ValueReader::Read(Value& into) {
@@ -509,6 +510,9 @@ bool ValueReader::ReadKey() {
     SkipSpace();
     if (p == end || *p != ':') return false;
     ++p;
+    // A large object's table is far bigger than the caches: its slot for the name is fetched
+    // while the value is read.
+    nameHash = frames.back().container->object.Prefetch(name);
     return true;
 }
 
@@ -683,9 +687,9 @@ struct Value::Object::Index {
         slots[i] = static_cast<std::uint32_t>(position + 1);
     }
     // The slot that holds `key`, or else the free slot where it would go.
-    std::size_t Probe(const Members& members, std::string_view key) const {
+    std::size_t Probe(const Members& members, std::string_view key, std::uint64_t hash) const {
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = HashName(key) & mask;; i = (i + 1) & mask)
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask)
             if (slots[i] == 0 || members[slots[i] - 1].first == key) return i;
     }
 };
@@ -716,7 +720,7 @@ const Value* Value::Object::Find(std::string_view key) const {
             if (name == key) return &item;
         return nullptr;
     }
-    const std::uint32_t slot = index->slots[index->Probe(members, key)];
+    const std::uint32_t slot = index->slots[index->Probe(members, key, HashName(key))];
     return slot == 0 ? nullptr : &members[slot - 1].second;
 }
 
@@ -730,7 +734,7 @@ Value& Value::Object::Set(std::string_view key, Value value) {
 
 // One hash a member: the probe that looks for the name also finds the slot for a new one.
 template <class Name>
-Value& Value::Object::Put(Name&& name, Value value) {
+Value& Value::Object::Put(Name&& name, Value&& value, std::optional<std::uint64_t> hash) {
     const std::string_view key(name);
     if (!index) {
         for (auto& [other, item] : members)
@@ -742,7 +746,7 @@ Value& Value::Object::Put(Name&& name, Value value) {
         if (members.size() > LINEAR_MEMBERS) Reindex(members.size() * GROWN_SLOTS);
         return members.back().second;
     }
-    const std::size_t i = index->Probe(members, key);
+    const std::size_t i = index->Probe(members, key, hash ? *hash : HashName(key));
     if (const std::uint32_t slot = index->slots[i]) {
         Value& item = members[slot - 1].second;
         item = std::move(value);
@@ -754,6 +758,13 @@ Value& Value::Object::Put(Name&& name, Value value) {
     else
         index->slots[i] = static_cast<std::uint32_t>(members.size());
     return members.back().second;
+}
+
+std::optional<std::uint64_t> Value::Object::Prefetch(std::string_view key) const {
+    if (!index) return std::nullopt;
+    const std::uint64_t hash = HashName(key);
+    __builtin_prefetch(&index->slots[hash & (index->slots.size() - 1)]);
+    return hash;
 }
 
 void Value::Object::Reserve(std::size_t count) {

@@ -119,8 +119,11 @@ class Value {
         const Value* Find(std::string_view key) const;
         Value* Find(std::string_view key);
         Value& Set(std::string_view key, Value value);
+        // Set, taking the name's hash when it is known already.
         template <class Name>
-        Value& Put(Name&& name, Value value);
+        Value& Put(Name&& name, Value&& value, std::optional<std::uint64_t> hash = std::nullopt);
+        // Starts fetching the name's slot of a large object's table; gives the hash, if any.
+        std::optional<std::uint64_t> Prefetch(std::string_view key) const;
         // Room for `count` more members, their table included.
         void Reserve(std::size_t count);
         bool operator==(const Object& other) const { return members == other.members; }
