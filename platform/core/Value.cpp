@@ -382,32 +382,38 @@ void ValueReader::CountItems() {
             counts.pop_back();
         open.pop_back();
     };
-    for (const char* q = p; q != end; ++q) {
-        const char c = *q;
-        switch (c) {
-            case '"':
-                for (++q; q != end && *q != '"'; ++q)
-                    if (*q == '\\' && ++q == end) return;
-                if (q == end) return;
-                break;
-            case '[':
-            case '{':
-                if (open.size() >= static_cast<std::size_t>(Value::MAX_DEPTH)) return;
-                open.push_back(counts.size());
-                counts.push_back({static_cast<std::size_t>(q - start), 0});
-                break;
-            case ']':
-            case '}':
-                if (open.empty()) return;
-                close();
-                break;
-            case ',':
-                if (!open.empty()) ++counts[open.back()].items;
-                break;
-            default:
-                break;
+    // Stops where the text stops making sense; the reader refuses it there.
+    [&] {
+        for (const char* q = p; q != end; ++q) {
+            const char c = *q;
+            switch (c) {
+                case '"':
+                    for (++q; q != end && *q != '"'; ++q)
+                        if (*q == '\\' && ++q == end) return;
+                    if (q == end) return;
+                    break;
+                case '[':
+                case '{':
+                    if (open.size() >= static_cast<std::size_t>(Value::MAX_DEPTH)) return;
+                    open.push_back(counts.size());
+                    counts.push_back({static_cast<std::size_t>(q - start), 0});
+                    break;
+                case ']':
+                case '}':
+                    if (open.empty()) return;
+                    close();
+                    break;
+                case ',':
+                    if (!open.empty()) ++counts[open.back()].items;
+                    break;
+                default:
+                    break;
+            }
         }
-    }
+    }();
+    // Containers left open in a text cut short are counted too: room for what they hold.
+    while (!open.empty())
+        close();
 }
 
 std::size_t ValueReader::CountAt(const char* open) {
