@@ -329,7 +329,12 @@ class ValueReader {
     struct Frame {
         Value* container;  // stays put while open: its parent grows only after it closes
         bool object;
+        std::size_t counted = 0;  // items the first pass found; room beyond FIRST_ROOM waits
     };
+    // Room made at a container's opening: the counts are not checked, so a text of commas alone
+    // would otherwise reserve gigabytes before it is refused at its second byte. The rest of the
+    // counted room is made once that many items have really been read.
+    static constexpr std::size_t FIRST_ROOM = 4096;
 
     const char* const start;
     const char* p;
@@ -431,8 +436,15 @@ Value& ValueReader::Place(T&& v) {
         *root = Value(std::forward<T>(v));
         return *root;
     }
-    Value& parent = *frames.back().container;
-    if (!frames.back().object) return parent.items.emplace_back(std::forward<T>(v));
+    Frame& frame = frames.back();
+    Value& parent = *frame.container;
+    if (!frame.object) {
+        if (parent.items.size() == FIRST_ROOM && frame.counted > FIRST_ROOM)
+            parent.items.reserve(frame.counted);
+        return parent.items.emplace_back(std::forward<T>(v));
+    }
+    if (parent.object.Items().size() == FIRST_ROOM && frame.counted > FIRST_ROOM)
+        parent.object.Reserve(frame.counted - FIRST_ROOM);
     return parent.object.Put(std::move(name), Value(std::forward<T>(v)), nameHash);
 }
 
@@ -462,10 +474,10 @@ bool ValueReader::Read(Value& into) {
                     break;
                 }
                 if (object)
-                    container.object.Reserve(count);
+                    container.object.Reserve(std::min(count, FIRST_ROOM));
                 else
-                    container.items.reserve(count);
-                frames.push_back({&container, object});
+                    container.items.reserve(std::min(count, FIRST_ROOM));
+                frames.push_back({&container, object, count});
                 if (object && !ReadKey()) return false;
                 continue;
             }
