@@ -29,7 +29,10 @@ class Component : public Referenceable {
 
     virtual void Created() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // The engine keeps a list of the components that update. This base Update, reached by a
+    // component that does not have its own, takes the component off that list: an override must
+    // not call it.
+    virtual void Update() { updates = false; }
     virtual void OnTriggerEnter(Object& other) { (void)other; }
     virtual void OnTap() {}
     // World objects get taps only when one of their components says it wants them.
@@ -71,6 +74,7 @@ class Component : public Referenceable {
     bool enabled = true;
     bool started = false;
     bool configured = false;
+    bool updates = true;  // until the base Update runs
 };
 
 }  // namespace kf

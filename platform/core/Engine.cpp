@@ -226,7 +226,7 @@ Object& Engine::CreateObject(std::string name, Object* parent) {
 }
 
 void Engine::RegisterComponent(Component* component) {
-    components.push_back(component);
+    updating.push_back(component);
     unstarted.push_back(component);
 }
 
@@ -388,7 +388,7 @@ void Engine::RunRemovals() {
             o->EndLife();
             if (o->parent && !seen.count(o->parent)) std::erase(o->parent->children, o);
         }
-        std::erase_if(components, [&](Component* c) { return dropped.count(c) > 0; });
+        std::erase_if(updating, [&](Component* c) { return dropped.count(c) > 0; });
         std::erase_if(unstarted, [&](Component* c) { return dropped.count(c) > 0; });
         std::erase_if(objects, [&](const std::unique_ptr<Object>& o) { return seen.count(o.get()) > 0; });
     }
@@ -602,12 +602,18 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunUpdates() {
-    std::size_t count = components.size();
-    for (std::size_t i = 0; i < count && i < components.size(); ++i) {
-        Component* c = components[i];
+    // Components made during the pass join the end of the list and first update next frame.
+    // One whose Update turned out to be the base's leaves the list after the pass, so the
+    // order of the others is untouched.
+    std::size_t count = updating.size();
+    bool anyLeft = false;
+    for (std::size_t i = 0; i < count && i < updating.size(); ++i) {
+        Component* c = updating[i];
         if (!c->started || !c->enabled || c->object->removing || !c->object->ActiveInHierarchy()) continue;
         c->Update();
+        anyLeft |= !c->updates;
     }
+    if (anyLeft) std::erase_if(updating, [](const Component* c) { return !c->updates; });
 }
 
 void Engine::RunRoutines() {

@@ -191,8 +191,9 @@ class Engine {
     std::unique_ptr<PrefsStore> prefs;
     std::vector<HttpRequest> sentRequests;
     std::vector<std::unique_ptr<Object>> objects;
-    std::vector<Component*> components;  // creation order
-    std::vector<Component*> unstarted;   // creation order; those not started yet
+    // Creation order; all but those found to have no Update of their own.
+    std::vector<Component*> updating;
+    std::vector<Component*> unstarted;  // creation order; those not started yet
     // Counts changes to objects' activity and parents (1 on: a new object's cache is stale).
     std::uint64_t hierarchyChanges = 1;
     std::vector<Object*> pendingRemoval;

@@ -8,16 +8,13 @@
 namespace kf {
 
 Object::Object(Engine& engine, std::string name, std::uint64_t serial)
-    : engine(engine), name(std::move(name)), serial(serial) {}
+    : engine(engine), hierarchyChanges(&engine.hierarchyChanges), name(std::move(name)), serial(serial) {}
 
 Object::~Object() = default;
 
-bool Object::ActiveInHierarchy() const {
-    std::uint64_t now = engine.hierarchyChanges;
-    if (activeCachedAt != now) {
-        activeCached = activeSelf && (!parent || parent->ActiveInHierarchy());
-        activeCachedAt = now;
-    }
+bool Object::ActiveWorkedOut() const {
+    activeCached = activeSelf && (!parent || parent->ActiveInHierarchy());
+    activeCachedAt = *hierarchyChanges;
     return activeCached;
 }
 

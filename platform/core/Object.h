@@ -37,7 +37,9 @@ class Object : public Referenceable {
     bool ActiveSelf() const { return activeSelf; }
     // Cached: the engine counts changes to activity and parents, and a stale answer is worked out
     // again (from the parent's, itself cached).
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const {
+        return activeCachedAt == *hierarchyChanges ? activeCached : ActiveWorkedOut();
+    }
     void SetActive(bool value);
 
     Vec3 LocalPosition() const { return localPosition; }
@@ -97,10 +99,12 @@ class Object : public Referenceable {
 
   private:
     Vec3 PositionUnderParents() const;
+    bool ActiveWorkedOut() const;
     friend class Engine;
     Component& AttachComponent(std::unique_ptr<Component> component, bool runCreated);
 
     Engine& engine;
+    const std::uint64_t* hierarchyChanges;  // the engine's count of activity and parent changes
     std::string name;
     std::string tag;
     std::uint64_t serial;

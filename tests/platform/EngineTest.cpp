@@ -89,6 +89,54 @@ TEST_F(EngineTest, ComponentMadeDuringUpdateStartsNextFrame) {
     EXPECT_EQ(journal, (std::vector<std::string>{"Late.start", "Late.update"}));
 }
 
+// Components without an Update of their own leave the engine's update list; the others must keep
+// their creation order through that, also those made later, those skipped while hidden or
+// disabled, and those whose neighbours were removed.
+TEST_F(EngineTest, UpdatesKeepCreationOrderAsComponentsWithoutUpdateLeave) {
+    Engine engine;
+    struct Quiet : Component {
+        void Start() override { journal.push_back(Obj().Name() + ".start"); }
+    };
+    struct Spawner : Component {
+        int frames = 0;
+        void Update() override {
+            if (++frames == 2) Obj().GetEngine().CreateObject("Late").AddComponent<Recorder>();
+        }
+    };
+    Object& a = engine.CreateObject("A");
+    a.AddComponent<Quiet>();
+    a.AddComponent<Recorder>();
+    engine.CreateObject("Q1").AddComponent<Quiet>();
+    Object& b = engine.CreateObject("B");
+    Recorder& bRecorder = b.AddComponent<Recorder>();
+    engine.CreateObject("Q2").AddComponent<Quiet>();
+    Object& hidden = engine.CreateObject("Hidden");
+    hidden.AddComponent<Recorder>();
+    hidden.SetActive(false);
+    engine.CreateObject("S").AddComponent<Spawner>();
+    Object& c = engine.CreateObject("C");
+    c.AddComponent<Recorder>();
+    journal.clear();
+
+    engine.Step(test::FRAME);
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.start", "A.start", "Q1.start", "B.start", "Q2.start",
+                                                 "C.start", "A.update", "B.update", "C.update"}));
+    journal.clear();
+    bRecorder.SetEnabled(false);
+    engine.Step(test::FRAME);  // the spawner makes Late
+    EXPECT_EQ(journal, (std::vector<std::string>{"A.update", "Late.created", "C.update"}));
+    journal.clear();
+    bRecorder.SetEnabled(true);
+    hidden.SetActive(true);
+    engine.Destroy(&a);
+    engine.Step(test::FRAME);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Hidden.start", "Late.start", "B.update", "Hidden.update",
+                                                 "C.update", "Late.update", "A.removed"}));
+    journal.clear();
+    engine.Step(test::FRAME);
+    EXPECT_EQ(journal, (std::vector<std::string>{"B.update", "Hidden.update", "C.update", "Late.update"}));
+}
+
 TEST_F(EngineTest, WeakStaticReadsNullOnceItsObjectIsGone) {
     Engine engine;
     Object& o = engine.CreateObject("AI");
