@@ -35,12 +35,24 @@ void TriggerSystem::Remove(Collider* collider) {
     });
 }
 
+bool TriggerSystem::Live::Same(const Live& other) const {
+    return id == other.id && trigger == other.trigger && box.minX == other.box.minX &&
+           box.minY == other.box.minY && box.maxX == other.box.maxX && box.maxY == other.box.maxY;
+}
+
 void TriggerSystem::Step() {
     live.clear();
     for (Collider* c : colliders) {
         if (!c->Enabled() || c->Obj().Removing() || !c->Obj().ActiveInHierarchy()) continue;
-        live.push_back({c, c->WorldBox()});
+        live.push_back({c, c->WorldBox(), c->Id(), c->isTrigger});
     }
+    // The same colliders at the same places touch as they did: no pair begins, none ends.
+    if (swept && live.size() == lastLive.size() &&
+        std::equal(live.begin(), live.end(), lastLive.begin(),
+                   [](const Live& a, const Live& b) { return a.Same(b); }))
+        return;
+    lastLive = live;
+    swept = true;
     // Sweep along x so only neighbours are compared.
     std::sort(live.begin(), live.end(), [](const Live& a, const Live& b) { return a.box.minX < b.box.minX; });
 
@@ -51,7 +63,7 @@ void TriggerSystem::Step() {
             if (live[j].box.minX > live[i].box.maxX + CONTACT_TOLERANCE) break;
             Collider* a = live[i].collider;
             Collider* b = live[j].collider;
-            if (!a->isTrigger && !b->isTrigger) continue;
+            if (!live[i].trigger && !live[j].trigger) continue;
             if (&a->Obj() == &b->Obj()) continue;
             if (!Touching(live[i].box, live[j].box)) continue;
             std::uint64_t key = PairKey(a->Id(), b->Id());

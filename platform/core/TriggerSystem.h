@@ -29,12 +29,19 @@ class TriggerSystem {
     struct Live {
         Collider* collider;
         Collider::Box box;
+        std::uint32_t id;  // kept apart: a collider of last frame's list may be gone
+        bool trigger;
+        bool Same(const Live& other) const;
     };
     std::vector<Collider*> colliders;
     // Pair keys, sorted. This and the two below are kept between frames so a frame allocates nothing.
     std::vector<std::uint64_t> contacts;
     std::vector<std::uint64_t> touchingNow;
     std::vector<Live> live;
+    // Last frame's colliders in the order gathered; a frame in which none moved, came, went or
+    // changed its kind finds the same contacts, so it skips the sweep.
+    std::vector<Live> lastLive;
+    bool swept = false;
     std::uint32_t lastId = 0;
 };
 

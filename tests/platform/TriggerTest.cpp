@@ -78,6 +78,42 @@ TEST(TriggerTest, TwoPlainBodiesGiveNoEventAndHiddenAreasDoNotTouch) {
     EXPECT_EQ(a.GetComponent<ContactCounter>()->touches["B"], 1);
 }
 
+// Frames in which nothing moves find no new contact, but what changes without moving is news: a
+// body that becomes a trigger area, an area replaced by a new one in the same place, an area
+// turned off for a frame and on again.
+TEST(TriggerTest, ChangesOnAStillFieldStillGiveTheirEvents) {
+    Engine engine;
+    Object& a = MakeBlock(engine, "A", {1, 1, 0});
+    Object& b = MakeBlock(engine, "B", {1, 2, 0});
+    a.GetComponent<Collider>()->isTrigger = false;
+    b.GetComponent<Collider>()->isTrigger = false;
+    auto* ca = a.GetComponent<ContactCounter>();
+    engine.Step(FRAME);
+    engine.Step(FRAME);
+    EXPECT_TRUE(ca->touches.empty());
+
+    b.GetComponent<Collider>()->isTrigger = true;
+    engine.Step(FRAME);
+    EXPECT_EQ(ca->touches["B"], 1);
+    engine.Step(FRAME);
+    EXPECT_EQ(ca->touches["B"], 1);
+
+    engine.Destroy(&b);
+    engine.Step(FRAME);
+    MakeBlock(engine, "B2", {1, 2, 0});
+    engine.Step(FRAME);
+    EXPECT_EQ(ca->touches["B2"], 1);
+    EXPECT_EQ(engine.Triggers().ContactCount(), 1u);
+
+    a.GetComponent<Collider>()->SetEnabled(false);
+    engine.Step(FRAME);
+    EXPECT_EQ(engine.Triggers().ContactCount(), 0u);
+    a.GetComponent<Collider>()->SetEnabled(true);
+    engine.Step(FRAME);
+    engine.Step(FRAME);
+    EXPECT_EQ(ca->touches["B2"], 2);
+}
+
 TEST(TriggerTest, AreaRemovedBeforeTheStepGivesNoEvent) {
     Engine engine;
     Object& a = MakeBlock(engine, "A", {1, 1, 0});
