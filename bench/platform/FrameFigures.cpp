@@ -5,7 +5,8 @@
 // "game=FILE" starts a challenge game with the words body in FILE and lets rows fill the field for
 // 40 s first; "full=FILE" calls rows in quickly until all six rows of the field are full, then
 // holds them. "--size WxH" first sets the window size (default 1280x720); "--paint-all" then
-// paints every frame, also those that look like the last (which the game loop skips).
+// paints every frame, also those that look like the last (which the game loop skips);
+// "--paint-unseen" sends the GPU also what cannot show (hidden under opaque fills, off the canvas).
 //   sdl_frame_figures --size 1920x1080 Gallery game=/tmp/words.json full=/tmp/words.json
 
 #include <SDL.h>
@@ -26,6 +27,7 @@
 #include "platform/core/Engine.h"
 #include "platform/driver/DriverOps.h"
 #include "platform/sdl/SdlFrontEnd.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "playfield/AI.h"
 #include "playfield/Spawner.h"
 
@@ -34,12 +36,21 @@ int main(int argc, char** argv) {
     RegisterStartGameOp();
     kf::WindowOptions window;
     int first = 1;
-    if (argc > 2 && std::string(argv[1]) == "--size") {
-        std::sscanf(argv[2], "%dx%d", &window.width, &window.height);
-        first = 3;
+    bool paintAll = false;
+    bool paintUnseen = false;
+    for (; first < argc && std::string(argv[first]).rfind("--", 0) == 0; ++first) {
+        std::string flag = argv[first];
+        if (flag == "--size" && first + 1 < argc) {
+            std::sscanf(argv[++first], "%dx%d", &window.width, &window.height);
+        } else if (flag == "--paint-all") {
+            paintAll = true;
+        } else if (flag == "--paint-unseen") {
+            paintUnseen = true;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", flag.c_str());
+            return 2;
+        }
     }
-    bool paintAll = argc > first && std::string(argv[first]) == "--paint-all";
-    if (paintAll) ++first;
     // Frames are timed as fast as they go, not at the display's pace.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     kf::Engine engine;
@@ -49,6 +60,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     front.SetPaintEveryFrame(paintAll);
+    front.Drawer().SetLeaveOutUnseen(!paintUnseen);
     constexpr std::int64_t FRAME = kf::Clock::TICKS_PER_SECOND / 60;
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
@@ -102,10 +114,11 @@ int main(int argc, char** argv) {
         std::sort(cpu.begin(), cpu.end());
         std::printf(
             "%s %dx%d: objects %zu, frame p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms, "
-            "thread cpu p50 %.2f ms, %d of 600 frames painted\n",
+            "thread cpu p50 %.2f ms, %d of 600 frames painted, %zu items (%zu left out whole or in part)\n",
             engine.ScreenName().c_str(), window.width, window.height, engine.Objects().size(),
             ms[ms.size() / 2], ms[ms.size() * 90 / 100], ms[ms.size() * 99 / 100], ms.back(),
-            cpu[cpu.size() / 2], static_cast<int>(front.PresentCount() - presentsBefore));
+            cpu[cpu.size() / 2], static_cast<int>(front.PresentCount() - presentsBefore),
+            front.DrawFrame()->Size(), front.Drawer().LeftOut());
     }
     return 0;
 }

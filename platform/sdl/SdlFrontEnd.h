@@ -74,6 +74,7 @@ class SdlFrontEnd : public DriverHost {
     const char* VideoDriver() const;
     TextCache& Texts() { return *texts; }
     SpriteCache& Sprites() { return *sprites; }
+    SdlRenderer& Drawer() { return *drawer; }
     SdlInput& Input() { return *input; }
     SdlAudio* Audio() { return audio; }
     const StartupTimes& Startup() const { return startup; }

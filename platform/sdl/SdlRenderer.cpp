@@ -17,6 +17,9 @@ const Rect WHOLE_PICTURE{0.0f, 0.0f, 1.0f, 1.0f};
 // Sprites drawn wider or taller than this many pixels are drawn from their corners when their
 // picture is a plain panel; a full-size raster of a backdrop costs tens of milliseconds.
 constexpr float LARGE_SPRITE_PIXELS = 256.0f;
+// An opaque fill drawn over at least this many pixels of an item below it (and a quarter of it)
+// spares the GPU that part of the item; smaller overlaps are not worth the extra draw calls.
+constexpr float MIN_HOLE_PIXELS = 16384.0f;
 
 Uint8 Byte(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -89,7 +92,7 @@ SDL_FRect SdlRenderer::ToPixels(const Rect& r) const {
     return {a.x, h - b.y, b.x - a.x, b.y - a.y};
 }
 
-void SdlRenderer::ClipTo(const DrawItem& item) {
+SDL_Rect SdlRenderer::ClipOf(const DrawItem& item) const {
     SDL_Rect wanted = viewport;
     if (item.clipped) {
         SDL_FRect r = ToPixels(item.clip);
@@ -98,6 +101,11 @@ void SdlRenderer::ClipTo(const DrawItem& item) {
         // An empty clip would mean "no clip" to SDL; a one-pixel one off the canvas draws nothing.
         if (!SDL_IntersectRect(&viewport, &clip, &wanted)) wanted = {-2, -2, 1, 1};
     }
+    return wanted;
+}
+
+void SdlRenderer::ClipTo(const DrawItem& item) {
+    SDL_Rect wanted = ClipOf(item);
     if (SameRect(wanted, currentClip)) return;
     currentClip = wanted;
     SDL_RenderSetClipRect(renderer, &currentClip);
@@ -108,6 +116,7 @@ void SdlRenderer::FillRounded(const SDL_FRect& rect, float radius, Color color, 
     if (rect.w <= 0 || rect.h <= 0 || color.a <= 0) return;
     SDL_Color c = ToSdl(color);
     radius = std::min({radius, rect.w * 0.5f, rect.h * 0.5f});
+    if (!sending) return;
     if (radius < 0.75f && rotation == 0.0f) {
         SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(renderer, &rect);
@@ -156,6 +165,7 @@ void SdlRenderer::PaintFill(const DrawItem& item) {
 
 void SdlRenderer::Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& target,
                        const DrawItem& item) {
+    if (!sending) return;
     if (item.rotation == 0.0f) {
         SDL_RenderCopyF(renderer, texture, source, &target);
         return;
@@ -286,7 +296,7 @@ bool SdlRenderer::PaintPlainPanel(const DrawItem& item, const SDL_FRect& rect) {
     const SDL_Rect lastRow{0, ch - 1, cw, 1};
     const SDL_Rect inner{cw - 1, ch - 1, 1, 1};
     auto put = [this](SDL_Texture* texture, const SDL_Rect* source, float x, float y, float w, float h) {
-        if (w <= 0.0f || h <= 0.0f) return;
+        if (w <= 0.0f || h <= 0.0f || !sending) return;
         SDL_FRect target{x, y, w, h};
         SDL_RenderCopyF(renderer, texture, source, &target);
     };
@@ -343,6 +353,137 @@ void SdlRenderer::PaintText(const DrawItem& item) {
     Copy(text.texture, nullptr, {x, y, w, h}, item);
 }
 
+namespace {
+
+using Box = PixelBox;
+
+Box Meet(const Box& a, const Box& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+Box BoxOf(const SDL_Rect& r) {
+    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.w),
+            static_cast<float>(r.y + r.h)};
+}
+
+}  // namespace
+
+void SdlRenderer::FindHidden() {
+    // Walking from the top down, an item is hidden when none of its pixels can show: outside its
+    // clip and the canvas, fully transparent, or inside an opaque fill drawn above it. A large
+    // item that such a fill covers in good part leaves out that part (its hole): every pixel
+    // there is painted over later. A pixel's margin around each item and inside each cover keeps
+    // edge pixels out of the question.
+    hidden.assign(list.Size(), 0);
+    holes.assign(list.Size(), SDL_Rect{});
+    covers.clear();
+    leftOut = 0;
+    if (!leaveOutUnseen) return;
+    float scale = engine.CanvasScale();
+    for (std::size_t n = list.Size(); n-- > 0;) {
+        const DrawItem& item = list[n];
+        Box clip = BoxOf(ClipOf(item));
+        if (Byte(item.color.a) == 0) {
+            hidden[n] = 1;
+            continue;
+        }
+        if (item.kind == DrawKind::Text) {
+            // Text may reach past its rect; only a cover of its whole clip hides it.
+            for (const Box& cover : covers)
+                if (cover.Contains(clip)) hidden[n] = 1;
+            continue;
+        }
+        SDL_FRect r = ToPixels(item.rect);
+        Box box{r.x, r.y, r.x + r.w, r.y + r.h};
+        if (item.rotation != 0.0f) {
+            SDL_FPoint pivot = ToPixels(item.pivot);
+            box = {1e30f, 1e30f, -1e30f, -1e30f};
+            for (SDL_FPoint corner :
+                 {SDL_FPoint{r.x, r.y}, {r.x + r.w, r.y}, {r.x, r.y + r.h}, {r.x + r.w, r.y + r.h}}) {
+                SDL_FPoint p = Turn(corner, pivot, item.rotation);
+                box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
+                       std::max(box.y1, p.y)};
+            }
+        }
+        Box shown = Meet({box.x0 - 1.0f, box.y0 - 1.0f, box.x1 + 1.0f, box.y1 + 1.0f}, clip);
+        if (shown.Empty() || r.w <= 0 || r.h <= 0) {
+            hidden[n] = 1;
+            continue;
+        }
+        const Box* most = nullptr;
+        float mostArea = 0.0f;
+        for (const Box& cover : covers) {
+            if (cover.Contains(shown)) {
+                hidden[n] = 1;
+                break;
+            }
+            Box part = Meet(cover, shown);
+            float area = part.Empty() ? 0.0f : (part.x1 - part.x0) * (part.y1 - part.y0);
+            if (area > mostArea) {
+                mostArea = area;
+                most = &cover;
+            }
+        }
+        if (hidden[n]) continue;
+        float shownArea = (shown.x1 - shown.x0) * (shown.y1 - shown.y0);
+        if (most && mostArea >= MIN_HOLE_PIXELS && mostArea >= shownArea * 0.25f) {
+            // Whole pixels a pixel inside the cover.
+            Box h = Meet(*most, shown);
+            int x0 = static_cast<int>(std::ceil(h.x0 + 1.0f));
+            int y0 = static_cast<int>(std::ceil(h.y0 + 1.0f));
+            int x1 = static_cast<int>(std::floor(h.x1 - 1.0f));
+            int y1 = static_cast<int>(std::floor(h.y1 - 1.0f));
+            if (x0 < x1 && y0 < y1) holes[n] = {x0, y0, x1 - x0, y1 - y0};
+        }
+        // An unturned opaque fill paints all of its rectangle but the rounded corners: the two
+        // bands across it between them.
+        if (item.kind != DrawKind::Fill || item.rotation != 0.0f || Byte(item.color.a) != 255) continue;
+        float radius = std::min({item.cornerRadius * scale, r.w * 0.5f, r.h * 0.5f});
+        if (radius < 0.75f) radius = 0.0f;
+        for (Box cover : {Box{box.x0, box.y0 + radius, box.x1, box.y1 - radius},
+                          Box{box.x0 + radius, box.y0, box.x1 - radius, box.y1}}) {
+            cover = Meet(cover, clip);
+            if (!cover.Empty()) covers.push_back(cover);
+            if (radius == 0.0f) break;
+        }
+    }
+}
+
+void SdlRenderer::PaintItem(const DrawItem& item) {
+    switch (item.kind) {
+        case DrawKind::Fill:
+            PaintFill(item);
+            break;
+        case DrawKind::Sprite:
+            PaintSprite(item);
+            break;
+        case DrawKind::Text:
+            PaintText(item);
+            break;
+    }
+}
+
+void SdlRenderer::PaintAround(const DrawItem& item, const SDL_Rect& hole) {
+    // The item's clip less the hole, as up to four bands, each painted with the item in it.
+    SDL_Rect c = ClipOf(item);
+    int cx1 = c.x + c.w;
+    int cy1 = c.y + c.h;
+    int hx0 = std::max(hole.x, c.x);
+    int hy0 = std::max(hole.y, c.y);
+    int hx1 = std::min(hole.x + hole.w, cx1);
+    int hy1 = std::min(hole.y + hole.h, cy1);
+    const SDL_Rect bands[4] = {{c.x, c.y, c.w, hy0 - c.y},
+                               {c.x, hy1, c.w, cy1 - hy1},
+                               {c.x, hy0, hx0 - c.x, hy1 - hy0},
+                               {hx1, hy0, cx1 - hx1, hy1 - hy0}};
+    for (const SDL_Rect& band : bands) {
+        if (band.w <= 0 || band.h <= 0) continue;
+        currentClip = band;
+        SDL_RenderSetClipRect(renderer, &currentClip);
+        PaintItem(item);
+    }
+}
+
 void SdlRenderer::UpdateOutputSize() {
     int ow = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &outputHeight);
@@ -386,21 +527,23 @@ bool SdlRenderer::Draw(bool onlyIfChanged) {
     currentClip = viewport;
     SDL_RenderSetClipRect(renderer, &currentClip);
 
-    builder.Build(engine, list, measurer);
-    for (const DrawItem& item : list) {
-        ClipTo(item);
-        switch (item.kind) {
-            case DrawKind::Fill:
-                PaintFill(item);
-                break;
-            case DrawKind::Sprite:
-                PaintSprite(item);
-                break;
-            case DrawKind::Text:
-                PaintText(item);
-                break;
+    FindHidden();
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        const DrawItem& item = list[i];
+        // A hidden item still asks for its picture or text, so its texture stays cached for
+        // when it shows again, but sends nothing to the GPU.
+        sending = !hidden[i];
+        leftOut += hidden[i] || holes[i].w > 0 ? 1 : 0;
+        if (!sending) {
+            PaintItem(item);
+        } else if (holes[i].w > 0) {
+            PaintAround(item, holes[i]);
+        } else {
+            ClipTo(item);
+            PaintItem(item);
         }
     }
+    sending = true;
     SDL_RenderSetClipRect(renderer, nullptr);
     texts.EndFrame();
     sprites.EndFrame();

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "platform/core/DrawList.h"
 
 namespace kf {
@@ -12,6 +14,13 @@ namespace kf {
 class Engine;
 class SpriteCache;
 class TextCache;
+
+// A rectangle of window pixels by its edges.
+struct PixelBox {
+    float x0, y0, x1, y1;
+    bool Empty() const { return !(x0 < x1 && y0 < y1); }
+    bool Contains(const PixelBox& b) const { return x0 <= b.x0 && y0 <= b.y0 && x1 >= b.x1 && y1 >= b.y1; }
+};
 
 class SdlRenderer {
   public:
@@ -24,6 +33,11 @@ class SdlRenderer {
     const DrawList& BuildList();
     // The canvas's rectangle in the window's pixels (SDL's y down).
     SDL_Rect CanvasViewport() const;
+    // Items that cannot show (hidden under an opaque fill, off the canvas, clear) and the parts of
+    // items that an opaque fill above covers are not sent to the GPU; off paints everything.
+    void SetLeaveOutUnseen(bool value) { leaveOutUnseen = value; }
+    // How many items of the last painted frame were left out whole or in part.
+    std::size_t LeftOut() const { return leftOut; }
 
   private:
     // Measures text with the fonts it is drawn with, so a field's caret sits at its text's end.
@@ -39,7 +53,14 @@ class SdlRenderer {
     void UpdateOutputSize();
     SDL_FRect ToPixels(const Rect& canvasRect) const;
     SDL_FPoint ToPixels(Vec2 canvasPoint) const;
+    // The item's clip within the canvas, in window pixels.
+    SDL_Rect ClipOf(const DrawItem& item) const;
     void ClipTo(const DrawItem& item);
+    // Marks the items of the list that cannot show in `hidden`, and their parts that cannot in `holes`.
+    void FindHidden();
+    void PaintItem(const DrawItem& item);
+    // Paints an item everywhere in its clip but in `hole`.
+    void PaintAround(const DrawItem& item, const SDL_Rect& hole);
     void PaintFill(const DrawItem& item);
     void PaintSprite(const DrawItem& item);
     void PaintSliced(const DrawItem& item, const SDL_FRect& rect, Vec2 pictureSize);
@@ -64,6 +85,12 @@ class SdlRenderer {
     int outputHeight = 0;
     SDL_Rect viewport{};
     SDL_Rect currentClip{};
+    std::vector<char> hidden;      // one per item of the list being painted
+    std::vector<SDL_Rect> holes;   // what an opaque fill above leaves unseen, per item
+    std::vector<PixelBox> covers;  // opaque rectangles above the item being looked at
+    bool leaveOutUnseen = true;
+    std::size_t leftOut = 0;
+    bool sending = true;  // false while a hidden item is painted: no GPU calls
 };
 
 }  // namespace kf

@@ -9,6 +9,7 @@
 #include "platform/core/ui/Image.h"
 #include "platform/core/ui/Label.h"
 #include "platform/sdl/FontLocator.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/SpriteCache.h"
 #include "platform/sdl/TextCache.h"
 #include "tests/sdl/WindowFixture.h"
@@ -391,6 +392,49 @@ TEST_F(WindowTest, ALargePlainPanelIsDrawnFromItsCorners) {
     EXPECT_TRUE(Red(At(480, 470 - 8)));
     EXPECT_TRUE(Black(At(132, 72))) << "the corner is rounded";
     EXPECT_TRUE(Black(At(828, 468)));
+}
+
+// What no one can see is not painted: a block under an opaque panel, a clear picture, one off
+// the canvas, and the middle of an outline under the panel it frames. The frame must not change
+// by a single pixel for it, whatever is drawn between the outline and the panel or over it.
+TEST_F(WindowTest, LeavingOutWhatCannotShowChangesNoPixel) {
+    Open(R"({"objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "halfHeight": 5, "background": [0.1, 0.1, 0.3, 1]}]},
+      {"name": "Under Panel", "position": [1, 0], "size": [2, 2],
+       "components": [{"type": "Image", "sprite": "Sprites/Block"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Outline", "position": [960, 540], "size": [1300, 900],
+         "components": [{"type": "Image", "color": [0.9, 0.2, 0.2, 1], "cornerRadius": 40}]},
+        {"name": "Between", "position": [500, 300], "size": [500, 300], "rotation": 10,
+         "components": [{"type": "Image", "sprite": "Sprites/Panel"}]},
+        {"name": "Between Text", "position": [960, 540], "size": [600, 200],
+         "components": [{"type": "Label", "text": "かくれた", "fontSize": 90, "color": [1, 1, 1, 1]}]},
+        {"name": "Field", "position": [960, 540], "size": [1260, 860],
+         "components": [{"type": "Image", "color": [0.1, 0.2, 0.6, 1], "cornerRadius": 30}]},
+        {"name": "Clear", "position": [300, 300], "size": [200, 200],
+         "components": [{"type": "Image", "sprite": "Sprites/Block", "color": [1, 1, 1, 0]}]},
+        {"name": "Off Canvas", "position": [-400, 540], "size": [200, 200],
+         "components": [{"type": "Image", "sprite": "Sprites/Block"}]},
+        {"name": "Over", "position": [1100, 600], "size": [300, 300], "rotation": 30,
+         "components": [{"type": "Image", "sprite": "Sprites/Block", "color": [1, 1, 1, 0.6]}]},
+        {"name": "Over Text", "position": [960, 200], "size": [800, 120],
+         "components": [{"type": "Label", "text": "みえる<b>字</b>", "fontSize": 80, "color": [1, 1, 0, 1]}]}]}
+    ]})");
+    Capture();
+    std::vector<std::uint32_t> leftOut = pixels;
+    // The block under the panel, the clear one, the one off the canvas, and the outline's middle.
+    EXPECT_GE(front->Drawer().LeftOut(), 4u);
+    front->Drawer().SetLeaveOutUnseen(false);
+    Capture();
+    EXPECT_EQ(front->Drawer().LeftOut(), 0u);
+    ASSERT_EQ(leftOut.size(), pixels.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        differ += leftOut[i] != pixels[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0u) << "pixels that differ";
+    // The outline's rim shows above the panel (canvas y 970..990), and the panel is its blue.
+    EXPECT_GT(At(480, 50).r, 200);
+    EXPECT_LT(At(250, 200).r, 60);
 }
 
 TEST(SpriteCacheSizes, RasteriseExactlyWhenSmallAndInSmallStepsWhenLarge) {
