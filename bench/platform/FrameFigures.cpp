@@ -1,12 +1,14 @@
 // Prints frame-time figures of screens in the window: for each screen named on the command line,
 // the p50, p90, p99 and worst of one frame of the game loop (events, step, draw, present) over
-// 600 frames, with vsync off, and the p50 of the processor time the frame took on the game's own
-// thread (the GL driver's rasteriser threads not counted), which a loaded machine disturbs less.
+// 600 frames, with vsync off, the p50 of the processor time the frame took on the game's own
+// thread (the GL driver's rasteriser threads not counted), which a loaded machine disturbs less,
+// and the processor time of all threads a frame (theirs counted).
 // "game=FILE" starts a challenge game with the words body in FILE and lets rows fill the field for
 // 40 s first; "full=FILE" calls rows in quickly until all six rows of the field are full, then
 // holds them. "--size WxH" first sets the window size (default 1280x720); "--paint-all" then
 // paints every frame, also those that look like the last (which the game loop skips);
-// "--paint-unseen" sends the GPU also what cannot show (hidden under opaque fills, off the canvas).
+// "--plain-paint" paints without the window's shortcuts (every item whole and blended, also what
+// cannot show).
 //   sdl_frame_figures --size 1920x1080 Gallery game=/tmp/words.json full=/tmp/words.json
 
 #include <SDL.h>
@@ -37,15 +39,15 @@ int main(int argc, char** argv) {
     kf::WindowOptions window;
     int first = 1;
     bool paintAll = false;
-    bool paintUnseen = false;
+    bool plainPaint = false;
     for (; first < argc && std::string(argv[first]).rfind("--", 0) == 0; ++first) {
         std::string flag = argv[first];
         if (flag == "--size" && first + 1 < argc) {
             std::sscanf(argv[++first], "%dx%d", &window.width, &window.height);
         } else if (flag == "--paint-all") {
             paintAll = true;
-        } else if (flag == "--paint-unseen") {
-            paintUnseen = true;
+        } else if (flag == "--plain-paint") {
+            plainPaint = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", flag.c_str());
             return 2;
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     front.SetPaintEveryFrame(paintAll);
-    front.Drawer().SetLeaveOutUnseen(!paintUnseen);
+    front.Drawer().SetPaintShortcuts(!plainPaint);
     constexpr std::int64_t FRAME = kf::Clock::TICKS_PER_SECOND / 60;
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
@@ -94,14 +96,17 @@ int main(int argc, char** argv) {
             engine.Step(FRAME);
             front.AfterFrame();
         }
-        auto threadMs = [] {
+        auto cpuMs = [](clockid_t clock) {
             timespec t{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            clock_gettime(clock, &t);
             return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
         };
+        auto threadMs = [&] { return cpuMs(CLOCK_THREAD_CPUTIME_ID); };
+        auto processMs = [&] { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); };
         std::vector<double> ms;
         std::vector<double> cpu;
         std::uint64_t presentsBefore = front.PresentCount();
+        double processStart = processMs();
         for (int f = 0; f < 600; ++f) {
             auto start = std::chrono::steady_clock::now();
             double cpuStart = threadMs();
@@ -110,14 +115,18 @@ int main(int argc, char** argv) {
             ms.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
+        // Processor time of every thread, the GL driver's rasterisers included: the work a frame
+        // costs, less disturbed by a loaded machine than its wall time.
+        double processPerFrame = (processMs() - processStart) / 600.0;
         std::sort(ms.begin(), ms.end());
         std::sort(cpu.begin(), cpu.end());
         std::printf(
             "%s %dx%d: objects %zu, frame p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms, "
-            "thread cpu p50 %.2f ms, %d of 600 frames painted, %zu items (%zu left out whole or in part)\n",
+            "thread cpu p50 %.2f ms, all threads' cpu %.2f ms a frame, %d of 600 frames painted, %zu items "
+            "(%zu left out whole or in part)\n",
             engine.ScreenName().c_str(), window.width, window.height, engine.Objects().size(),
             ms[ms.size() / 2], ms[ms.size() * 90 / 100], ms[ms.size() * 99 / 100], ms.back(),
-            cpu[cpu.size() / 2], static_cast<int>(front.PresentCount() - presentsBefore),
+            cpu[cpu.size() / 2], processPerFrame, static_cast<int>(front.PresentCount() - presentsBefore),
             front.DrawFrame()->Size(), front.Drawer().LeftOut());
     }
     return 0;

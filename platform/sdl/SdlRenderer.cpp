@@ -117,6 +117,20 @@ void SdlRenderer::FillRounded(const SDL_FRect& rect, float radius, Color color, 
     SDL_Color c = ToSdl(color);
     radius = std::min({radius, rect.w * 0.5f, rect.h * 0.5f});
     if (!sending) return;
+    // An opaque fill replaces what is under it, blended or not; unblended, the rasteriser need
+    // not read the pixels it covers.
+    struct Blending {
+        SDL_Renderer* renderer;
+        bool off;
+        Blending(SDL_Renderer* r, bool opaque) : renderer(r), off(opaque) {
+            if (off) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        }
+        ~Blending() {
+            if (off) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        }
+        Blending(const Blending&) = delete;
+        Blending& operator=(const Blending&) = delete;
+    } blending(renderer, shortcuts && c.a == 255);
     if (radius < 0.75f && rotation == 0.0f) {
         SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(renderer, &rect);
@@ -378,7 +392,7 @@ void SdlRenderer::FindHidden() {
     holes.assign(list.Size(), SDL_Rect{});
     covers.clear();
     leftOut = 0;
-    if (!leaveOutUnseen) return;
+    if (!shortcuts) return;
     float scale = engine.CanvasScale();
     for (std::size_t n = list.Size(); n-- > 0;) {
         const DrawItem& item = list[n];

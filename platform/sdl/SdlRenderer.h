@@ -33,9 +33,11 @@ class SdlRenderer {
     const DrawList& BuildList();
     // The canvas's rectangle in the window's pixels (SDL's y down).
     SDL_Rect CanvasViewport() const;
-    // Items that cannot show (hidden under an opaque fill, off the canvas, clear) and the parts of
-    // items that an opaque fill above covers are not sent to the GPU; off paints everything.
-    void SetLeaveOutUnseen(bool value) { leaveOutUnseen = value; }
+    // Shortcuts that leave the picture as it is: items that cannot show (hidden under an opaque
+    // fill, off the canvas, clear) and the parts of items that an opaque fill above covers are not
+    // sent to the GPU, and opaque fills are drawn without blending. Off, every item is painted
+    // whole and blended, the plain way.
+    void SetPaintShortcuts(bool value) { shortcuts = value; }
     // How many items of the last painted frame were left out whole or in part.
     std::size_t LeftOut() const { return leftOut; }
 
@@ -88,7 +90,7 @@ class SdlRenderer {
     std::vector<char> hidden;      // one per item of the list being painted
     std::vector<SDL_Rect> holes;   // what an opaque fill above leaves unseen, per item
     std::vector<PixelBox> covers;  // opaque rectangles above the item being looked at
-    bool leaveOutUnseen = true;
+    bool shortcuts = true;
     std::size_t leftOut = 0;
     bool sending = true;  // false while a hidden item is painted: no GPU calls
 };

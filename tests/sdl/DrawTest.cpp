@@ -395,9 +395,10 @@ TEST_F(WindowTest, ALargePlainPanelIsDrawnFromItsCorners) {
 }
 
 // What no one can see is not painted: a block under an opaque panel, a clear picture, one off
-// the canvas, and the middle of an outline under the panel it frames. The frame must not change
-// by a single pixel for it, whatever is drawn between the outline and the panel or over it.
-TEST_F(WindowTest, LeavingOutWhatCannotShowChangesNoPixel) {
+// the canvas, and the middle of an outline under the panel it frames; and opaque fills are not
+// blended. The frame must not change by a single pixel for it, whatever is drawn between the
+// outline and the panel or over it.
+TEST_F(WindowTest, ThePaintShortcutsChangeNoPixel) {
     Open(R"({"objects": [
       {"name": "Cam", "components": [{"type": "Camera", "halfHeight": 5, "background": [0.1, 0.1, 0.3, 1]}]},
       {"name": "Under Panel", "position": [1, 0], "size": [2, 2],
@@ -417,6 +418,8 @@ TEST_F(WindowTest, LeavingOutWhatCannotShowChangesNoPixel) {
          "components": [{"type": "Image", "sprite": "Sprites/Block"}]},
         {"name": "Over", "position": [1100, 600], "size": [300, 300], "rotation": 30,
          "components": [{"type": "Image", "sprite": "Sprites/Block", "color": [1, 1, 1, 0.6]}]},
+        {"name": "Badge", "position": [1500, 300], "size": [200, 120], "rotation": 15,
+         "components": [{"type": "Image", "color": [0.2, 0.8, 0.3, 1], "cornerRadius": 20}]},
         {"name": "Over Text", "position": [960, 200], "size": [800, 120],
          "components": [{"type": "Label", "text": "みえる<b>字</b>", "fontSize": 80, "color": [1, 1, 0, 1]}]}]}
     ]})");
@@ -424,7 +427,7 @@ TEST_F(WindowTest, LeavingOutWhatCannotShowChangesNoPixel) {
     std::vector<std::uint32_t> leftOut = pixels;
     // The block under the panel, the clear one, the one off the canvas, and the outline's middle.
     EXPECT_GE(front->Drawer().LeftOut(), 4u);
-    front->Drawer().SetLeaveOutUnseen(false);
+    front->Drawer().SetPaintShortcuts(false);
     Capture();
     EXPECT_EQ(front->Drawer().LeftOut(), 0u);
     ASSERT_EQ(leftOut.size(), pixels.size());
