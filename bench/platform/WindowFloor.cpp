@@ -1,16 +1,20 @@
-// What a window costs in memory before the game puts anything in it: SDL's video, a window and
+// What a window costs before the game puts anything in it, the floor under the game's own
+// figures (bench/platform/memory-report.py, sdl_frame_figures). Memory: SDL's video, a window and
 // the renderer the game makes (GL: Mesa's driver), then the Japanese font face opened and one
-// line rasterised, each followed by ten presented frames. Prints peak RSS, RssAnon and RssFile
-// (MB) after each step, the floor under the game's own figures (bench/platform/memory-report.py).
-// Needs a display (run under xvfb-run).
-//   sdl_memory_floor [WxH]
+// line rasterised, each followed by ten presented frames; peak RSS, RssAnon and RssFile (MB)
+// after each step. Time: 600 frames that only clear and present, vsync off (p50, p99). Needs a
+// display (run under xvfb-run).
+//   sdl_window_floor [WxH]
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/FontLocator.h"
 
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
     int height = 720;
     if (argc > 1) std::sscanf(argv[1], "%dx%d", &width, &height);
     Report("start");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "%s\n", SDL_GetError());
         return 1;
@@ -77,6 +82,18 @@ int main(int argc, char** argv) {
         }
         TTF_Quit();
     }
+    std::vector<double> ms;
+    for (int f = 0; f < 600; ++f) {
+        auto start = std::chrono::steady_clock::now();
+        SDL_SetRenderDrawColor(renderer, 12, 20, 48, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("a frame that only clears and presents, %dx%d: p50 %.2f ms, p99 %.2f ms\n", width, height,
+                ms[ms.size() / 2], ms[ms.size() * 99 / 100]);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();
