@@ -222,6 +222,7 @@ Object& Engine::CreateObject(std::string name, Object* parent) {
         parent->children.push_back(&o);
     }
     ++hierarchyChanges;
+    ++placeChanges;
     return o;
 }
 
@@ -242,6 +243,7 @@ Object& Engine::Build(const ObjectDesc& desc, const TemplateTable* table, const 
     o.pivot = desc.pivot;
     o.scale = desc.scale;
     o.rotation = desc.rotation;
+    ++placeChanges;
     o.tapsThrough = desc.tapsThrough;
     o.survivesLoads = desc.survive && !parent;
     std::string path = parentPath.empty() ? desc.name : parentPath + "/" + desc.name;
@@ -298,6 +300,7 @@ Object& Engine::Instantiate(const TemplateRef& templ, Vec3 position, Object* par
     root.name = templ->Name() + "(Clone)";
     root.survivesLoads = false;
     root.localPosition = position;
+    ++placeChanges;
     Resolve(requirements);
     // Created runs once the whole copy exists, so a component can find its children.
     std::vector<Ref<Component>> refs(created.begin(), created.end());

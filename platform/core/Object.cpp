@@ -8,7 +8,11 @@
 namespace kf {
 
 Object::Object(Engine& engine, std::string name, std::uint64_t serial)
-    : engine(engine), hierarchyChanges(&engine.hierarchyChanges), name(std::move(name)), serial(serial) {}
+    : engine(engine),
+      hierarchyChanges(&engine.hierarchyChanges),
+      placeChanges(&engine.placeChanges),
+      name(std::move(name)),
+      serial(serial) {}
 
 Object::~Object() = default;
 
@@ -39,12 +43,12 @@ Vec3 Object::PositionUnderParents() const {
 
 void Object::SetPosition(Vec3 world) {
     if (!parent) {
-        localPosition = world;
+        SetLocalPosition(world);
         return;
     }
     Vec3 offset = world - parent->Position();
     Vec2 unturned = Rotate({offset.x, offset.y}, {}, -parent->WorldRotation());
-    localPosition = {unturned.x, unturned.y, offset.z};
+    SetLocalPosition({unturned.x, unturned.y, offset.z});
 }
 
 float Object::WorldRotation() const {
@@ -84,6 +88,7 @@ void Object::SetParent(Object* newParent) {
     if (parent) std::erase(parent->children, this);
     parent = newParent;
     ++engine.hierarchyChanges;
+    ++engine.placeChanges;
     if (parent) parent->children.push_back(this);
     SetPosition(world);
 }

@@ -43,7 +43,10 @@ class Object : public Referenceable {
     void SetActive(bool value);
 
     Vec3 LocalPosition() const { return localPosition; }
-    void SetLocalPosition(Vec3 value) { localPosition = value; }
+    void SetLocalPosition(Vec3 value) {
+        if (!(value == localPosition)) ++*placeChanges;
+        localPosition = value;
+    }
     // Inline for root objects: blocks and colliders ask for it many times a frame.
     Vec3 Position() const { return parent ? PositionUnderParents() : localPosition; }
     void SetPosition(Vec3 world);
@@ -56,7 +59,10 @@ class Object : public Referenceable {
     float WorldScale() const;
     // Degrees, counter-clockwise; the world rotation adds up those of the object and its parents.
     float Rotation() const { return rotation; }
-    void SetRotation(float degrees) { rotation = degrees; }
+    void SetRotation(float degrees) {
+        if (degrees != rotation) ++*placeChanges;
+        rotation = degrees;
+    }
     float WorldRotation() const;
     using Rect = kf::Rect;
     // The rectangle (left, bottom, width, height) in world or canvas units, before rotation.
@@ -105,6 +111,7 @@ class Object : public Referenceable {
 
     Engine& engine;
     const std::uint64_t* hierarchyChanges;  // the engine's count of activity and parent changes
+    std::uint64_t* placeChanges;            // the engine's count of moves, turns and parent changes
     std::string name;
     std::string tag;
     std::uint64_t serial;

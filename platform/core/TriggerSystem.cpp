@@ -25,10 +25,12 @@ bool Touching(const Collider::Box& a, const Collider::Box& b) {
 
 void TriggerSystem::Add(Collider* collider) {
     colliders.push_back(collider);
+    collidersChanged = true;
 }
 
 void TriggerSystem::Remove(Collider* collider) {
     std::erase(colliders, collider);
+    collidersChanged = true;
     std::erase_if(contacts, [&](std::uint64_t key) {
         return static_cast<std::uint32_t>(key >> 32) == collider->Id() ||
                static_cast<std::uint32_t>(key & 0xffffffffu) == collider->Id();
@@ -36,15 +38,40 @@ void TriggerSystem::Remove(Collider* collider) {
 }
 
 bool TriggerSystem::Live::Same(const Live& other) const {
-    return id == other.id && trigger == other.trigger && box.minX == other.box.minX &&
-           box.minY == other.box.minY && box.maxX == other.box.maxX && box.maxY == other.box.maxY;
+    return id == other.id && trigger == other.trigger && size == other.size && offset == other.offset &&
+           box.minX == other.box.minX && box.minY == other.box.minY && box.maxX == other.box.maxX &&
+           box.maxY == other.box.maxY;
 }
 
 void TriggerSystem::Step() {
+    bool placesKept = swept && !collidersChanged && placeChanges == placeChangesSeen;
+    placeChangesSeen = placeChanges;
+    collidersChanged = false;
+    if (placesKept) {
+        // Nothing moved and every collider of last frame is still here: unless one joined, left
+        // or changed its kind or its area, last frame's contacts stand.
+        std::size_t k = 0;
+        bool same = true;
+        for (Collider* c : colliders) {
+            if (!c->Enabled() || c->Obj().Removing() || !c->Obj().ActiveInHierarchy()) continue;
+            if (k == lastLive.size()) {
+                same = false;
+                break;
+            }
+            const Live& last = lastLive[k];
+            if (last.id != c->Id() || last.trigger != c->isTrigger || !(last.size == c->size) ||
+                !(last.offset == c->offset)) {
+                same = false;
+                break;
+            }
+            ++k;
+        }
+        if (same && k == lastLive.size()) return;
+    }
     live.clear();
     for (Collider* c : colliders) {
         if (!c->Enabled() || c->Obj().Removing() || !c->Obj().ActiveInHierarchy()) continue;
-        live.push_back({c, c->WorldBox(), c->Id(), c->isTrigger});
+        live.push_back({c, c->WorldBox(), c->Id(), c->isTrigger, c->size, c->offset});
     }
     // The same colliders at the same places touch as they did: no pair begins, none ends.
     if (swept && live.size() == lastLive.size() &&

@@ -17,6 +17,9 @@ class TriggerSystem {
     // Objects closer than this count as touching, so blocks stacked one unit apart always touch.
     static constexpr float CONTACT_TOLERANCE = 1e-4f;
 
+    // `placeChanges` counts every change to an object's position, turn or parent.
+    explicit TriggerSystem(const std::uint64_t& placeChanges) : placeChanges(placeChanges) {}
+
     void Add(Collider* collider);
     void Remove(Collider* collider);
     // Finds new contacts and delivers their events.
@@ -31,6 +34,8 @@ class TriggerSystem {
         Collider::Box box;
         std::uint32_t id;  // kept apart: a collider of last frame's list may be gone
         bool trigger;
+        Vec2 size;
+        Vec2 offset;
         bool Same(const Live& other) const;
     };
     std::vector<Collider*> colliders;
@@ -42,6 +47,11 @@ class TriggerSystem {
     // changed its kind finds the same contacts, so it skips the sweep.
     std::vector<Live> lastLive;
     bool swept = false;
+    // When nothing has moved since the last step and no collider came or went, the boxes are
+    // those of last frame's list and need not be worked out again.
+    const std::uint64_t& placeChanges;
+    std::uint64_t placeChangesSeen = 0;
+    bool collidersChanged = true;
     std::uint32_t lastId = 0;
 };
 

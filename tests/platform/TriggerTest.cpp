@@ -80,7 +80,7 @@ TEST(TriggerTest, TwoPlainBodiesGiveNoEventAndHiddenAreasDoNotTouch) {
 
 // Frames in which nothing moves find no new contact, but what changes without moving is news: a
 // body that becomes a trigger area, an area replaced by a new one in the same place, an area
-// turned off for a frame and on again.
+// turned off for a frame and on again, an area that grows, one whose parent moves.
 TEST(TriggerTest, ChangesOnAStillFieldStillGiveTheirEvents) {
     Engine engine;
     Object& a = MakeBlock(engine, "A", {1, 1, 0});
@@ -112,6 +112,23 @@ TEST(TriggerTest, ChangesOnAStillFieldStillGiveTheirEvents) {
     engine.Step(FRAME);
     engine.Step(FRAME);
     EXPECT_EQ(ca->touches["B2"], 2);
+
+    // An area that grows, and one carried by its parent, reach A without moving themselves.
+    Object& wide = MakeBlock(engine, "Wide", {3, 1, 0});
+    Object& carrier = engine.CreateObject("Carrier");
+    carrier.SetLocalPosition({1, 5, 0});
+    Object& carried = MakeBlock(engine, "Carried", {1, 6, 0});
+    carried.SetParent(&carrier);  // keeps its place: (1, 6) in the world
+    engine.Step(FRAME);
+    engine.Step(FRAME);
+    EXPECT_EQ(ca->touches.count("Wide"), 0u);
+    EXPECT_EQ(ca->touches.count("Carried"), 0u);
+    wide.GetComponent<Collider>()->size = {3.2f, 1.0f};
+    engine.Step(FRAME);
+    EXPECT_EQ(ca->touches["Wide"], 1);
+    carrier.SetLocalPosition({1, 1, 0});  // brings it to (1, 2), on A
+    engine.Step(FRAME);
+    EXPECT_EQ(ca->touches["Carried"], 1);
 }
 
 TEST(TriggerTest, AreaRemovedBeforeTheStepGivesNoEvent) {
