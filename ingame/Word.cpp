@@ -6,7 +6,13 @@
 
 float Word::TargetSlot() const {
     WordSpawner* bank = WordSpawner::item.Get();
-    return bank ? bank->SlotAbove(previousYPos) : previousYPos;
+    if (!bank) return previousYPos;
+    if (targetTable != bank->slotTable || bank->slotTable == 0 || !(targetFrom == previousYPos)) {
+        target = bank->SlotAbove(previousYPos);
+        targetFrom = previousYPos;
+        targetTable = bank->slotTable;
+    }
+    return target;
 }
 
 void Word::Update() {

@@ -27,6 +27,10 @@ class Word : public kf::Component, public WordRecord {
     float RestingSlot() const;
 
   private:
-    // The slot above the last resting one: where a rising word stops.
+    // The slot above the last resting one: where a rising word stops. Asked every frame, it is
+    // kept until the resting slot or the bank's table changes.
     float TargetSlot() const;
+    mutable std::uint64_t targetTable = 0;
+    mutable float targetFrom = 0.0f;
+    mutable float target = 0.0f;
 };

@@ -31,6 +31,8 @@ void WordSpawner::Configure(const kf::ComponentSettings& settings) {
 }
 
 void WordSpawner::BuildSlotTable() {
+    static std::uint64_t tablesBuilt = 0;
+    slotTable = ++tablesBuilt;
     wordYSnapPos.clear();
     for (std::size_t i = 0; i < std::size(SLOT_HEIGHTS); ++i)
         wordYSnapPos.emplace_back(SLOT_HEIGHTS[i], SLOT_HEIGHTS[i == 0 ? 0 : i - 1]);

@@ -48,6 +48,9 @@ class WordSpawner : public kf::Component {
     bool newWordAdded = true;
     // Slot heights top to bottom, each with the height of the slot above it (slot 1 maps to itself).
     std::vector<std::pair<float, float>> wordYSnapPos;
+    // Which table that is, unique over all banks: a new number each time it is built, so a word can
+    // keep the slot it looked up until the table changes.
+    std::uint64_t slotTable = 0;
     kf::Ref<kf::Object> wordBank;
     std::vector<kf::Ref<kf::Label>> kanjiTexts;
     kf::Ref<kf::Animator> kanjiGrowth;
