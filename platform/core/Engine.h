@@ -181,6 +181,9 @@ class Engine {
   private:
     EngineOptions options;
     std::filesystem::path screensDir;
+    // Counts changes to objects' positions, turns and parents, and new objects: the contact step
+    // skips working out the boxes of colliders when it has not moved since the last frame.
+    std::uint64_t placeChanges = 0;
     Clock clock;
     RoutineScheduler routines{clock};
     InputState input;
@@ -196,9 +199,6 @@ class Engine {
     std::vector<Component*> unstarted;  // creation order; those not started yet
     // Counts changes to objects' activity and parents (1 on: a new object's cache is stale).
     std::uint64_t hierarchyChanges = 1;
-    // Counts changes to objects' positions, turns and parents, and new objects: the contact step
-    // skips working out the boxes of colliders when it has not moved since the last frame.
-    std::uint64_t placeChanges = 0;
     std::vector<Object*> pendingRemoval;
     std::optional<std::string> pendingScreen;
     std::string screenName;
