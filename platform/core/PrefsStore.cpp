@@ -22,10 +22,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string ErrnoText() {
-    return std::strerror(errno);
-}
-
 bool ReadEntry(const Json& stored, PrefsStore::Entry& out) {
     if (!stored.is_object() || stored.size() != 2 || !stored.contains("t") || !stored.contains("v")) {
         return false;
@@ -96,8 +92,8 @@ void SetAside(const std::filesystem::path& file) {
         aside = base + "-" + std::to_string(n);
     }
     if (::rename(file.c_str(), aside.c_str()) != 0) {
-        Log::Error("Stored settings damaged and could not be set aside (" + ErrnoText() +
-                   "): " + file.string());
+        Log::Error("Stored settings damaged and could not be set aside (" +
+                   std::string(std::strerror(errno)) + "): " + file.string());
         return;
     }
     Log::Error("Stored settings damaged, set aside: " + file.string());
