@@ -39,6 +39,8 @@ std::vector<WordListCache::Entry> WordListCache::Load() const {
             const kf::Value* key = list.Find("key");
             const kf::Value* body = list.Find("body");
             if (!key || !key->IsString() || !body || !body->IsString()) continue;
+            // Never one the cache would have kept (the file was edited by hand).
+            if (body->AsString().size() > MAX_LIST_BYTES) continue;
             if (entries.size() == MAX_LISTS) break;
             entries.push_back({key->AsString(), body->AsString()});
         }

@@ -27,46 +27,10 @@
 #include "playfield/AI.h"
 #include "playfield/WordAPI.h"
 #include "state/ResponseDetails.h"
+#include "tests/fuzz/FuzzServer.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
-
-// One request at a time, answered when the fuzzer says.
-class OneAnswer : public kf::HttpBackend {
-  public:
-    kf::HttpRequestId Start(const kf::HttpRequest&) override {
-        ++started;
-        pending.push_back(++last);
-        return last;
-    }
-    void Cancel(kf::HttpRequestId id) override { std::erase(pending, id); }
-    void Poll(std::vector<kf::HttpCompletion>& completed) override {
-        completed.insert(completed.end(), ready.begin(), ready.end());
-        ready.clear();
-    }
-    std::size_t InFlight() const override { return pending.size() + ready.size(); }
-
-    void Answer(std::string_view body) {
-        kf::HttpCompletion c;
-        c.id = pending.front();
-        pending.erase(pending.begin());
-        if (body.empty()) {
-            c.response.connectionError = true;
-            c.response.error = "fuzzed failure";
-        } else {
-            c.response.status = 200;
-            c.response.body = std::string(body);
-        }
-        ready.push_back(std::move(c));
-    }
-
-    int started = 0;
-
-  private:
-    std::vector<kf::HttpRequestId> pending;
-    std::vector<kf::HttpCompletion> ready;
-    kf::HttpRequestId last = 0;
-};
 
 struct Request {
     const char* screen;
@@ -167,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ForgetLastAnswers();
     {
         kf::Engine engine({KANAFALL_SOURCE_SCREENS_DIR, {}});
-        auto transport = std::make_unique<OneAnswer>();
-        OneAnswer& server = *transport;
+        auto transport = std::make_unique<kf::fuzz::FuzzServer>();
+        kf::fuzz::FuzzServer& server = *transport;
         engine.SetHttpBackend(std::move(transport));
         engine.SetAudioBackend(std::make_unique<kf::HeadlessAudio>());
         const auto frames = [&engine](int n) {
@@ -178,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(engine.LoadScreen(request.screen));
         frames(1);
         request.send(engine);
-        FUZZ_CHECK(server.started == 1 && server.InFlight() == 1);
+        FUZZ_CHECK(server.sent.size() == 1 && server.InFlight() == 1);
         server.Answer(body);
         frames(2);
 

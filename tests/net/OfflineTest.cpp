@@ -77,6 +77,13 @@ TEST(WordListCacheFile, ADamagedFileIsNotUsedAndTheNextListReplacesIt) {
     cache.Remember("group/2", "body 2");
     EXPECT_EQ(cache.Keys(), std::vector<std::string>{"group/2"});
     EXPECT_EQ(ModeOf(dir / WordListCache::FILE_NAME), 0600u);
+
+    // Edited by hand: a list longer than the cache keeps is passed over, the others still count.
+    const std::string tooLong(WordListCache::MAX_LIST_BYTES + 1, 'w');
+    std::ofstream(dir / WordListCache::FILE_NAME, std::ios::trunc)
+        << R"({"lists":[{"key":"group/3","body":")" << tooLong << R"("},{"key":"group/4","body":"b"}]})";
+    EXPECT_FALSE(cache.Find("group/3"));
+    EXPECT_EQ(cache.Keys(), std::vector<std::string>{"group/4"});
     kf::Log::SetEcho(true);
 }
 
