@@ -494,6 +494,7 @@ void Engine::SwapScreen(const std::string& name) {
         if (!o->parent && !o->survivesLoads) Destroy(o.get());
     RunRemovals();
     pressedRef.Reset();
+    scrollCandidate = nullptr;
     std::vector<Component*> created;
     Requirements requirements;
     for (const auto& desc : data.objects)
@@ -555,33 +556,23 @@ void ForInteractive(Object& object, Action action) {
         if (Component* c = ref.Get()) action(*c->AsWidget());
 }
 
+// The nearest scrolled content up from what stopped the pointer.
+Widget* ScrollerAt(const PointerHit& hit) {
+    for (Object* o = hit.blocker; o; o = o->Parent())
+        for (const auto& c : o->Components())
+            if (Widget* w = c->AsWidget(); w && w->Enabled() && w->Scrolls()) return w;
+    return nullptr;
+}
+
+// A press that moves this far (canvas units) inside a list scrolls it instead of tapping.
+constexpr float DRAG_START = 12.0f;
+// Canvas units a notch of the wheel scrolls.
+constexpr float WHEEL_STEP = 80.0f;
+
 }  // namespace
 
 void Engine::RunInput() {
-    input.BeginFrame();
-    const auto& presses = input.PressesThisFrame();
-    const auto& releases = input.ReleasesThisFrame();
-    std::size_t count = std::max(presses.size(), releases.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i < presses.size()) {
-            PointerHit hit = Pick(presses[i]);
-            if (hit.target && hit.blocker) {
-                pressedRef = hit.target;
-                lastDragPoint = ScreenToCanvas(presses[i]);
-                ForInteractive(*hit.target, [&](Widget& w) { w.OnPress(lastDragPoint); });
-            } else if (hit.target) {
-                Tap(*hit.target);
-            }
-        }
-        if (i < releases.size()) {
-            Object* pressed = pressedRef.Get();
-            pressedRef.Reset();
-            if (!pressed) continue;
-            bool over = HitTest(releases[i]) == pressed;
-            Vec2 point = ScreenToCanvas(releases[i]);
-            ForInteractive(*pressed, [&](Widget& w) { w.OnRelease(point, over); });
-        }
-    }
+    input.BeginFrame([this](const PointerEvent& e) { OnPointer(e); });
     // A press still held drags what it went down on (a slider's handle).
     if (Object* pressed = pressedRef.Get(); pressed && input.PointerHeld()) {
         Vec2 point = ScreenToCanvas(input.PointerPosition());
@@ -590,6 +581,80 @@ void Engine::RunInput() {
             ForInteractive(*pressed, [&](Widget& w) { w.OnDrag(point); });
         }
     }
+}
+
+void Engine::OnPointer(const PointerEvent& e) {
+    switch (e.kind) {
+        case PointerEvent::Kind::Down:
+            PressAt(e.position);
+            break;
+        case PointerEvent::Kind::Move:
+            DragTo(e.position);
+            break;
+        case PointerEvent::Kind::Up:
+            ReleaseAt(e.position);
+            break;
+        case PointerEvent::Kind::Wheel:
+            if (Widget* area = ScrollerAt(Pick(e.position)))
+                area->Scroll({e.wheel.x * WHEEL_STEP, -e.wheel.y * WHEEL_STEP});
+            break;
+    }
+}
+
+void Engine::PressAt(Vec2 pixel) {
+    PointerHit hit = Pick(pixel);
+    pressPixel = lastPixel = pixel;
+    scrolling = false;
+    // What a drag from here would move: nothing if what was pressed moves itself (a slider).
+    bool capturesDrag = false;
+    if (hit.target)
+        for (const auto& c : hit.target->Components())
+            if (Widget* w = c->AsWidget(); w && w->Enabled())
+                capturesDrag = capturesDrag || w->CapturesDrag();
+    scrollCandidate = capturesDrag ? nullptr : ScrollerAt(hit);
+    if (hit.target && hit.blocker) {
+        pressedRef = hit.target;
+        lastDragPoint = ScreenToCanvas(pixel);
+        ForInteractive(*hit.target, [&](Widget& w) { w.OnPress(lastDragPoint); });
+    } else if (hit.target) {
+        Tap(*hit.target);
+    }
+}
+
+void Engine::DragTo(Vec2 pixel) {
+    Vec2 previous = lastPixel;
+    lastPixel = pixel;
+    Widget* area = scrollCandidate.Get();
+    float scale = CanvasScale();
+    if (!area || scale <= 0) return;
+    if (!scrolling && (pixel - pressPixel).Length() / scale >= DRAG_START) {
+        scrolling = true;
+        previous = pressPixel;
+        // The press became a drag: whatever it went down on (a row's button) lets go without a
+        // click, and the rest of the game (the field's swipes) sees the press end here.
+        input.EndPress();
+        if (Object* pressed = pressedRef.Get()) {
+            pressedRef.Reset();
+            Vec2 point = ScreenToCanvas(pixel);
+            ForInteractive(*pressed, [&](Widget& w) { w.OnRelease(point, false); });
+        }
+    }
+    if (scrolling) {
+        // The content follows the pointer: dragging up shows what is further down.
+        Vec2 delta = (pixel - previous) * (1.0f / scale);
+        if (Widget* still = scrollCandidate.Get()) still->Scroll({-delta.x, delta.y});
+    }
+}
+
+void Engine::ReleaseAt(Vec2 pixel) {
+    scrollCandidate = nullptr;
+    scrolling = false;
+    Object* pressed = pressedRef.Get();
+    pressedRef.Reset();
+    if (!pressed) return;
+    bool over = HitTest(pixel) == pressed;
+    Vec2 point = ScreenToCanvas(pixel);
+    ForInteractive(*pressed, [&](Widget& w) { w.OnRelease(point, over); });
 }
 
 void Engine::RunStarts() {

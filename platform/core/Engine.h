@@ -32,6 +32,7 @@ namespace kf {
 
 class PrefsStore;
 class Camera;
+class Widget;
 
 // What the pointer meets at a point (Engine::Pick).
 struct PointerHit {
@@ -165,6 +166,12 @@ class Engine {
     const ScreenData& CachedScreen(const std::string& name);
     void Validate(const ScreenData& data) const;
     void RunInput();
+    // The frame's pointer events, in order: presses and releases reach the widget under them,
+    // and a drag that starts on a list scrolls it (docs/engine.md, "Drags scroll lists").
+    void OnPointer(const PointerEvent& event);
+    void PressAt(Vec2 screenPixel);
+    void DragTo(Vec2 screenPixel);
+    void ReleaseAt(Vec2 screenPixel);
     void RunStarts();
     void RunUpdates();
     void RunRoutines();
@@ -210,6 +217,12 @@ class Engine {
     bool tearingDown = false;
     Ref<Object> pressedRef;  // the UI object a held press went down on
     Vec2 lastDragPoint;
+    // The list a held press may drag, where the press went down and the pointer was last (screen
+    // pixels), and whether the press has become a drag of that list.
+    Ref<Widget> scrollCandidate;
+    Vec2 pressPixel;
+    Vec2 lastPixel;
+    bool scrolling = false;
     std::vector<Ref<Component>> instances;  // CurrentInstance slots
 
     // Makes this engine the current one for as long as it lives.

@@ -1,6 +1,7 @@
 #include "platform/core/Input.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/Engine.h"
 
@@ -14,6 +15,11 @@ void InputState::QueuePointerUp(Vec2 position) {
 }
 void InputState::QueuePointerMove(Vec2 position) {
     queue.push_back({Event::Kind::PointerMove, position});
+}
+void InputState::QueueWheel(Vec2 position, Vec2 notches) {
+    Event e{Event::Kind::Wheel, position};
+    e.wheel = notches;
+    queue.push_back(std::move(e));
 }
 void InputState::QueueTouch(int fingerId, TouchPhase phase, Vec2 position) {
     queue.push_back({Event::Kind::Touch, position, fingerId, phase});
@@ -31,11 +37,16 @@ void InputState::QueueKey(Key key) {
     queue.push_back(std::move(e));
 }
 
-void InputState::BeginFrame() {
+void InputState::EndPress() {
+    if (!held) return;
+    held = false;
+    wentUp = true;
+    pressEnded = true;
+}
+
+void InputState::BeginFrame(const std::function<void(const PointerEvent&)>& onPointer) {
     wentDown = wentUp = false;
     keys.clear();
-    presses.clear();
-    releases.clear();
     // Touches that ended last frame are gone; the rest stand still unless they move again.
     std::erase_if(touches, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
@@ -43,22 +54,32 @@ void InputState::BeginFrame() {
     for (auto& t : touches)
         t.phase = TouchPhase::Stationary;
 
-    for (const Event& e : queue) {
+    // Taken whole: a handler may queue events of its own, which wait for the next frame.
+    std::vector<Event> events;
+    events.swap(queue);
+    for (const Event& e : events) {
+        std::optional<PointerEvent> pointerEvent;
         switch (e.kind) {
             case Event::Kind::PointerDown:
                 wentDown = true;
                 held = true;
+                pressEnded = false;
                 pointer = e.position;
-                presses.push_back(e.position);
+                pointerEvent = PointerEvent{PointerEvent::Kind::Down, e.position, {}};
                 break;
             case Event::Kind::PointerUp:
-                wentUp = true;
+                if (!pressEnded) wentUp = true;
+                pressEnded = false;
                 held = false;
                 pointer = e.position;
-                releases.push_back(e.position);
+                pointerEvent = PointerEvent{PointerEvent::Kind::Up, e.position, {}};
                 break;
             case Event::Kind::PointerMove:
                 pointer = e.position;
+                pointerEvent = PointerEvent{PointerEvent::Kind::Move, e.position, {}};
+                break;
+            case Event::Kind::Wheel:
+                pointerEvent = PointerEvent{PointerEvent::Kind::Wheel, e.position, e.wheel};
                 break;
             case Event::Kind::Keyboard:
                 keys.push_back(e.keyEvent);
@@ -78,8 +99,8 @@ void InputState::BeginFrame() {
                 break;
             }
         }
+        if (pointerEvent && onPointer) onPointer(*pointerEvent);
     }
-    queue.clear();
 }
 
 bool Input::PointerWentDown() {

@@ -154,6 +154,15 @@ int Driver::StepFrames(int frames) {
     return frames;
 }
 
+Vec2 Driver::ScreenPoint(const Value& request) const {
+    Vec2 point{static_cast<float>(RequireNumber(request, "x")),
+               static_cast<float>(RequireNumber(request, "y"))};
+    std::string space = request.Has("space") ? RequireString(request, "space") : "screen";
+    if (space == "world") return engine.CanvasToScreen(engine.WorldToCanvas(point));
+    if (space != "screen") throw DriverError("space must be 'screen' or 'world'");
+    return point;
+}
+
 Object& Driver::Target(const Value& request) {
     if (const Value* name = request.Find("name")) {
         if (!name->IsString()) throw DriverError("'name' must be a string");
@@ -287,14 +296,7 @@ Value Driver::Handle(const Value& request) {
         Object& target = Target(request);
         if (!engine.Tap(target)) throw DriverError("'" + target.Name() + "' is hidden");
     } else if (op == "tap_at") {
-        Vec2 point{static_cast<float>(RequireNumber(request, "x")),
-                   static_cast<float>(RequireNumber(request, "y"))};
-        std::string space = request.Has("space") ? RequireString(request, "space") : "screen";
-        if (space == "world") {
-            point = engine.CanvasToScreen(engine.WorldToCanvas(point));
-        } else if (space != "screen") {
-            throw DriverError("space must be 'screen' or 'world'");
-        }
+        Vec2 point = ScreenPoint(request);
         engine.GetInput().QueuePointerDown(point);
         engine.GetInput().QueuePointerUp(point);
         out.Set("frames", StepFrames(1));
@@ -330,8 +332,10 @@ Value Driver::Handle(const Value& request) {
             delta = {0, -pixels};
         else
             throw DriverError("dir must be left, right, up or down");
+        // From the middle of the screen unless the request says where.
         Vec2 size = engine.ScreenSize();
         Vec2 start{size.x * 0.5f, size.y * 0.5f};
+        if (request.Has("x") || request.Has("y")) start = ScreenPoint(request);
         constexpr int STEPS = 4;
         auto& input = engine.GetInput();
         input.QueuePointerDown(start);

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "platform/core/Math.h"
 #include "platform/core/Value.h"
 #include "platform/driver/DriverHost.h"
 #include "platform/headless/HeadlessRenderer.h"
@@ -32,6 +33,8 @@ class Driver {
     Value Handle(const Value& request);
     int StepFrames(int frames);
     Object& Target(const Value& request);
+    // The request's `x`, `y` as a screen pixel; `space` "world" reads them as world units.
+    Vec2 ScreenPoint(const Value& request) const;
 
     Engine& engine;
     HeadlessAudio* audio;

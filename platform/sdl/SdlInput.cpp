@@ -1,7 +1,6 @@
 #include "platform/sdl/SdlInput.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/core/EscapeKey.h"
@@ -10,12 +9,6 @@
 
 namespace kf {
 namespace {
-
-// A press that moves this far (canvas units) inside a scroll area scrolls instead of tapping.
-constexpr float DRAG_START = 12.0f;
-constexpr float WHEEL_STEP = 80.0f;
-// Where a cancelled press is released: outside every rect, so nothing is clicked.
-constexpr Vec2 NOWHERE{-100000.0f, -100000.0f};
 
 // Window points and output pixels differ on high-density displays; both sizes are read fresh
 // because the window can be resized or moved to another display at any time.
@@ -95,61 +88,32 @@ void SdlInput::SetComposition(std::string text) {
     if (Widget* field = focused.Get()) field->SetComposition(composition);
 }
 
-Widget* SdlInput::ScrollerAt(const PointerHit& hit) const {
-    for (Object* o = hit.blocker; o; o = o->Parent())
-        for (const auto& c : o->Components())
-            if (Widget* w = c->AsWidget(); w && w->Enabled() && w->Scrolls()) return w;
-    return nullptr;
-}
-
 void SdlInput::Press(Vec2 pixel) {
     pointerDown = true;
-    pressAt = lastPointer = pixel;
-    scrolling = false;
     engine.GetInput().QueuePointerDown(pixel);
+    // The keyboard goes to the field pressed, or back to the play field.
     PointerHit hit = engine.Pick(pixel);
     Widget* field = nullptr;
-    bool capturesDrag = false;
     if (hit.target) {
         for (const auto& c : hit.target->Components()) {
             Widget* w = c->AsWidget();
-            if (!w || !w->Enabled()) continue;
-            if (!field && w->TakesText()) field = w;
-            capturesDrag = capturesDrag || w->CapturesDrag();
+            if (w && w->Enabled() && w->TakesText()) {
+                field = w;
+                break;
+            }
         }
     }
     Focus(field);
-    scrollCandidate = capturesDrag ? nullptr : ScrollerAt(hit);
 }
 
 void SdlInput::Move(Vec2 pixel) {
     engine.GetInput().QueuePointerMove(pixel);
-    Vec2 previous = lastPointer;
-    lastPointer = pixel;
-    if (!pointerDown) return;
-    Widget* area = scrollCandidate.Get();
-    if (!area) return;
-    float scale = engine.CanvasScale();
-    if (scale <= 0) return;
-    if (!scrolling && (pixel - pressAt).Length() / scale >= DRAG_START) {
-        scrolling = true;
-        // The press became a drag: let go of whatever button it held without clicking it.
-        engine.GetInput().QueuePointerUp(NOWHERE);
-        previous = pressAt;
-    }
-    if (scrolling) {
-        Vec2 delta = (pixel - previous) * (1.0f / scale);
-        area->Scroll({-delta.x, delta.y});
-    }
 }
 
 void SdlInput::Release(Vec2 pixel) {
     if (!pointerDown) return;
     pointerDown = false;
-    lastPointer = pixel;
-    if (!scrolling) engine.GetInput().QueuePointerUp(pixel);
-    scrolling = false;
-    scrollCandidate = nullptr;
+    engine.GetInput().QueuePointerUp(pixel);
 }
 
 void SdlInput::KeyDown(const SDL_KeyboardEvent& key) {
@@ -200,8 +164,8 @@ void SdlInput::Handle(const SDL_Event& e) {
         case SDL_MOUSEWHEEL: {
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
             float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            if (Widget* area = ScrollerAt(engine.Pick(FromWindow(e.wheel.mouseX, e.wheel.mouseY))))
-                area->Scroll({e.wheel.preciseX * flip * WHEEL_STEP, -e.wheel.preciseY * flip * WHEEL_STEP});
+            engine.GetInput().QueueWheel(FromWindow(e.wheel.mouseX, e.wheel.mouseY),
+                                         {e.wheel.preciseX * flip, e.wheel.preciseY * flip});
             break;
         }
         case SDL_FINGERDOWN: {

@@ -2,10 +2,10 @@
 // Real input for the engine. The mouse is the pointer and fingers are touches, both in the
 // renderer's pixels with y up; the first finger down also acts as the pointer, so a touch taps
 // buttons and blocks as a click does. SDL's own mouse-from-touch copies are switched off (and
-// ignored if they come anyway) so one tap never counts twice. Presses, drags and releases go to
-// the engine, which hands them to the widget under the pointer; here the window's keyboard goes
-// to the widget that takes text (typing, IME composition, backspace, paste), and the wheel or a
-// drag that starts on scrolled content scrolls it. With no field focused, typed text, Enter and
+// ignored if they come anyway) so one tap never counts twice. Presses, drags, releases and the
+// wheel go to the engine, which hands them to the widget under the pointer and scrolls a list
+// dragged or wheeled over; here the window's keyboard goes to the widget that takes text
+// (typing, IME composition, backspace, paste). With no field focused, typed text, Enter and
 // Backspace go to the engine's input for the play field. Escape presses the screen's pause or
 // back button, if it shows one.
 
@@ -20,7 +20,6 @@
 namespace kf {
 
 class Engine;
-struct PointerHit;
 class Widget;
 
 class SdlInput {
@@ -42,8 +41,6 @@ class SdlInput {
     void Press(Vec2 pixel);
     void Move(Vec2 pixel);
     void Release(Vec2 pixel);
-    // The scrolled content the pointer meets: the nearest one up from what stopped it.
-    Widget* ScrollerAt(const PointerHit& hit) const;
     void SetComposition(std::string text);
     void KeyDown(const SDL_KeyboardEvent& key);
 
@@ -52,10 +49,6 @@ class SdlInput {
     SDL_Renderer* renderer;
     Ref<Widget> focused;
     std::string composition;
-    Ref<Widget> scrollCandidate;
-    bool scrolling = false;
-    Vec2 pressAt;
-    Vec2 lastPointer;
     bool pointerDown = false;
     std::optional<SDL_FingerID> pointerFinger;
 };

@@ -12,6 +12,7 @@
 #include "ingame/WindBlock.h"
 #include "platform/core/ui/Image.h"
 #include "platform/core/ui/Slider.h"
+#include "platform/driver/Driver.h"
 #include "playfield/Block.h"
 #include "playfield/BlockAnimations.h"
 #include "playfield/BlockPanel.h"
@@ -215,6 +216,37 @@ TEST_F(Controls, ClearButtonDeselectsEveryBlock) {
         kf::Color tint = b->Tint();
         EXPECT_EQ(tint.r + tint.g + tint.b + tint.a, 4.0f);
     }
+}
+
+// The driver's swipe over the field keeps the field's meaning: down calls a row in study mode,
+// left clears the selection, up and right do neither.
+TEST_F(Controls, DriverSwipesOverTheFieldCallARowAndClearTheSelection) {
+    kf::DriverHost host;
+    kf::Driver driver(engine, nullptr, host);
+    auto swipe = [&](const char* dir) {
+        std::string line = std::string(R"({"op":"swipe","dir":")") + dir + "\"}";
+        auto answer = kf::Value::Parse(driver.Answer(line));
+        ASSERT_TRUE(answer && answer->Find("ok")->AsBool()) << dir;
+    };
+    Start(false, 12);
+    ASSERT_TRUE(Blocks().empty()) << "a study game waits for a swipe";
+    for (const char* dir : {"up", "right", "left"}) {
+        swipe(dir);
+        EXPECT_TRUE(Blocks().empty()) << dir;
+    }
+    swipe("down");
+    ASSERT_EQ(Blocks().size(), 8u) << "swiped down, a row comes";
+    Seconds(3);
+    ASSERT_TRUE(engine.Tap(Blocks()[0]->Obj()));
+    ASSERT_TRUE(Blocks()[0]->blockSelected);
+    for (const char* dir : {"up", "right"}) {
+        swipe(dir);
+        EXPECT_TRUE(Blocks()[0]->blockSelected) << dir;
+    }
+    swipe("left");
+    for (Block* b : Blocks())
+        EXPECT_FALSE(b->blockSelected) << "swiped left, the selection goes";
+    EXPECT_TRUE(WordSpawner::currentGuess.empty());
 }
 
 TEST_F(Controls, APauseInAFreezeHoldsItAndTheThawComesAfterTwentySecondsOfPlay) {

@@ -9,6 +9,7 @@
 #include "ingame/DictionaryScroll.h"
 #include "platform/core/ui/Label.h"
 #include "platform/core/ui/ScrollArea.h"
+#include "platform/driver/Driver.h"
 #include "tests/ingame/GameFixture.h"
 
 namespace {
@@ -96,6 +97,27 @@ TEST_F(DictionaryOverlay, ListsEveryWordOfTheGameOneRowEach) {
     Frames(1);
     EXPECT_FALSE(firstRow);
     EXPECT_EQ(DictionaryScroll::dictionary->scrollContent->Children().size(), 25u);
+}
+
+TEST_F(DictionaryOverlay, ASwipeUpOverTheListScrollsIt) {
+    Start(true, 25);
+    ASSERT_TRUE(engine.Tap(*engine.Find("Pause Button")));
+    ASSERT_TRUE(engine.Tap(*engine.Find("PauseOverlay(Clone)/Dictionary Button")));
+    auto* area = DictionaryScroll::dictionary->Obj().GetComponent<kf::ScrollArea>();
+    kf::Object* content = DictionaryScroll::dictionary->scrollContent.Get();
+    ASSERT_TRUE(area && content);
+    const float contentY = content->Position().y;
+    kf::Object::Rect view = area->Obj().WorldRect();
+    kf::DriverHost host;
+    kf::Driver driver(engine, nullptr, host);
+    // Headless, screen pixels are canvas units.
+    auto answer = kf::Value::Parse(driver.Answer(R"({"op":"swipe","dir":"up","pixels":150,"x":)" +
+                                                 std::to_string(view.x + view.w * 0.5f) + R"(,"y":)" +
+                                                 std::to_string(view.y + view.h * 0.5f) + "}"));
+    ASSERT_TRUE(answer && answer->Find("ok")->AsBool());
+    EXPECT_NEAR(area->Offset().y, 150.0f, 0.5f);
+    EXPECT_NEAR(content->Position().y, contentY + 150.0f, 0.5f) << "its rows move up";
+    EXPECT_NE(engine.Find("DictionaryOverlay(Clone)", true), nullptr) << "and it stays open";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The deck lists of the library and the catalogue results: layout, what each row shows, the cover
-// downloads, and where a tapped row leads.
+// downloads, where a tapped row leads, and a swipe that scrolls them.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "menus/ShopLoader.h"
 #include "platform/core/ui/Image.h"
 #include "platform/core/ui/ScrollArea.h"
+#include "platform/driver/Driver.h"
 #include "tests/net/NetFixture.h"
 
 namespace net_test {
@@ -249,6 +250,73 @@ TEST_F(DeckListTest, ResultsTitleShowsTheSearchTextElseTheCategories) {
         auto* title = Find("Title")->GetComponent<kf::Label>();
         EXPECT_EQ(title->Text(), c.title);
         EXPECT_EQ(title->PlainText(), c.title) << "the player's text is shown as typed";
+    }
+}
+
+// A swipe through the driver drags the list as a finger would: the content follows it, held in
+// range, and the row it started on is not opened.
+TEST_F(DeckListTest, ASwipeOverALongListScrollsItsRowsAndOpensNone) {
+    kf::DriverHost host;
+    kf::Driver driver(*engine, audio, host);
+    auto swipe = [&](const char* dir, float pixels, kf::Vec2 at) {
+        std::string line = std::string(R"({"op":"swipe","dir":")") + dir + R"(","pixels":)" +
+                           std::to_string(pixels) + R"(,"x":)" + std::to_string(at.x) + R"(,"y":)" +
+                           std::to_string(at.y) + "}";
+        auto answer = kf::Value::Parse(driver.Answer(line));
+        ASSERT_TRUE(answer && answer->Find("ok")->AsBool()) << driver.Answer(line);
+    };
+    ResponseDetails::categoryQuery = "Music";
+    for (auto [screen, rowName] :
+         {std::pair{"4-Library", "DeckRow(Clone)"}, std::pair{"5c-Shop Results", "ShopDeckRow(Clone)"}}) {
+        SCOPED_TRACE(screen);
+        ResponseDetails::decksJSON = Decks(12);
+        Load(screen);
+        AnswerCovers(404);
+        kf::Log::TakeErrors();
+        auto rows = Rows(rowName);
+        ASSERT_EQ(rows.size(), 12u);
+        kf::ScrollArea* area = nullptr;
+        for (kf::Object* o = rows[0]->Parent(); o && !area; o = o->Parent())
+            area = o->GetComponent<kf::ScrollArea>();
+        ASSERT_NE(area, nullptr);
+        const float range = area->ContentSize().y - area->Obj().Size().y;
+        ASSERT_GT(range, 400.0f) << "the list is longer than its view";
+        ASSERT_EQ(area->Offset().y, 0.0f);
+
+        // Headless, screen pixels are canvas units. The swipe starts on the first row.
+        kf::Object::Rect r = rows[0]->WorldRect();
+        const kf::Vec2 onFirstRow{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+        const float firstY = rows[0]->Position().y;
+        const float lastY = rows[11]->Position().y;
+        struct Swipe {
+            const char* dir;
+            float pixels;
+            float offset;  // where the list stands after it; -1: at its end
+        };
+        // In order: each swipe starts where the first row was at the start.
+        const Swipe swipes[] = {{"up", 200, 200}, {"down", 80, 120}, {"up", 5000, -1}, {"down", 5000, 0}};
+        Clips();
+        for (const Swipe& w : swipes) {
+            SCOPED_TRACE(std::string(w.dir) + " " + std::to_string(w.pixels));
+            swipe(w.dir, w.pixels, onFirstRow);
+            const float offset = w.offset < 0 ? range : w.offset;
+            EXPECT_NEAR(area->Offset().y, offset, 0.5f) << "the list follows the swipe";
+            EXPECT_NEAR(rows[0]->Position().y, firstY + offset, 0.5f) << "the rows move with it";
+            EXPECT_NEAR(rows[11]->Position().y, lastY + offset, 0.5f);
+            EXPECT_EQ(Screen(), screen);
+            EXPECT_TRUE(server->Idle()) << "no deck was opened: " << server->Waiting().url;
+            EXPECT_TRUE(Clips().empty()) << "nor was a row's button clicked";
+        }
+
+        // A swipe shorter than a drag is a tap on the row, as the finger's would be.
+        swipe("up", 6, onFirstRow);
+        EXPECT_EQ(area->Offset().y, 0.0f);
+        EXPECT_FALSE(server->Idle()) << "the row opens its deck";
+        EXPECT_EQ(ResponseDetails::selectedDeckName, "Deck 1");
+        while (!server->Idle())
+            server->Reply(ListBody(true, 200, "[]"));
+        Frames(2);
+        kf::Log::TakeErrors();
     }
 }
 

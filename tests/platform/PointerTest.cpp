@@ -1,9 +1,10 @@
 // Where a press lands: UI objects that draw a panel stop the pointer, decorations that let taps
 // through do not, a button's own icon and caption are the button's, and world objects are reached
-// only where no UI object stopped the pointer.
+// only where no UI object stopped the pointer. A drag that starts on a list scrolls it.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "TestScreens.h"
@@ -147,6 +148,76 @@ TEST(PointerOrder, HigherCanvasesClippedAreasAndTurnedObjects) {
     }
     engine.Find("Low/List")->GetComponent<ScrollArea>()->SetOffset({0, 200});
     EXPECT_EQ(engine.HitTest({1000, 450}), engine.Find("Low/List/Content/Row")) << "scrolled into view";
+}
+
+// The engine's own pointer model scrolls a list, so the window and the driver share it: a press on
+// a row that moves past the drag distance scrolls instead of clicking, and from then on reads as
+// released to whatever watches the raw pointer (the field's swipes), its real release unreported.
+TEST(PointerDrag, ADragOnAListScrollsItInsteadOfClickingTheRow) {
+    test::TempScreens screens;
+    screens.Write("List", R"({"objects": [
+      {"name": "Screen", "components": [{"type": "Canvas"}], "children": [
+        {"name": "List", "position": [1000, 400], "size": [300, 200], "components": [{"type": "ScrollArea"}],
+         "children": [{"name": "Content", "position": [0, 100], "pivot": [0.5, 1], "size": [300, 600], "children": [
+           {"name": "Row", "position": [0, -50], "size": [300, 80], "components": [{"type": "Button"}]}]}]}]}
+    ]})");
+    Engine engine({screens.Dir(), {}});
+    ASSERT_TRUE(engine.LoadScreen("List"));
+    engine.Step(test::FRAME);
+    auto* list = engine.Find("Screen/List")->GetComponent<ScrollArea>();
+    int clicks = 0;
+    engine.Find("Screen/List/Content/Row")->GetComponent<Button>()->AddListener([&] { ++clicks; });
+    InputState& input = engine.GetInput();
+    const Vec2 onRow{1000, 450};
+
+    struct Case {
+        const char* what;
+        float rise;     // how far the pointer moves up before the release
+        bool oneFrame;  // press, move and release all queued for one frame
+        float offset;   // where the list stands after
+        int clicks;
+    };
+    const Case cases[] = {
+        {"a drag, frame by frame", 100, false, 100, 0},
+        {"a drag within one frame", 100, true, 100, 0},
+        {"a drag down at the top", -100, false, 0, 0},
+        {"a small slip is still a tap", 5, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->SetOffset({0, 0});
+        clicks = 0;
+        const Vec2 to = onRow + Vec2{0, c.rise};
+        input.QueuePointerDown(onRow);
+        if (!c.oneFrame) {
+            engine.Step(test::FRAME);
+            EXPECT_TRUE(input.PointerHeld());
+        }
+        input.QueuePointerMove(to);
+        if (!c.oneFrame) {
+            engine.Step(test::FRAME);
+            const bool dragged = std::abs(c.rise) > 12.0f;
+            EXPECT_EQ(input.PointerWentUp(), dragged) << "a drag ends the press as it starts";
+            EXPECT_EQ(input.PointerHeld(), !dragged);
+        }
+        input.QueuePointerUp(to);
+        engine.Step(test::FRAME);
+        if (!c.oneFrame) {
+            EXPECT_EQ(input.PointerWentUp(), c.clicks > 0) << "the release of a drag is not seen";
+        }
+        EXPECT_FALSE(input.PointerHeld());
+        EXPECT_NEAR(list->Offset().y, c.offset, 0.01f);
+        EXPECT_EQ(clicks, c.clicks);
+    }
+
+    list->SetOffset({0, 0});
+    input.QueueWheel(onRow, {0, -1});
+    engine.Step(test::FRAME);
+    EXPECT_GT(list->Offset().y, 0.0f) << "a notch of the wheel towards the player shows more below";
+    input.QueueWheel({200, 200}, {0, -2});
+    float before = list->Offset().y;
+    engine.Step(test::FRAME);
+    EXPECT_EQ(list->Offset().y, before) << "the wheel elsewhere leaves it alone";
 }
 
 }  // namespace
