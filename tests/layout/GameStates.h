@@ -14,6 +14,7 @@
 #include "ingame/WordSpawner.h"
 #include "net/WordDetail.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 #include "playfield/AI.h"
 #include "playfield/Block.h"
 #include "playfield/BlockAnimations.h"
@@ -34,6 +35,9 @@ inline std::string LayoutWords() {
 
 inline void WalkGameStates(Engine& engine, const std::function<void(int)>& step,
                            const std::function<void(const std::string&)>& check) {
+    // One field every run (blocks, bank order, the shake at a wrong guess), so a frame that fails
+    // can be played again as it was.
+    kf::Random::Seed(16);
     StartGameOp("challenge", LayoutWords());
     step(150);
     check("start");

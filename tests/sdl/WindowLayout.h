@@ -57,6 +57,28 @@ class WindowLayout : public WindowTest {
         int key = best == counts.end() ? 0 : best->first;
         return {(key >> 10 & 31) * 8 + 4, (key >> 5 & 31) * 8 + 4, (key & 31) * 8 + 4};
     }
+    // The item a text is drawn on: the last one before it (not a text, not turned, not clear)
+    // whose rect holds the text's box. None when the text stands on the camera's backdrop.
+    static const DrawItem* DrawnUnder(const DrawList& list, const DrawItem& text, const Rect& box) {
+        const DrawItem* under = nullptr;
+        for (std::size_t i = 0; i < list.Size() && &list[i] != &text; ++i) {
+            const DrawItem& item = list[i];
+            if (item.kind != DrawKind::Text && item.rotation == 0.0f && item.color.a > 0.0f &&
+                Contains(item.clipped ? Intersection(item.rect, item.clip) : item.rect, box))
+                under = &item;
+        }
+        return under;
+    }
+    static Rect Intersection(const Rect& a, const Rect& b) {
+        float x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+        return {x, y, std::max(0.0f, std::min(a.x + a.w, b.x + b.w) - x),
+                std::max(0.0f, std::min(a.y + a.h, b.y + b.h) - y)};
+    }
+    // Whether `outer` covers all of `inner`.
+    static bool Holds(const SDL_Rect& outer, const SDL_Rect& inner) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+               inner.y + inner.h <= outer.y + outer.h;
+    }
     // A rect in canvas units as window pixels (rows counted from the top).
     SDL_Rect PixelRect(const Rect& r) const {
         Vec2 a = engine->CanvasToScreen({r.x, r.y});
@@ -102,9 +124,19 @@ class WindowLayout : public WindowTest {
         for (const ShownText& t : texts) {
             SDL_Rect box = PixelRect(t.box);
             if (box.w < 2 || box.h < 2) continue;
-            // What is right around the glyphs: a ring a little outside the text's box.
+            // What is right around the glyphs: a ring a little outside the text's box, kept on
+            // the item the text is drawn on. A text that fills its item nearly to the edges (a
+            // two-line meaning in a bank item) would otherwise have the ring mostly on the gaps
+            // and the items around, and which of those wins would turn on a pixel's shift.
             int margin = std::max(3, box.h / 6);
             SDL_Rect ring{box.x - margin, box.y - margin, box.w + 2 * margin, box.h + 2 * margin};
+            if (const DrawItem* under = DrawnUnder(*list, *t.item, t.box)) {
+                SDL_Rect onItem;
+                SDL_Rect itemRect =
+                    PixelRect(under->clipped ? Intersection(under->rect, under->clip) : under->rect);
+                // Only where some of the item shows around the box; else what is outside it.
+                if (SDL_IntersectRect(&ring, &itemRect, &onItem) && !Holds(box, onItem)) ring = onItem;
+            }
             Rgb behind = Background(ring, &box);
             Color c = t.item->color;
             Rgb text{static_cast<int>(std::lround((c.r * c.a + (1 - c.a) * behind.r / 255.0f) * 255)),
@@ -112,8 +144,9 @@ class WindowLayout : public WindowTest {
                      static_cast<int>(std::lround((c.b * c.a + (1 - c.a) * behind.b / 255.0f) * 255))};
             double contrast = Contrast(text, behind);
             contrasts.push_back(contrast);
-            EXPECT_GE(contrast, minContrast)
-                << Describe(*t.item) << " on (" << behind.r << ", " << behind.g << ", " << behind.b << ")";
+            EXPECT_GE(contrast, minContrast) << Describe(*t.item) << " on (" << behind.r << ", " << behind.g
+                                             << ", " << behind.b << "), read from " << ring.w << "x" << ring.h
+                                             << " pixels at (" << ring.x << ", " << ring.y << ")";
         }
         std::filesystem::create_directories(KANAFALL_LAYOUT_SHOTS_DIR);
         std::string file = name;
