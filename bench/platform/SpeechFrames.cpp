@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
             got = frame({}, &plain);
         if (got) {
             ++heard;
-            waitMs.push_back((waited + (now ? 0 : 1)) * 1000.0 / 60.0);
+            waitMs.push_back(waited * 1000.0 / 60.0);  // frames after the submitting one
         } else {
             ++missed;
         }
@@ -299,6 +299,26 @@ int main(int argc, char** argv) {
             "max %.3f ms\n",
             addMs.size(), seconds / static_cast<double>(addMs.size()), keeper.rate, addMs[addMs.size() / 2],
             addMs.back());
+        // What the voice does now that the device is open: the conversion on its own thread, and
+        // on the frame only wrapping the converted sound into a clip.
+        if (auto as = device->DeviceFormat()) {
+            std::vector<double> convertMs, wrapMs;
+            for (const auto& [name, samples] : keeper.clips) {
+                double cpuStart = CpuMs();
+                kf::DeviceClip clip{*as, kf::SdlAudio::ToDevice(samples, keeper.rate, *as)};
+                convertMs.push_back(CpuMs() - cpuStart);
+                cpuStart = CpuMs();
+                device->AddDeviceClip("Bench/ready/" + name, std::move(clip));
+                wrapMs.push_back(CpuMs() - cpuStart);
+            }
+            std::sort(convertMs.begin(), convertMs.end());
+            std::sort(wrapMs.begin(), wrapMs.end());
+            std::printf(
+                "converting to the device's layout (%d Hz, %d channels; the synthesis thread's): thread cpu "
+                "p50 %.3f ms, max %.3f ms; AddDeviceClip of the converted sound: p50 %.3f ms, max %.3f ms\n",
+                as->rate, as->channels, convertMs[convertMs.size() / 2], convertMs.back(),
+                wrapMs[wrapMs.size() / 2], wrapMs.back());
+        }
     }
     Print("plain frames", plain);
     Print("block selected", select);

@@ -3,12 +3,28 @@
 // engine; clips are names ("Correct1") that the backend resolves to its sound files.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kf {
 
 using AudioPlayerId = std::uint32_t;
+
+// How the open sound device wants its samples: rate, channels and the backend's own code for the
+// sample type. Sound already in this layout needs no converting when it becomes a clip.
+struct DeviceSound {
+    int rate = 0;
+    int channels = 0;
+    std::uint16_t sampleType = 0;
+    bool operator==(const DeviceSound&) const = default;
+};
+
+// Samples made ready for the device elsewhere than on the frame thread (see AddDeviceClip).
+struct DeviceClip {
+    DeviceSound as;
+    std::vector<std::uint8_t> bytes;
+};
 
 struct AudioPlayerInfo {
     AudioPlayerId id = 0;
@@ -35,6 +51,16 @@ class AudioBackend {
         (void)name;
         (void)samples;
         (void)sampleRate;
+    }
+    // The device's layout once it is open; none while it is not (yet), or for a backend that
+    // keeps no device of its own.
+    virtual std::optional<DeviceSound> DeviceFormat() const { return std::nullopt; }
+    // Makes a clip from sound already in the device's layout, without converting it; false when
+    // the clip's layout is not the device's (nothing is added then: the caller uses AddClip).
+    virtual bool AddDeviceClip(const std::string& name, DeviceClip clip) {
+        (void)name;
+        (void)clip;
+        return false;
     }
     // Called once a frame, for backends that need to tidy up.
     virtual void Update() {}

@@ -9,6 +9,7 @@
 
 #include "platform/core/AudioBackend.h"
 #include "platform/core/Log.h"
+#include "platform/sdl/SdlAudio.h"
 
 namespace kf {
 namespace {
@@ -71,11 +72,20 @@ class Synthesizer {
                 jobs.pop_front();
             }
             if (!job.inbox.lock()) continue;
-            EspeakSpeech::Inbox::Result result{job.text, {}};
+            EspeakSpeech::Inbox::Result result{job.text, {}, {}};
             if (ready)
                 espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
                              nullptr, &result.samples);
-            if (auto inbox = job.inbox.lock()) {
+            auto inbox = job.inbox.lock();
+            if (!inbox) continue;
+            std::optional<DeviceSound> device;
+            {
+                std::lock_guard<std::mutex> guard(inbox->lock);
+                device = inbox->device;
+            }
+            if (device && !result.samples.empty())
+                result.converted = {*device, SdlAudio::ToDevice(result.samples, rate, *device)};
+            {
                 std::lock_guard<std::mutex> guard(inbox->lock);
                 inbox->sampleRate = ready ? rate : 0;
                 inbox->unavailable = !ready;
@@ -109,8 +119,10 @@ std::vector<Speech::Clip> EspeakSpeech::TakeReady(AudioBackend& audio) {
     std::vector<Inbox::Result> finished;
     int rate = 0;
     bool silent = false;
+    std::optional<DeviceSound> device = audio.DeviceFormat();
     {
         std::lock_guard<std::mutex> guard(inbox->lock);
+        inbox->device = device;
         finished.swap(inbox->done);
         rate = inbox->sampleRate;
         silent = inbox->unavailable;
@@ -125,7 +137,10 @@ std::vector<Speech::Clip> EspeakSpeech::TakeReady(AudioBackend& audio) {
     readyFromCache.clear();
     for (Inbox::Result& r : finished) {
         if (r.samples.empty()) continue;
-        audio.AddClip(ClipName(r.text), r.samples, rate);
+        // Converted on the synthesis thread when the device was open by then; otherwise here.
+        bool ready =
+            !r.converted.bytes.empty() && audio.AddDeviceClip(ClipName(r.text), std::move(r.converted));
+        if (!ready) audio.AddClip(ClipName(r.text), r.samples, rate);
         cached.remove(r.text);
         cached.push_front(r.text);
         out.push_back({r.text, ClipName(r.text)});

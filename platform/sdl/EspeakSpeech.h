@@ -11,9 +11,11 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/AudioBackend.h"
 #include "platform/core/Speech.h"
 
 namespace kf {
@@ -24,16 +26,19 @@ class EspeakSpeech : public Speech {
     // Words asked for faster than they can be spoken: the oldest are dropped, not spoken late.
     static constexpr std::size_t MAX_WAITING = 4;
 
-    // What the synthesis thread hands back to one voice.
+    // What the synthesis thread hands back to one voice. Once the audio's device is open the
+    // thread also converts each clip to the device's layout, so the frame only wraps it up.
     struct Inbox {
         struct Result {
             std::string text;
             std::vector<std::int16_t> samples;
+            DeviceClip converted;  // no bytes when the device was not open yet
         };
         std::mutex lock;
         std::vector<Result> done;
         int sampleRate = 0;
         bool unavailable = false;
+        std::optional<DeviceSound> device;  // told by the frame thread
     };
 
     EspeakSpeech();

@@ -98,41 +98,69 @@ int SdlAudio::ToMixerVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
-void SdlAudio::AddClip(const std::string& name, const std::vector<std::int16_t>& samples, int sampleRate) {
-    if (!open) return;
-    if (auto it = chunks.find(name); it != chunks.end()) {
-        // Nothing may still play the old clip when it goes.
-        if (it->second)
-            for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
-                if (Mix_GetChunk(ch) == it->second) Mix_HaltChannel(ch);
-        if (it->second) Mix_FreeChunk(it->second);
-        chunks.erase(it);
+void SdlAudio::DropClip(const std::string& name) {
+    auto it = chunks.find(name);
+    if (it == chunks.end()) return;
+    // Nothing may still play the old clip when it goes.
+    if (it->second) {
+        for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+            if (Mix_GetChunk(ch) == it->second) Mix_HaltChannel(ch);
+        Mix_FreeChunk(it->second);
     }
-    if (samples.empty() || sampleRate <= 0) return;
+    chunks.erase(it);
+    madeSound.erase(name);
+}
+
+std::vector<std::uint8_t> SdlAudio::ToDevice(const std::vector<std::int16_t>& samples, int sampleRate,
+                                             const DeviceSound& as) {
+    if (samples.empty() || sampleRate <= 0 || as.rate <= 0 || as.channels <= 0) return {};
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, sampleRate, as.sampleType, static_cast<Uint8>(as.channels),
+                          as.rate) < 0)
+        return {};
+    cvt.len = static_cast<int>(samples.size() * sizeof(std::int16_t));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(cvt.len) *
+                                    static_cast<std::size_t>(cvt.len_mult));
+    std::memcpy(bytes.data(), samples.data(), static_cast<std::size_t>(cvt.len));
+    if (!cvt.needed) {
+        bytes.resize(static_cast<std::size_t>(cvt.len));
+        return bytes;
+    }
+    cvt.buf = bytes.data();
+    if (SDL_ConvertAudio(&cvt) < 0) return {};
+    bytes.resize(static_cast<std::size_t>(cvt.len_cvt));
+    return bytes;
+}
+
+std::optional<DeviceSound> SdlAudio::DeviceFormat() const {
+    if (!open) return std::nullopt;
     int freq = 0;
     Uint16 format = 0;
     int channels = 0;
-    if (!Mix_QuerySpec(&freq, &format, &channels)) return;
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, sampleRate, format, static_cast<Uint8>(channels), freq) < 0)
-        return;
-    cvt.len = static_cast<int>(samples.size() * sizeof(std::int16_t));
-    cvt.buf = static_cast<Uint8*>(
-        SDL_malloc(static_cast<std::size_t>(cvt.len) * static_cast<std::size_t>(cvt.len_mult)));
-    if (!cvt.buf) return;
-    std::memcpy(cvt.buf, samples.data(), static_cast<std::size_t>(cvt.len));
-    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
-        SDL_free(cvt.buf);
-        return;
-    }
-    Mix_Chunk* chunk = Mix_QuickLoad_RAW(cvt.buf, static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len));
-    if (!chunk) {
-        SDL_free(cvt.buf);
-        return;
-    }
-    // The chunk owns the converted buffer from here on.
-    chunk->allocated = 1;
+    if (!Mix_QuerySpec(&freq, &format, &channels)) return std::nullopt;
+    return DeviceSound{freq, channels, format};
+}
+
+void SdlAudio::AddClip(const std::string& name, const std::vector<std::int16_t>& samples, int sampleRate) {
+    if (!open) return;
+    DropClip(name);
+    std::optional<DeviceSound> as = DeviceFormat();
+    if (!as) return;
+    std::vector<std::uint8_t> bytes = ToDevice(samples, sampleRate, *as);
+    if (!bytes.empty()) AddDeviceClip(name, {*as, std::move(bytes)});
+}
+
+bool SdlAudio::AddDeviceClip(const std::string& name, DeviceClip clip) {
+    if (!open || clip.as != DeviceFormat()) return false;
+    DropClip(name);
+    if (clip.bytes.empty()) return true;
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(clip.bytes.data(), static_cast<Uint32>(clip.bytes.size()));
+    if (!chunk) return true;
+    // The chunk only points at the sound, which stays here until the clip goes.
+    chunk->allocated = 0;
+    madeSound[name] = std::move(clip.bytes);
     chunks[name] = chunk;
+    return true;
 }
 
 Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {

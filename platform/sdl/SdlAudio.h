@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,10 +48,16 @@ class SdlAudio : public AudioBackend {
     void SetVolume(const AudioPlayerInfo& player, float volume) override;
     bool IsPlaying(const AudioPlayerInfo& player) const override;
     void AddClip(const std::string& name, const std::vector<std::int16_t>& samples, int sampleRate) override;
+    std::optional<DeviceSound> DeviceFormat() const override;
+    bool AddDeviceClip(const std::string& name, DeviceClip clip) override;
     void Update() override;
     void ForgetPlayer(const AudioPlayerInfo& player) override;
 
     static int ToMixerVolume(float volume);
+    // 16-bit mono samples converted to the device's layout; empty when there is nothing to play
+    // or SDL cannot convert. Touches no device, so any thread may call it.
+    static std::vector<std::uint8_t> ToDevice(const std::vector<std::int16_t>& samples, int sampleRate,
+                                              const DeviceSound& as);
 
   private:
     struct PlayerState {
@@ -67,6 +74,7 @@ class SdlAudio : public AudioBackend {
     // Whether sound calls still matter: the device is open or not yet tried.
     bool Live() const { return open || !tried; }
     Mix_Chunk* Chunk(const std::string& clip);
+    void DropClip(const std::string& name);
     int StartOn(AudioPlayerId id, PlayerState& state, const std::string& clip, int loops, int wanted);
     bool Owns(AudioPlayerId id, int channel) const;
 
@@ -76,6 +84,8 @@ class SdlAudio : public AudioBackend {
     bool open = false;
     std::string driver;
     std::map<std::string, Mix_Chunk*> chunks;
+    // The sound of the clips made in the game (not read from files); their chunks point into it.
+    std::map<std::string, std::vector<std::uint8_t>> madeSound;
     std::map<AudioPlayerId, PlayerState> players;
     std::vector<AudioPlayerId> channelOwner;
 };

@@ -51,6 +51,42 @@ TEST_F(WindowTest, PlayersPlayTheirClipsAtTheirVolumeAndAreRecorded) {
     Log::SetEcho(true);
 }
 
+TEST_F(WindowTest, MadeClipsPlayByNameWhetherConvertedHereOrBefore) {
+    Open(PLAYERS);
+    SdlAudio* audio = front->Audio();
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(audio->DeviceOpen());
+    auto as = audio->DeviceFormat();
+    ASSERT_TRUE(as.has_value());
+    auto* effects = engine->Find("Effects")->GetComponent<AudioPlayer>();
+    std::vector<std::int16_t> tone(4410);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>((i / 20) % 2 ? 8000 : -8000);
+
+    audio->AddClip("Made/here", tone, 22050);
+    EXPECT_TRUE(audio->AddDeviceClip("Made/before", {*as, SdlAudio::ToDevice(tone, 22050, *as)}));
+    DeviceSound other = *as;
+    other.rate = as->rate == 11025 ? 8000 : 11025;
+    EXPECT_FALSE(audio->AddDeviceClip("Made/elsewhere", {other, SdlAudio::ToDevice(tone, 22050, other)}))
+        << "sound in another layout would play at the wrong speed";
+
+    Log::SetEcho(false);
+    for (const char* clip : {"Made/here", "Made/before"}) {
+        effects->clip = clip;
+        effects->Play();
+        EXPECT_GE(audio->MixerVolume(effects->Info()), 0) << clip << " is on a channel";
+    }
+    EXPECT_TRUE(Log::TakeErrors().empty());
+    // The one refused was not added; an empty clip takes one out, even while it plays.
+    effects->PlayOneShot("Made/elsewhere", 1.0f);
+    audio->AddClip("Made/before", {}, 22050);
+    effects->clip = "Made/before";
+    effects->Play();
+    EXPECT_EQ(Log::TakeErrors(), (std::vector<std::string>{"Sound clip not found: Made/elsewhere",
+                                                           "Sound clip not found: Made/before"}));
+    Log::SetEcho(true);
+}
+
 TEST(SdlAudioVolume, MapsZeroToOneOntoTheMixerRange) {
     struct Case {
         float volume;
