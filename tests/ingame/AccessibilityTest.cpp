@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +24,7 @@
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessRenderer.h"
 #include "playfield/Spawner.h"
+#include "tests/layout/LayoutCheck.h"
 #include "tests/platform_services/TempDir.h"
 #include "tests/soak/SoakBot.h"
 #include "tests/soak/WordLists.h"
@@ -101,6 +105,70 @@ TEST_F(Accessibility, TheSettingsOverlaySwitchesLargerTextAndHighContrastAndStor
     EXPECT_EQ(again.fontSize, made.fontSize);
     EXPECT_EQ(again.color, made.color);
     EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
+}
+
+// The two texts a learner reads most, the kana on the falling blocks and the meanings in the bank,
+// each draw larger by at least 1.15 with larger text: a kana takes most of its block, a meaning
+// its whole bank item, a kana pair narrowing a little. Sizes are as drawn, after any shrinking to
+// fit, and the frame still passes the layout check. Three kana or a meaning that would wrap are
+// held by their width and grow less, but never shrink.
+TEST_F(Accessibility, LargerTextGrowsTheBlocksKanaAndTheBanksMeanings) {
+    struct Drawn {
+        std::string text;
+        float size;
+        float roomWidth;
+        bool kana;
+    };
+    auto shown = [&] {
+        std::map<const Object*, Drawn> found;
+        for (const ShownText& t : ShownTexts(renderer.Draw(), EstimatedTextSize)) {
+            const Object* o = t.item->object;
+            bool kana = o && o->Name() == "Text" && o->Parent() && o->Parent()->Tag() == "Block";
+            bool meaning = o && o->Name() == "Meaning";
+            if (kana || meaning) found[o] = {t.item->text, t.drawnSize, t.item->rect.w, kana};
+        }
+        return found;
+    };
+    std::map<const Object*, Drawn> made = shown();
+    engine.Prefs().SetInt(Look::LARGE_TEXT_KEY, 1);
+    std::map<const Object*, Drawn> larger = shown();
+    EXPECT_EQ(LayoutFaults(renderer.Draw(), EstimatedTextSize), std::vector<std::string>{});
+
+    int fewKana = 0;
+    int oneLineMeanings = 0;
+    std::vector<float> kanaRatios;
+    std::vector<float> meaningRatios;
+    for (const auto& [object, before] : made) {
+        SCOPED_TRACE(before.text);
+        auto after = larger.find(object);
+        ASSERT_NE(after, larger.end()) << "still shown with larger text";
+        float ratio = after->second.size / before.size;
+        EXPECT_GE(ratio, 1.0f) << "never smaller than as made";
+        (before.kana ? kanaRatios : meaningRatios).push_back(ratio);
+        // One or two kana (three bytes each); a meaning that takes one line of its room at the
+        // larger size.
+        bool grows = before.kana ? before.text.size() <= 6
+                                 : TextMeasurer::Estimate(before.text, false, true, after->second.size) <=
+                                       after->second.roomWidth;
+        if (!grows) continue;
+        (before.kana ? fewKana : oneLineMeanings)++;
+        EXPECT_GE(ratio, 1.15f) << "drawn at " << before.size << ", then " << after->second.size;
+    }
+    EXPECT_GT(fewKana, 0) << "the game has kana blocks falling";
+    EXPECT_GT(oneLineMeanings, 0) << "the bank has meanings";
+    for (auto* ratios : {&kanaRatios, &meaningRatios}) {
+        std::sort(ratios->begin(), ratios->end());
+        if (!ratios->empty())
+            std::printf("%s: %zu texts, growth min %.3f median %.3f\n",
+                        ratios == &kanaRatios ? "kana" : "meanings", ratios->size(), ratios->front(),
+                        (*ratios)[ratios->size() / 2]);
+    }
+
+    engine.Prefs().SetInt(Look::LARGE_TEXT_KEY, 0);
+    std::map<const Object*, Drawn> again = shown();
+    ASSERT_EQ(again.size(), made.size());
+    for (const auto& [object, before] : made)
+        EXPECT_EQ(again[object].size, before.size) << before.text << ": switched off, drawn as made again";
 }
 
 TEST_F(Accessibility, SpecialBlocksKeepTheirOwnPicturesInHighContrast) {

@@ -135,6 +135,65 @@ TEST_F(LookTest, ALabelThatFitsItsLinesStartsFromTheLargerSize) {
     EXPECT_LE(low * 1.45f, 60.0f);
 }
 
+// A label given a room for larger text lays its text out there only while larger text is on:
+// centred on its own rect, as large as the room holds (one line of glyphs is 1.2 em, without the
+// clear margin a plain label keeps, the room keeps that), and never smaller than as made.
+TEST_F(LookTest, ALabelWithARoomForLargerTextGrowsIntoItOnlyWhenAsked) {
+    struct RoomCase {
+        const char* name;
+        const char* text;
+        float roomW, roomH;
+        float minShrink;
+        float expected;  // the size drawn with larger text
+    };
+    // Font 40 in an 80 x 80 rect. Kana are one em wide in the estimate, "ねこ" 100 at 50.
+    const std::vector<RoomCase> cases = {
+        {"Kana", "ね", 96, 96, 0.0f, 50.0f},
+        // 1.2 em in 55 high: 45.8 at most, so 44.2 in steps of 4 % down from 50.
+        {"LowRoom", "ね", 96, 55, 0.0f, 50.0f * 0.96f * 0.96f * 0.96f},
+        // Two kana in a room 80 wide: under 40 on one line, so the size as made.
+        {"Pair", "ねこ", 80, 84, 0.0f, 40.0f},
+        // Keeping their whole height, the glyphs narrow to fit: to 0.85 of their shape at most
+        // (103 wide at 50 in 80 is 0.78; 91 at 44.2 is 0.88).
+        {"PairNarrows", "ねこ", 80, 84, 1.0f, 50.0f * 0.96f * 0.96f * 0.96f},
+    };
+    std::string objects;
+    int n = 0;
+    for (const RoomCase& c : cases) {
+        if (!objects.empty()) objects += ",";
+        objects +=
+            R"({"name": ")" + std::string(c.name) + R"(", "position": [)" + std::to_string(400 + 400 * n++) +
+            R"(, 540], "size": [80, 80], "components": [{"type": "Label", "fontSize": 40, "text": ")" +
+            c.text + R"(", "wrap": false, "shrinkToFit": true, "minShrink": )" + std::to_string(c.minShrink) +
+            R"(, "largeTextRoom": [)" + std::to_string(c.roomW) + ", " + std::to_string(c.roomH) + "]}]}";
+    }
+    Load(R"({"objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [)" + objects +
+         "]}]}");
+    for (const RoomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrawItem* item = Find(renderer.Draw(), c.name, DrawKind::Text);
+        if (!item) continue;
+        EXPECT_EQ(item->fontSize, 40.0f);
+        EXPECT_EQ(item->rect.w, 80.0f) << "without larger text the room is not used";
+        EXPECT_EQ(item->rect.h, 80.0f);
+    }
+    Set(true, false);
+    const DrawList& list = renderer.Draw();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const RoomCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const DrawItem* item = Find(list, c.name, DrawKind::Text);
+        if (!item) continue;
+        EXPECT_NEAR(item->fontSize, c.expected, 0.01f);
+        EXPECT_FLOAT_EQ(item->rect.w, c.roomW);
+        EXPECT_FLOAT_EQ(item->rect.h, c.roomH);
+        EXPECT_FLOAT_EQ(item->rect.x + item->rect.w * 0.5f, 400.0f + 400.0f * static_cast<float>(i))
+            << "centred";
+        EXPECT_FLOAT_EQ(item->rect.y + item->rect.h * 0.5f, 540.0f);
+    }
+    EXPECT_EQ(test::LayoutFaults(list, test::EstimatedTextSize), std::vector<std::string>{});
+}
+
 // Backdrops of every kind a text stands on: a middle grey fill under white text (4.0:1 as made),
 // a mid-green button picture under dark text, a translucent grey under light grey text, a text
 // straight on the camera's colour; and an icon beside them that carries no text.

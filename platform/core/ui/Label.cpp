@@ -72,6 +72,8 @@ void Label::Configure(const ComponentSettings& s) {
     maxLines = s.Int("maxLines", maxLines);
     if (maxLines < 0) s.Fail("maxLines must be 0 (no limit) or more");
     minShrink = s.Float("minShrink", minShrink);
+    largeTextRoom = s.Vec2Value("largeTextRoom", largeTextRoom);
+    if (largeTextRoom.x < 0.0f || largeTextRoom.y < 0.0f) s.Fail("largeTextRoom must not be negative");
     std::string a = s.String("align", "center");
     if (a == "left")
         align = Align::Left;
@@ -143,11 +145,64 @@ float Label::LargerFontSize(float width, float height, float lineWidth, float sc
     return fontSize;
 }
 
+float Label::RoomFontSize(float width, float height, float lineWidth, float scale, float largest,
+                          float smallest, float narrowest) const {
+    if (!(lineWidth > 0.0f) || !(width > 0.0f)) return smallest;
+    // As in LargerFontSize: widths taken as growing with the size, with a little room for the
+    // rounding of glyph sizes, and each wrapped line leaving up to an em unused.
+    constexpr float ROOM = 1.03f;
+    constexpr float STEP = 0.96f;
+    int most = !wrap ? 1 : maxLines > 0 ? maxLines : 1000;
+    for (float size = largest; size > smallest; size *= STEP) {
+        float em = size * scale;
+        float line = lineWidth * size / largest * ROOM;
+        if (line <= width) {
+            if (1.2f * em <= height) return size;
+            continue;
+        }
+        if (!wrap && shrinkToFit && minShrink > 0.0f) {
+            // A line too wide is squeezed to the width, keeping at least `minShrink` of its
+            // height: the glyphs narrow by the rest, here no further than `narrowest` allows.
+            float share = width / line;
+            float kept = std::max(share, minShrink);
+            if (share / kept >= narrowest && 1.2f * em * kept <= height) return size;
+            continue;
+        }
+        if (most < 2 || width - em <= 0.0f) continue;
+        float lines = std::ceil(line / (width - em));
+        if (lines <= static_cast<float>(most) && lines * 1.45f * em <= height) return size;
+    }
+    return smallest;
+}
+
 void Label::Draw(DrawContext& ctx) const {
     if (color.a <= 0.0f || text.empty()) return;
     float size = fontSize;
     const Rect& r = ctx.ObjectRect();
     bool fitsLines = shrinkToFit && wrap && maxLines > 0;
+    if (ctx.TextScale() > 1.0f && largeTextRoom.x > 0.0f && largeTextRoom.y > 0.0f) {
+        Rect room{0.0f, 0.0f, largeTextRoom.x * ctx.Scale(), largeTextRoom.y * ctx.Scale()};
+        room.x = r.x + (r.w - room.w) * 0.5f;
+        room.y = r.y + (r.h - room.h) * 0.5f;
+        float largest = fontSize * ctx.TextScale();
+        // Never smaller than the label draws without larger text, in its own rect.
+        float madeWidth = ctx.TextWidth(text, fontSize, bold, richText);
+        float made = fitsLines ? FittedFontSize(r.w, r.h, madeWidth, ctx.Scale()) : fontSize;
+        // A grown line squeezed to its room may narrow its glyphs as far as they narrow as made,
+        // or to MOST_NARROWING of their shape if that is further: a kana pair on a block grows
+        // taller, a little narrower.
+        float narrowest = 1.0f;
+        if (madeWidth > r.w && minShrink > 0.0f) {
+            float share = r.w / madeWidth;
+            narrowest = share / std::max(share, minShrink);
+        }
+        narrowest = std::min(narrowest, MOST_NARROWING);
+        size = RoomFontSize(room.w, room.h, ctx.TextWidth(text, largest, bold, richText), ctx.Scale(),
+                            largest, made, narrowest);
+        DrawItem& item = ctx.Text(room, text, size, color);
+        Finish(item);
+        return;
+    }
     if (ctx.TextScale() > 1.0f) {
         float largest = fontSize * ctx.TextScale();
         float lineWidth = ctx.TextWidth(text, largest, bold, richText);
@@ -162,6 +217,10 @@ void Label::Draw(DrawContext& ctx) const {
         size = FittedFontSize(r.w, r.h, ctx.TextWidth(text, fontSize, bold, richText), ctx.Scale());
     }
     DrawItem& item = ctx.Text(ctx.ObjectRect(), text, size, color);
+    Finish(item);
+}
+
+void Label::Finish(DrawItem& item) const {
     item.bold = bold;
     item.align = align;
     item.verticalAlign = verticalAlign;

@@ -31,6 +31,11 @@ class Label : public Widget {
     int maxLines = 0;
     // Shrinking to the width keeps at least this share of the height; the glyphs narrow instead.
     float minShrink = 0.0f;
+    // With larger text asked for, the label lays its text out in a rect of this size (own units,
+    // before scale, centred on its own rect) instead: a kana may take most of its block, a meaning
+    // its whole bank item. The room's size already keeps the margin to what the text stands on,
+    // so a grown text may fill it. Zero (the default) keeps the label's own rect.
+    Vec2 largeTextRoom{0.0f, 0.0f};
 
     // The size the text is drawn at in a rect of `width` x `height` (own units, scale included),
     // given how wide it is on one line at `fontSize` times `scale`.
@@ -41,6 +46,17 @@ class Label : public Widget {
     // `width` x `height` on one line, or wrapped; `fontSize` when no larger size does. `lineWidth`
     // is the text's width on one line at `largest`. Own units, scale included.
     float LargerFontSize(float width, float height, float lineWidth, float scale, float largest) const;
+    // With larger text asked for, in the label's `largeTextRoom` of `width` x `height`: the largest
+    // size, from `largest` down to `smallest`, at which the text fits the room on one line (its
+    // glyphs 1.2 em high) or wrapped onto at most `maxLines` lines (1.45 em each, as the window
+    // lays them out, so it draws them unshrunk); `smallest` when none larger does. A label that
+    // shrinks without wrapping may also take a line too wide, squeezed to the width with its
+    // glyphs keeping at least `narrowest` of their shape (1: not narrowed). `lineWidth` is the
+    // text's width on one line at `largest`. Own units, scale included.
+    float RoomFontSize(float width, float height, float lineWidth, float scale, float largest, float smallest,
+                       float narrowest = 1.0f) const;
+    // The least share of their width a grown text's glyphs keep when squeezed into their room.
+    static constexpr float MOST_NARROWING = 0.85f;
 
     const std::string& Text() const { return text; }
     void SetText(std::string value);
@@ -63,6 +79,9 @@ class Label : public Widget {
     void Summarize(WidgetSummary& out) const override;
 
   private:
+    // Gives a text item the label's look: weight, alignment, wrapping and shrinking.
+    void Finish(DrawItem& item) const;
+
     std::string text;
     std::uint64_t revision = 1;
 };
