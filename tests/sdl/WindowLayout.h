@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -42,16 +43,31 @@ class WindowLayout : public WindowTest {
     // The colour most pixels of the rect (window pixels, rows from the top) have: what a text
     // stands on.
     // `inner`, when given, is left out: a ring around a text whose glyphs fill most of its box.
-    Rgb Background(const SDL_Rect& r, const SDL_Rect* inner = nullptr) const {
-        std::map<int, int> counts;
+    // `ink`, when given, is a text's colour, read inside its box: pixels near it are the glyphs
+    // and are left out, unless they are nearly all the pixels there (a text in the colour of what
+    // it stands on), when the vote is taken over all of them.
+    Rgb Background(const SDL_Rect& r, const SDL_Rect* inner = nullptr, const Rgb* ink = nullptr) const {
+        std::map<int, int> counts, inkCounts;
+        int total = 0, nearInk = 0;
         for (int y = std::max(0, r.y); y < std::min(height, r.y + r.h); ++y)
             for (int x = std::max(0, r.x); x < std::min(width, r.x + r.w); ++x) {
                 if (inner && x >= inner->x && x < inner->x + inner->w && y >= inner->y &&
                     y < inner->y + inner->h)
                     continue;
                 Rgb c = At(x, y);
-                ++counts[(c.r / 8) << 10 | (c.g / 8) << 5 | (c.b / 8)];
+                int key = (c.r / 8) << 10 | (c.g / 8) << 5 | (c.b / 8);
+                ++total;
+                if (ink && std::abs(c.r - ink->r) <= 24 && std::abs(c.g - ink->g) <= 24 &&
+                    std::abs(c.b - ink->b) <= 24) {
+                    ++nearInk;
+                    ++inkCounts[key];
+                } else {
+                    ++counts[key];
+                }
             }
+        if (4 * (total - nearInk) < total)
+            for (const auto& [key, n] : inkCounts)
+                counts[key] += n;
         auto best = std::max_element(counts.begin(), counts.end(),
                                      [](const auto& a, const auto& b) { return a.second < b.second; });
         int key = best == counts.end() ? 0 : best->first;
@@ -130,14 +146,30 @@ class WindowLayout : public WindowTest {
             // and the items around, and which of those wins would turn on a pixel's shift.
             int margin = std::max(3, box.h / 6);
             SDL_Rect ring{box.x - margin, box.y - margin, box.w + 2 * margin, box.h + 2 * margin};
+            const SDL_Rect* leftOut = &box;
+            bool readInBox = false;
             if (const DrawItem* under = DrawnUnder(*list, *t.item, t.box)) {
                 SDL_Rect onItem;
                 SDL_Rect itemRect =
                     PixelRect(under->clipped ? Intersection(under->rect, under->clip) : under->rect);
-                // Only where some of the item shows around the box; else what is outside it.
-                if (SDL_IntersectRect(&ring, &itemRect, &onItem) && !Holds(box, onItem)) ring = onItem;
+                SDL_Rect inBox;
+                // A box covering most of its item (a large kana on its block, a two-line meaning
+                // in a bank item) leaves only the item's edge around it: its rim, shading or the
+                // gap its rounded corners show. The item's face is then read inside the box,
+                // leaving out the glyphs' ink (pixels near the text's colour); a text in the
+                // face's own colour leaves too little else and is read against all of them.
+                long itemArea = static_cast<long>(itemRect.w) * itemRect.h;
+                if (SDL_IntersectRect(&box, &itemRect, &inBox) && 2L * inBox.w * inBox.h >= itemArea) {
+                    ring = inBox;
+                    leftOut = nullptr;
+                    readInBox = true;
+                } else if (SDL_IntersectRect(&ring, &itemRect, &onItem) && !Holds(box, onItem)) {
+                    // Only where some of the item shows around the box; else what is outside it.
+                    ring = onItem;
+                }
             }
-            Rgb behind = Background(ring, &box);
+            Rgb ink = FromColor(t.item->color);
+            Rgb behind = Background(ring, leftOut, readInBox ? &ink : nullptr);
             Color c = t.item->color;
             Rgb text{static_cast<int>(std::lround((c.r * c.a + (1 - c.a) * behind.r / 255.0f) * 255)),
                      static_cast<int>(std::lround((c.g * c.a + (1 - c.a) * behind.g / 255.0f) * 255)),
