@@ -73,7 +73,8 @@ const std::vector<Request>& Requests() {
              Type(e, "Password", "long enough");
              Tap(e, "CreateButton");
          },
-         {"1-Title"}},
+         // A new account goes on to the tutorial.
+         {"1-Title", "3b-Tutorial"}},
         {"2a-Login",
          [](kf::Engine& e) {
              Type(e, "Email", "aki@example.com");
