@@ -226,13 +226,13 @@ kf::Routine<std::optional<kf::HttpResponse>> APICalls::Send(kf::HttpRequest requ
     APICalls* api = self.Get();
     if (!api) co_return std::nullopt;
     if (indicator) api->TurnOffLoader();
-    if (ServerAnswered(response)) SendQueuedScores(api->Obj().GetEngine());
     co_return response;
 }
 
 kf::Routine<std::optional<std::string>> APICalls::Exchange(kf::HttpRequest request, bool indicator) {
     auto response = co_await Send(std::move(request), indicator);
     if (!response) co_return std::nullopt;
+    if (ServerAnswered(*response)) SendQueuedScores(Obj().GetEngine());
     co_return BodyOf(*response);
 }
 
@@ -489,6 +489,8 @@ kf::Routine<> APICalls::SaveScore() {
     auto response = co_await Send(std::move(request), false);
     if (!response) co_return;
     if (!response->connectionError) queue.Answered(save);
+    // Only once this save is out of the queue: the others waiting then go after it.
+    if (ServerAnswered(*response)) SendQueuedScores(Obj().GetEngine());
     HandleSaveScoreResponse(ReadRecord(BodyOf(*response)).record, groupId, score);
 }
 

@@ -70,6 +70,8 @@ void WordListCache::Store(std::vector<Entry> entries) const {
 void WordListCache::Remember(const std::string& key, const std::string& body) const {
     if (file.empty() || body.size() > MAX_LIST_BYTES) return;
     std::vector<Entry> entries = Load();
+    // The same game played again: the file already says this, so it is not written again.
+    if (!entries.empty() && entries.front().key == key && entries.front().body == body) return;
     std::erase_if(entries, [&key](const Entry& e) { return e.key == key; });
     entries.insert(entries.begin(), {key, body});
     if (entries.size() > MAX_LISTS) entries.resize(MAX_LISTS);
