@@ -14,14 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/GameComponents.h"
-#include "app/StartGameOp.h"
 #include "net/ScoreQueue.h"
 #include "net/WordListCache.h"
-#include "platform/core/BuildSettings.h"
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
-#include "platform/core/Random.h"
 #include "platform/core/Value.h"
 #include "playfield/WordAPI.h"
 #include "state/ResponseDetails.h"
@@ -55,20 +51,9 @@ mode_t ModeOf(const std::filesystem::path& file) {
 class BadConnection : public ::testing::Test {
   protected:
     void SetUp() override {
-        kf::Log::SetEcho(false);
-        kf::Log::TakeErrors();
-        RegisterGameComponents();
-        RegisterStartGameOp();
-        kf::BuildSettings::Set("http_connect_timeout", "10");
-        kf::BuildSettings::Set("http_total_timeout", "30");
-        kf::Random::Seed(5);
-        ResponseDetails::groupSelected = false;
-        ResponseDetails::randomPlay = false;
         ASSERT_TRUE(server.Start()) << server.Log();
         port = server.Port();
-        kf::BuildSettings::Set("domain_url", BaseUrl());
-        kf::BuildSettings::Set("api_token", ServerProcess::API_TOKEN);
-        kf::BuildSettings::Set("ca_file", CaFile());
+        e2e::PrepareGame(server, 5);
         client = std::make_unique<HttpsClient>(BaseUrl(), CaFile());
         email = NewEmail();
         token = client->PostForm("/game/new_account", {{"email", email}, {"password", PASSWORD}})
@@ -92,7 +77,7 @@ class BadConnection : public ::testing::Test {
     void TearDown() override { kf::Log::SetEcho(true); }
 
     std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port); }
-    std::string CaFile() const { return (serverDir.Path() / "tls" / "ca.pem").string(); }
+    std::string CaFile() const { return e2e::CaFile(server); }
     nlohmann::json Groups() const {
         return client->Get("/game/subdecks/" + std::to_string(subdeckId) + "/groups.json", token.c_str())
             .Json()["data"];

@@ -5,18 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/GameComponents.h"
+#include "app/StartGameOp.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/Value.h"
 #include "platform/curl/CurlHttpBackend.h"
 #include "platform/driver/Driver.h"
 #include "platform/headless/HeadlessAudio.h"
+#include "state/ResponseDetails.h"
 #include "tests/e2e/DriverRequests.h"
+#include "tests/server/ServerProcess.h"
 
 namespace e2e {
 
@@ -152,6 +159,35 @@ inline bool Sent(const std::vector<kf::Value>& requests, const std::string& meth
 inline bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+inline std::string BaseUrl(const kanafall::test::ServerProcess& server) {
+    return "https://127.0.0.1:" + std::to_string(server.Port());
+}
+inline std::string CaFile(const kanafall::test::ServerProcess& server) {
+    return (server.DataDir() / "tls" / "ca.pem").string();
+}
+// The game's settings for `server`: its address, the app token and the CA of its certificate.
+inline void PointAt(const kanafall::test::ServerProcess& server) {
+    kf::BuildSettings::Set("domain_url", BaseUrl(server));
+    kf::BuildSettings::Set("api_token", kanafall::test::ServerProcess::API_TOKEN);
+    kf::BuildSettings::Set("ca_file", CaFile(server));
+}
+
+// What a test of the game against a real server sets first: a quiet log, the game's components,
+// the game pointed at `server` with time-outs a loaded machine still meets, the random seed, and
+// no selection left by an earlier test.
+inline void PrepareGame(const kanafall::test::ServerProcess& server, std::uint64_t seed) {
+    kf::Log::SetEcho(false);
+    kf::Log::TakeErrors();
+    RegisterGameComponents();
+    RegisterStartGameOp();
+    PointAt(server);
+    kf::BuildSettings::Set("http_connect_timeout", "10");
+    kf::BuildSettings::Set("http_total_timeout", "30");
+    kf::Random::Seed(seed);
+    ResponseDetails::groupSelected = false;
+    ResponseDetails::randomPlay = false;
 }
 
 }  // namespace e2e

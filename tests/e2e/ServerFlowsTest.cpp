@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/GameComponents.h"
-#include "app/StartGameOp.h"
 #include "navigation/LevelManager.h"
 #include "net/APICalls.h"
 #include "net/DeckDetail.h"
@@ -28,7 +26,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
-#include "platform/core/Random.h"
 #include "platform/core/System.h"
 #include "platform/curl/CurlHttpBackend.h"
 #include "platform/driver/Driver.h"
@@ -52,8 +49,11 @@ std::string NewEmail() {
     return "flow" + std::to_string(next++) + "." + std::to_string(::getpid()) + "@school.example";
 }
 
+using e2e::BaseUrl;
+using e2e::CaFile;
 using e2e::Game;
 using e2e::Mentions;
+using e2e::PointAt;
 using e2e::Sent;
 
 class ServerFlows : public ::testing::Test {
@@ -71,28 +71,10 @@ class ServerFlows : public ::testing::Test {
     }
     void SetUp() override {
         ASSERT_TRUE(client) << "the server did not start: " << (server ? server->Log() : "");
-        kf::Log::SetEcho(false);
-        kf::Log::TakeErrors();
-        RegisterGameComponents();
-        RegisterStartGameOp();
-        PointAt(*server);
-        kf::BuildSettings::Set("http_connect_timeout", "10");
-        kf::BuildSettings::Set("http_total_timeout", "30");
-        kf::Random::Seed(3);
-        ResponseDetails::groupSelected = false;
-        ResponseDetails::randomPlay = false;
+        e2e::PrepareGame(*server, 3);
     }
     void TearDown() override { kf::Log::SetEcho(true); }
 
-    static std::string BaseUrl(const ServerProcess& s) {
-        return "https://127.0.0.1:" + std::to_string(s.Port());
-    }
-    static std::string CaFile(const ServerProcess& s) { return (s.DataDir() / "tls" / "ca.pem").string(); }
-    static void PointAt(const ServerProcess& s) {
-        kf::BuildSettings::Set("domain_url", BaseUrl(s));
-        kf::BuildSettings::Set("api_token", ServerProcess::API_TOKEN);
-        kf::BuildSettings::Set("ca_file", CaFile(s));
-    }
     // An account made straight on the server, and its login token.
     static std::string NewPlayer(const std::string& email) {
         auto answer = client->PostForm("/game/new_account", {{"email", email}, {"password", PASSWORD}});

@@ -1,16 +1,24 @@
 #pragma once
-// A fake transport for the targets that run the game's screens: it keeps every request the game
-// starts and answers the oldest one waiting when the target says, with a body (status 200) or,
-// for an empty one, a failed connection.
+// What the targets that run the game's screens share: a fake transport that keeps every request
+// the game starts and answers the oldest one waiting when the target says, with a body (status
+// 200) or, for an empty one, a failed connection; and the game's engine set up on it.
 
 #include <charconv>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/GameComponents.h"
+#include "platform/core/BuildSettings.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Http.h"
+#include "platform/core/Log.h"
+#include "platform/headless/HeadlessAudio.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace kf::fuzz {
@@ -60,6 +68,41 @@ class FuzzServer : public kf::HttpBackend {
     std::vector<std::pair<kf::HttpRequestId, kf::HttpRequest>> pending;
     std::vector<kf::HttpCompletion> ready;
     kf::HttpRequestId last = 0;
+};
+
+// Once a run, before the first input: a quiet log, the game's components, and the server the game
+// talks to (never reached: its requests go to a FuzzServer).
+inline void SetUpGame(const char* domain) {
+    kf::Log::SetEcho(false);
+    RegisterGameComponents();
+    kf::BuildSettings::Set("domain_url", domain);
+    kf::BuildSettings::Set("api_token", "0123abcd-4567-89ef-0123-456789abcdef");
+}
+
+// The game's engine on its real screens, with its requests going to a FuzzServer and its sound to
+// the headless backend; settings kept in `prefsFile`, or in memory when it is empty.
+class FuzzGame {
+  public:
+    explicit FuzzGame(std::filesystem::path prefsFile = {})
+        : engine({KANAFALL_SOURCE_SCREENS_DIR, std::move(prefsFile)}), server(Attach(engine)) {}
+
+    // `n` frames at 60 a second.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            engine.Step(kf::Clock::TICKS_PER_SECOND / 60);
+    }
+
+    kf::Engine engine;
+    FuzzServer& server;
+
+  private:
+    static FuzzServer& Attach(kf::Engine& engine) {
+        auto transport = std::make_unique<FuzzServer>();
+        FuzzServer& server = *transport;
+        engine.SetHttpBackend(std::move(transport));
+        engine.SetAudioBackend(std::make_unique<kf::HeadlessAudio>());
+        return server;
+    }
 };
 
 // The number in `text` when it is exactly `before`, an int written the way std::to_string writes

@@ -39,6 +39,15 @@ inline const std::filesystem::path& ScratchDir() {
     return dir;
 }
 
+// The folder `name` in ScratchDir(), emptied: nothing an earlier input left there is read again.
+inline std::filesystem::path FreshFolder(std::string_view name) {
+    const std::filesystem::path folder = ScratchDir() / name;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directory(folder);
+    return folder;
+}
+
 inline void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -10,10 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = (kf::Log::SetEcho(false), true);
     (void)quiet;
-    const auto folder = kf::fuzz::ScratchDir() / "prefs";
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directory(folder);
+    const auto folder = kf::fuzz::FreshFolder("prefs");
     const auto file = folder / "prefs.json";
     kf::fuzz::WriteFile(file, kf::fuzz::Bytes(data, size));
 

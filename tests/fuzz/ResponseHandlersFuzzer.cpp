@@ -7,23 +7,18 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/GameComponents.h"
 #include "menus/ErrorPopup.h"
 #include "navigation/LevelManager.h"
 #include "net/APICalls.h"
 #include "net/DeckDetail.h"
 #include "net/Loader.h"
-#include "platform/core/BuildSettings.h"
-#include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/ui/Button.h"
 #include "platform/core/ui/TextInput.h"
-#include "platform/headless/HeadlessAudio.h"
 #include "playfield/AI.h"
 #include "playfield/WordAPI.h"
 #include "state/ResponseDetails.h"
@@ -118,10 +113,7 @@ void ForgetLastAnswers() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kf::Log::SetEcho(false);
-    RegisterGameComponents();
-    kf::BuildSettings::Set("domain_url", "https://game.test");
-    kf::BuildSettings::Set("api_token", "0123abcd-4567-89ef-0123-456789abcdef");
+    kf::fuzz::SetUpGame("https://game.test");
     return 0;
 }
 
@@ -131,21 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view body = kf::fuzz::Bytes(data + 1, size - 1);
     ForgetLastAnswers();
     {
-        kf::Engine engine({KANAFALL_SOURCE_SCREENS_DIR, {}});
-        auto transport = std::make_unique<kf::fuzz::FuzzServer>();
-        kf::fuzz::FuzzServer& server = *transport;
-        engine.SetHttpBackend(std::move(transport));
-        engine.SetAudioBackend(std::make_unique<kf::HeadlessAudio>());
-        const auto frames = [&engine](int n) {
-            for (int i = 0; i < n; ++i)
-                engine.Step(kf::Clock::TICKS_PER_SECOND / 60);
-        };
+        kf::fuzz::FuzzGame game;
+        kf::Engine& engine = game.engine;
+        kf::fuzz::FuzzServer& server = game.server;
         FUZZ_CHECK(engine.LoadScreen(request.screen));
-        frames(1);
+        game.Frames(1);
         request.send(engine);
         FUZZ_CHECK(server.sent.size() == 1 && server.InFlight() == 1);
         server.Answer(body);
-        frames(2);
+        game.Frames(2);
 
         const std::string screen = engine.ScreenName();
         bool expected = screen == request.screen;
@@ -155,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (Loader* indicator = engine.FindComponent<Loader>(true)) FUZZ_CHECK(!indicator->Showing());
         FUZZ_CHECK(engine.FindComponents<ErrorPopup>(true).size() <= 1);
         // A game that started plays on; what it asks of the server later is never answered.
-        if (AI::ai.Get()) frames(120);
+        if (AI::ai.Get()) game.Frames(120);
     }
     kf::Log::TakeErrors();
     return 0;

@@ -7,18 +7,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/GameComponents.h"
 #include "net/ScoreQueue.h"
-#include "platform/core/BuildSettings.h"
-#include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Utf8.h"
-#include "platform/headless/HeadlessAudio.h"
 #include "state/PlayerPrefsManager.h"
 #include "tests/fuzz/FuzzServer.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -48,18 +43,12 @@ QueuedScore SaveIn(const kf::HttpRequest& request, const std::string& email) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kf::Log::SetEcho(false);
-    RegisterGameComponents();
-    kf::BuildSettings::Set("domain_url", DOMAIN);
-    kf::BuildSettings::Set("api_token", "0123abcd-4567-89ef-0123-456789abcdef");
+    kf::fuzz::SetUpGame(DOMAIN);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto folder = kf::fuzz::ScratchDir() / "score-queue";
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directory(folder);
+    const auto folder = kf::fuzz::FreshFolder("score-queue");
     const auto file = folder / ScoreQueue::FILE_NAME;
     kf::fuzz::WriteFile(file, kf::fuzz::Bytes(data, size));
 
@@ -73,26 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (s.email == email ? mine : others).push_back(s);
 
     {
-        kf::Engine engine({KANAFALL_SOURCE_SCREENS_DIR, folder / "settings.json"});
+        kf::fuzz::FuzzGame game(folder / "settings.json");
+        kf::Engine& engine = game.engine;
+        kf::fuzz::FuzzServer& server = game.server;
         FUZZ_CHECK(engine.DataDir() == folder);
-        auto transport = std::make_unique<kf::fuzz::FuzzServer>();
-        kf::fuzz::FuzzServer& server = *transport;
-        engine.SetHttpBackend(std::move(transport));
-        engine.SetAudioBackend(std::make_unique<kf::HeadlessAudio>());
-        const auto frames = [&engine](int n) {
-            for (int i = 0; i < n; ++i)
-                engine.Step(kf::Clock::TICKS_PER_SECOND / 60);
-        };
         PlayerPrefsManager::SetPlayerEmail(email);
         PlayerPrefsManager::SetAuthToken("token");
         FUZZ_CHECK(engine.LoadScreen("3-Main Menu"));
-        frames(1);
+        game.Frames(1);
         kf::Object* library = engine.Find("LibraryButton", true);
         FUZZ_CHECK(library != nullptr);
         engine.Tap(*library);
         FUZZ_CHECK(server.sent.size() == 1);
         server.Answer(LIBRARY);
-        frames(1);
+        game.Frames(1);
 
         // Each save goes once at most, so the resend ends within as many answers as were read.
         std::vector<QueuedScore> sent;
@@ -102,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(std::find(sent.begin(), sent.end(), save) == sent.end());
             sent.push_back(save);
             server.Answer(SAVED);
-            frames(1);
+            game.Frames(1);
         }
         FUZZ_CHECK(server.Idle());
         FUZZ_CHECK(mine.empty() || !sent.empty());

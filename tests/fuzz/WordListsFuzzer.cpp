@@ -6,19 +6,14 @@
 // subdeck or random play), group 7 when that key names none.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/GameComponents.h"
 #include "menus/ErrorPopup.h"
 #include "net/WordListCache.h"
-#include "platform/core/BuildSettings.h"
-#include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/headless/HeadlessAudio.h"
 #include "playfield/AI.h"
 #include "playfield/WordAPI.h"
 #include "state/ResponseDetails.h"
@@ -70,18 +65,12 @@ void CheckAddress(const std::string& url) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    kf::Log::SetEcho(false);
-    RegisterGameComponents();
-    kf::BuildSettings::Set("domain_url", DOMAIN);
-    kf::BuildSettings::Set("api_token", "0123abcd-4567-89ef-0123-456789abcdef");
+    kf::fuzz::SetUpGame(DOMAIN);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto folder = kf::fuzz::ScratchDir() / "word-lists";
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directory(folder);
+    const auto folder = kf::fuzz::FreshFolder("word-lists");
     const auto file = folder / WordListCache::FILE_NAME;
     kf::fuzz::WriteFile(file, kf::fuzz::Bytes(data, size));
 
@@ -102,36 +91,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string key = WordListCache::SelectedKey();
     const std::optional<std::string> kept = cache.Find(key);
     {
-        kf::Engine engine({KANAFALL_SOURCE_SCREENS_DIR, folder / "settings.json"});
+        kf::fuzz::FuzzGame game(folder / "settings.json");
+        kf::Engine& engine = game.engine;
+        kf::fuzz::FuzzServer& server = game.server;
         FUZZ_CHECK(engine.DataDir() == folder);
-        auto transport = std::make_unique<kf::fuzz::FuzzServer>();
-        kf::fuzz::FuzzServer& server = *transport;
-        engine.SetHttpBackend(std::move(transport));
-        engine.SetAudioBackend(std::make_unique<kf::HeadlessAudio>());
-        const auto frames = [&engine](int n) {
-            for (int i = 0; i < n; ++i)
-                engine.Step(kf::Clock::TICKS_PER_SECOND / 60);
-        };
         FUZZ_CHECK(engine.LoadScreen("6-Game"));
-        frames(1);
+        game.Frames(1);
         kf::Object* challenge = engine.Find("Challenge Button", true);
         FUZZ_CHECK(challenge != nullptr);
         engine.Tap(*challenge);
         FUZZ_CHECK(server.sent.size() == 1);
         FUZZ_CHECK(server.Waiting().url == WordUrlFor(selection));
         server.Answer("");
-        frames(2);
+        game.Frames(2);
 
         FUZZ_CHECK(engine.FindComponents<ErrorPopup>(true).size() == 1);
         kf::Object* offline = engine.Find("ErrorPopup(Clone)/OfflineButton", true);
         FUZZ_CHECK((offline != nullptr) == (kept && !kept->empty()));
         if (offline) {
             engine.Tap(*offline);
-            frames(1);
+            game.Frames(1);
             FUZZ_CHECK(engine.FindComponents<ErrorPopup>(true).size() <= 1);
             if (AI::ai.Get()) {
                 FUZZ_CHECK(WordAPI::wordsJSON == *kept);
-                frames(120);
+                game.Frames(120);
             }
         }
         for (const kf::HttpRequest& request : server.sent)

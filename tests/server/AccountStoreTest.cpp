@@ -9,6 +9,7 @@
 #include "EmailAddress.h"
 #include "PostgresCluster.h"
 #include "Secrets.h"
+#include "TestStore.h"
 
 namespace kanafall::test {
 namespace {
@@ -22,16 +23,10 @@ class AccountStoreTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(kanafall::server::Secrets::Init());
-        std::string pattern = (std::filesystem::temp_directory_path() / "kanafall-accounts-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        if (GetParam() == "Postgres") {
-            PostgresCluster* cluster = PostgresCluster::Get();
-            if (cluster == nullptr) GTEST_SKIP() << PostgresCluster::Missing();
-            database = Database::Open(cluster->NewDatabase());
-        } else {
-            database = Database::Open((dir / "kanafall.db").string());
-        }
+        dir = MakeTestDir("kanafall-accounts");
+        ASSERT_FALSE(dir.empty());
+        database = OpenTestStore(GetParam(), dir);
+        if (!database) GTEST_SKIP() << PostgresCluster::Missing();
         accounts = std::make_unique<AccountStore>(*database, tokens, throttle);
         player = accounts->CreatePlayer("owner@school.example", "hash", NOW).value_or(0);
         ASSERT_GT(player, 0);

@@ -9,6 +9,7 @@
 
 #include "AccountStore.h"
 #include "PostgresCluster.h"
+#include "TestStore.h"
 
 namespace kanafall::test {
 
@@ -26,9 +27,7 @@ std::vector<std::string> OnPostgres::Flags() {
 }
 
 std::filesystem::path ServerFixture::MakeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kanafall-server-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
+    return MakeTestDir("kanafall-server-test");
 }
 
 HttpsClient ServerFixture::ClientFor(const ServerProcess& server) {

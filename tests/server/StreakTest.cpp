@@ -13,6 +13,7 @@
 #include "LocalDay.h"
 #include "PostgresCluster.h"
 #include "Secrets.h"
+#include "TestStore.h"
 
 namespace kanafall::test {
 namespace {
@@ -72,16 +73,10 @@ class StreakTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(kanafall::server::Secrets::Init());
-        std::string pattern = (std::filesystem::temp_directory_path() / "kanafall-streak-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        if (GetParam() == "Postgres") {
-            PostgresCluster* cluster = PostgresCluster::Get();
-            if (cluster == nullptr) GTEST_SKIP() << PostgresCluster::Missing();
-            database = Database::Open(cluster->NewDatabase());
-        } else {
-            database = Database::Open((dir / "kanafall.db").string());
-        }
+        dir = MakeTestDir("kanafall-streak");
+        ASSERT_FALSE(dir.empty());
+        database = OpenTestStore(GetParam(), dir);
+        if (!database) GTEST_SKIP() << PostgresCluster::Missing();
         GameApi::Settings settings;
         settings.api_token = "00000000-0000-0000-0000-000000000000";
         settings.publicBase = "127.0.0.1:1";
