@@ -159,8 +159,7 @@ void DrawListBuilder::Build(const Engine& engine, DrawList& list, TextMeasurer& 
     ctx.widget = nullptr;
     if (look.highContrast) {
         const Camera* camera = engine.MainCamera();
-        // Without a camera the window paints the same deep blue a camera starts with.
-        HighContrast::Apply(list, camera ? camera->background : Color::FromBytes(12, 20, 48));
+        HighContrast::Apply(list, camera ? camera->background : Camera::DEFAULT_BACKGROUND);
     }
 }
 

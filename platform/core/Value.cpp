@@ -215,6 +215,11 @@ void Write(const Value& v, std::string& out) {
     }
 }
 
+// The fault of a text nested deeper than the reader goes.
+std::string TooDeepFault() {
+    return "nested deeper than " + std::to_string(Value::MAX_DEPTH) + " levels";
+}
+
 // Words a refused text the way the JSON library does, so faults read as they always have: the
 // library reads the text again building nothing, stopping where the reader below stopped.
 class FaultFinder {
@@ -244,7 +249,7 @@ class FaultFinder {
     int depth = 0;
     bool Open() {
         if (++depth > Value::MAX_DEPTH) {
-            error = "nested deeper than " + std::to_string(Value::MAX_DEPTH) + " levels";
+            error = TooDeepFault();
             return false;
         }
         return true;
@@ -278,24 +283,6 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void AppendUtf8(std::uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace
@@ -610,7 +597,7 @@ bool ValueReader::ReadEscape(std::string& out) {
         if (!Literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    AppendUtf8(cp, out);
+    Utf8::Append(cp, out);
     return true;
 }
 
@@ -990,7 +977,7 @@ std::optional<Value> Value::Parse(std::string_view text, std::string* error) {
     if (error) {
         const std::size_t at = reader.Offset();
         if (reader.depthFault) {
-            *error = "nested deeper than " + std::to_string(MAX_DEPTH) + " levels";
+            *error = TooDeepFault();
         } else if (at <= WORDED_FAULT_REACH) {
             // The library stops where the reader stopped, a token at most past it: it is given
             // that much of the text, mended as the reader mends broken UTF-8.

@@ -12,7 +12,6 @@
 namespace kf {
 namespace {
 
-const Color NO_CAMERA_BACKGROUND = Color::FromBytes(12, 20, 48);
 const Rect WHOLE_PICTURE{0.0f, 0.0f, 1.0f, 1.0f};
 // Sprites drawn wider or taller than this many pixels are drawn from their corners when their
 // picture is a plain panel; a full-size raster of a backdrop costs tens of milliseconds.
@@ -309,10 +308,8 @@ bool SdlRenderer::PaintPlainPanel(const DrawItem& item, const SDL_FRect& rect) {
     const SDL_Rect lastColumn{cw - 1, 0, 1, ch};
     const SDL_Rect lastRow{0, ch - 1, cw, 1};
     const SDL_Rect inner{cw - 1, ch - 1, 1, 1};
-    auto put = [this](SDL_Texture* texture, const SDL_Rect* source, float x, float y, float w, float h) {
-        if (w <= 0.0f || h <= 0.0f || !sending) return;
-        SDL_FRect target{x, y, w, h};
-        SDL_RenderCopyF(renderer, texture, source, &target);
+    auto put = [&](SDL_Texture* texture, const SDL_Rect* source, float x, float y, float w, float h) {
+        if (w > 0.0f && h > 0.0f) Copy(texture, source, {x, y, w, h}, item);
     };
     put(corners[0], nullptr, x0, y0, fw, fh);
     put(corners[1], nullptr, x2, y0, fw, fh);
@@ -404,7 +401,10 @@ void SdlRenderer::FindHidden() {
         if (item.kind == DrawKind::Text) {
             // Text may reach past its rect; only a cover of its whole clip hides it.
             for (const Box& cover : covers)
-                if (cover.Contains(clip)) hidden[n] = 1;
+                if (cover.Contains(clip)) {
+                    hidden[n] = 1;
+                    break;
+                }
             continue;
         }
         SDL_FRect r = ToPixels(item.rect);
@@ -514,7 +514,7 @@ bool SdlRenderer::Draw(bool onlyIfChanged) {
     UpdateOutputSize();
     viewport = CanvasViewport();
     Camera* camera = engine.MainCamera();
-    Color background = camera ? camera->background : NO_CAMERA_BACKGROUND;
+    Color background = camera ? camera->background : Camera::DEFAULT_BACKGROUND;
     builder.Build(engine, list, measurer);
     bool same = anyDrawn && SDL_RectEquals(&viewport, &drawnViewport) && background == drawnBackground &&
                 list.Size() == drawn.Size() && std::equal(list.begin(), list.end(), drawn.begin());

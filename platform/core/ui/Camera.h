@@ -9,8 +9,11 @@ namespace kf {
 
 class Camera : public Component {
   public:
+    // The deep blue a camera starts with, and what the window shows when there is no camera.
+    static inline const Color DEFAULT_BACKGROUND = Color::FromBytes(12, 20, 48);
+
     float halfHeight = 5.0f;
-    Color background = Color::FromBytes(12, 20, 48);
+    Color background = DEFAULT_BACKGROUND;
     void Configure(const ComponentSettings& settings) override;
     void Describe(Value& out) const override;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/ScreenData.h"
 #include "platform/core/Utf8.h"
@@ -119,60 +120,55 @@ float Label::FittedFontSize(float width, float height, float oneLineWidth, float
     return size;
 }
 
-float Label::LargerFontSize(float width, float height, float lineWidth, float scale, float largest) const {
-    if (!(lineWidth > 0.0f) || !(largest > fontSize)) return fontSize;
+float Label::StepDownFontSize(float width, float height, float lineWidth, float scale, float largest,
+                              float smallest, float clear, float most, bool squeeze, float narrowest) const {
     // Widths are measured once, at the largest size, and taken as growing with the size; a little
     // room is kept for the rounding of glyph sizes. A line of glyphs is about 1.2 em high, lines
-    // of wrapped text 1.45 em apart; each wrapped line may leave about an em unused. A grown text
-    // keeps 0.3 em clear of its rect's edges all round (a kana on its block, a meaning
-    // on its bank item), so it never touches what it stands on.
+    // of wrapped text 1.45 em apart; each wrapped line may leave about an em unused.
     constexpr float ROOM = 1.03f;
     constexpr float STEP = 0.96f;
-    constexpr float CLEAR = 0.3f;
-    for (float size = largest; size > fontSize; size *= STEP) {
+    for (float size = largest; size > smallest; size *= STEP) {
         float em = size * scale;
         float line = lineWidth * size / largest * ROOM;
-        float innerW = width - 2.0f * CLEAR * em;
-        float innerH = height - 2.0f * CLEAR * em;
+        float innerW = width - 2.0f * clear * em;
+        float innerH = height - 2.0f * clear * em;
         if (line <= innerW) {
             if (1.2f * em <= innerH) return size;
             continue;
         }
-        if (!wrap || innerW - em <= 0.0f) continue;
+        if (squeeze) {
+            // A line too wide is squeezed to the width, keeping at least `minShrink` of its
+            // height: the glyphs narrow by the rest, here no further than `narrowest` allows.
+            float share = innerW / line;
+            float kept = std::max(share, minShrink);
+            if (share / kept >= narrowest && 1.2f * em * kept <= innerH) return size;
+            continue;
+        }
+        if (most < 2.0f || innerW - em <= 0.0f) continue;
         float lines = std::ceil(line / (innerW - em));
-        if (lines * 1.45f * em <= innerH) return size;
+        if (lines <= most && lines * 1.45f * em <= innerH) return size;
     }
-    return fontSize;
+    return smallest;
+}
+
+float Label::LargerFontSize(float width, float height, float lineWidth, float scale, float largest) const {
+    if (!(lineWidth > 0.0f) || !(largest > fontSize)) return fontSize;
+    // A grown text keeps 0.3 em clear of its rect's edges all round (a kana on its block, a
+    // meaning on its bank item), so it never touches what it stands on; wrapped, it takes as many
+    // lines as it needs.
+    constexpr float CLEAR = 0.3f;
+    const float most = wrap ? std::numeric_limits<float>::infinity() : 1.0f;
+    return StepDownFontSize(width, height, lineWidth, scale, largest, fontSize, CLEAR, most, false, 1.0f);
 }
 
 float Label::RoomFontSize(float width, float height, float lineWidth, float scale, float largest,
                           float smallest, float narrowest) const {
     if (!(lineWidth > 0.0f) || !(width > 0.0f)) return smallest;
-    // As in LargerFontSize: widths taken as growing with the size, with a little room for the
-    // rounding of glyph sizes, and each wrapped line leaving up to an em unused.
-    constexpr float ROOM = 1.03f;
-    constexpr float STEP = 0.96f;
-    int most = !wrap ? 1 : maxLines > 0 ? maxLines : 1000;
-    for (float size = largest; size > smallest; size *= STEP) {
-        float em = size * scale;
-        float line = lineWidth * size / largest * ROOM;
-        if (line <= width) {
-            if (1.2f * em <= height) return size;
-            continue;
-        }
-        if (!wrap && shrinkToFit && minShrink > 0.0f) {
-            // A line too wide is squeezed to the width, keeping at least `minShrink` of its
-            // height: the glyphs narrow by the rest, here no further than `narrowest` allows.
-            float share = width / line;
-            float kept = std::max(share, minShrink);
-            if (share / kept >= narrowest && 1.2f * em * kept <= height) return size;
-            continue;
-        }
-        if (most < 2 || width - em <= 0.0f) continue;
-        float lines = std::ceil(line / (width - em));
-        if (lines <= static_cast<float>(most) && lines * 1.45f * em <= height) return size;
-    }
-    return smallest;
+    // The room already keeps the margin: the text may fill it, on at most `maxLines` lines.
+    const int most = !wrap ? 1 : maxLines > 0 ? maxLines : 1000;
+    const bool squeeze = !wrap && shrinkToFit && minShrink > 0.0f;
+    return StepDownFontSize(width, height, lineWidth, scale, largest, smallest, 0.0f,
+                            static_cast<float>(most), squeeze, narrowest);
 }
 
 void Label::Draw(DrawContext& ctx) const {

@@ -79,6 +79,12 @@ class Label : public Widget {
     void Summarize(WidgetSummary& out) const override;
 
   private:
+    // The step-down LargerFontSize and RoomFontSize share: the first size from `largest` down,
+    // above `smallest`, at which the text fits `width` x `height` less `clear` em on every side,
+    // on one line or wrapped onto at most `most` lines, or (with `squeeze`) on one line squeezed
+    // as RoomFontSize allows; `smallest` when none does.
+    float StepDownFontSize(float width, float height, float lineWidth, float scale, float largest,
+                           float smallest, float clear, float most, bool squeeze, float narrowest) const;
     // Gives a text item the label's look: weight, alignment, wrapping and shrinking.
     void Finish(DrawItem& item) const;
 
