@@ -57,7 +57,7 @@ void MusicManager::Configure(const kf::ComponentSettings& settings) {
         levelMusicChangeArray = settings.StringList("levelMusicChangeArray");
 }
 
-void MusicManager::Describe(kf::Value& out) const {
+void MusicManager::Describe(kf::JsonWriter& out) const {
     out.Set("levelMusicChangeArray", kf::Value(levelMusicChangeArray));
     out.Set("menuMusicPlaying", menuMusicPlaying);
     if (kf::AudioPlayer* player = music.Get()) {

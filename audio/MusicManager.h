@@ -30,7 +30,7 @@ class MusicManager : public kf::Component {
     void Created() override;
     void Start() override;
     void Configure(const kf::ComponentSettings& settings) override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // Switches to track `songNum` and fades it in from silence.
     void ChangeMusic(int songNum);

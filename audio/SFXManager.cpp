@@ -66,7 +66,7 @@ void SFXManager::Configure(const kf::ComponentSettings& settings) {
     multiplier3x = settings.String("multiplier3x", multiplier3x);
 }
 
-void SFXManager::Describe(kf::Value& out) const {
+void SFXManager::Describe(kf::JsonWriter& out) const {
     out.Set("defaultVolume", defaultVolume);
     out.Set("correctSound", correctSound);
     out.Set("incorrectSound", incorrectSound);

@@ -54,7 +54,7 @@ class SFXManager : public kf::Component {
     // Plays the spoken words that have become ready.
     void Update() override;
     void Configure(const kf::ComponentSettings& settings) override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // Plays one effect on the shared player of the live manager; nothing when there is none.
     static void PlaySound(const std::string& clip);

@@ -85,7 +85,7 @@ void SettingsController::SetModeImage() {
     image->SetSprite(game && game->challengeMode ? CHALLENGE_BADGE : STUDY_BADGE);
 }
 
-void SettingsController::Describe(kf::Value& out) const {
+void SettingsController::Describe(kf::JsonWriter& out) const {
     const kf::Slider* music = volumeSlider.Get();
     const kf::Slider* effects = sfxSlider.Get();
     out.Set("volumeSlider", music ? kf::Value(music->Value01()) : kf::Value());

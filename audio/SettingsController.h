@@ -32,7 +32,7 @@ class SettingsController : public kf::Component {
     // its first frame.
     void Created() override;
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void SaveSoundPrefs();
     // Turns the spoken words on or off; stored at once.

@@ -150,7 +150,7 @@ void ButtonControls::ClearSelection() {
     WordSpawner::currentGuess.clear();
 }
 
-void ButtonControls::Describe(kf::Value& out) const {
+void ButtonControls::Describe(kf::JsonWriter& out) const {
     out.Set("playButton", Shown(playButton));
     out.Set("pauseButton", Shown(pauseButton));
     out.Set("menuOverlay", menuOverlay ? menuOverlay->ActiveSelf() : false);

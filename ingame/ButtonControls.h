@@ -28,7 +28,7 @@ class ButtonControls : public kf::Component {
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void PauseGame();
     void UnpauseGame();

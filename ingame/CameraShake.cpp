@@ -32,7 +32,7 @@ void CameraShake::Update() {
     }
 }
 
-void CameraShake::Describe(kf::Value& out) const {
+void CameraShake::Describe(kf::JsonWriter& out) const {
     out.Set("shakeDuration", shakeDuration);
     out.Set("shakeAmount", shakeAmount);
     out.Set("decreaseFactor", decreaseFactor);

@@ -91,7 +91,7 @@ void DictionaryScroll::SetEntryDetails(kf::Object& entry, const WordRecord& word
     }
 }
 
-void DictionaryScroll::Describe(kf::Value& out) const {
+void DictionaryScroll::Describe(kf::JsonWriter& out) const {
     kf::Value list = kf::Value::MakeArray();
     for (const WordRecord& w : alphabetizedList)
         list.Push(w.meaning);

@@ -34,7 +34,7 @@ class DictionaryScroll : public kf::Component {
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void DisplayWords();
     void SetEntryDetails(kf::Object& entry, const WordRecord& word);

@@ -76,6 +76,6 @@ void GameOver::LoadMainMenu() {
     LevelManager::LoadLevel(Screens::MAIN_MENU);
 }
 
-void GameOver::Describe(kf::Value& out) const {
+void GameOver::Describe(kf::JsonWriter& out) const {
     out.Set("newBest", newBest);
 }

@@ -13,7 +13,7 @@ class GameOver : public kf::Component {
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void LoadLibrary();
     void Restart();

@@ -100,7 +100,7 @@ kf::Routine<> LightningBlock::Strike() {
                              nullptr);
 }
 
-void LightningBlock::Describe(kf::Value& out) const {
+void LightningBlock::Describe(kf::JsonWriter& out) const {
     DescribeBlock(out);
     out.Set("kind", "lightning");
     kf::Value words = kf::Value::MakeArray();

@@ -29,7 +29,7 @@ class LightningBlock : public Block {
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
   protected:
     void Tapped() override;

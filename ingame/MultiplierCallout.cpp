@@ -44,7 +44,7 @@ void MultiplierCallout::Update() {
     if (shownFor >= holdSeconds) c->SetActive(false);
 }
 
-void MultiplierCallout::Describe(kf::Value& out) const {
+void MultiplierCallout::Describe(kf::JsonWriter& out) const {
     kf::Object* c = callout.Get();
     out.Set("shown", c && c->ActiveSelf());
     kf::Label* label = text.Get();

@@ -25,7 +25,7 @@ class MultiplierCallout : public kf::Component {
     void Configure(const kf::ComponentSettings& settings) override;
     void Start() override;
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
   private:
     kf::Ref<kf::Animator> animator;

@@ -132,7 +132,7 @@ void OverlayController::CreateReviewOverlay(bool leaving) {
     if (auto* panel = overlay ? overlay->GetComponent<ReviewPanel>() : nullptr) panel->leaving = leaving;
 }
 
-void OverlayController::Describe(kf::Value& out) const {
+void OverlayController::Describe(kf::JsonWriter& out) const {
     out.Set("pause", static_cast<bool>(pause));
     out.Set("settings", static_cast<bool>(settings));
     out.Set("dictionary", static_cast<bool>(dictionary));

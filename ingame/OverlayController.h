@@ -33,7 +33,7 @@ class OverlayController : public kf::Component {
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void CreatePauseOverlay();
     void RemovePauseOverlay();

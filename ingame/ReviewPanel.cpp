@@ -108,7 +108,7 @@ void ReviewPanel::Close() {
     kf::Destroy(&Obj());
 }
 
-void ReviewPanel::Describe(kf::Value& out) const {
+void ReviewPanel::Describe(kf::JsonWriter& out) const {
     out.Set("leaving", leaving);
     out.Set("missed", Kanas(missed));
     out.Set("spelled", Kanas(spelled));

@@ -24,7 +24,7 @@ class ReviewPanel : public kf::Component {
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // Takes the lists from the bank and builds the rows.
     void Fill();

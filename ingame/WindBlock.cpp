@@ -80,7 +80,7 @@ kf::Routine<> WindBlock::Blow() {
     if (game) game->HighlightWordsInScene();
 }
 
-void WindBlock::Describe(kf::Value& out) const {
+void WindBlock::Describe(kf::JsonWriter& out) const {
     DescribeBlock(out);
     out.Set("kind", "wind");
     out.Set("blocksInScene", static_cast<int>(blocksInScene.size()));

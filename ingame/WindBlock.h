@@ -28,7 +28,7 @@ class WindBlock : public Block {
     std::vector<std::string> blownBlockKana;
 
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // A block's row: the whole part of its height (a block falling at 5.7 is in row 5).
     static std::int32_t RowOf(const Block& b);

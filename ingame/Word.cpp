@@ -37,7 +37,7 @@ float Word::RestingSlot() const {
     return risePending ? bank->SlotAbove(slot) : slot;
 }
 
-void Word::Describe(kf::Value& out) const {
+void Word::Describe(kf::JsonWriter& out) const {
     out.Set("meaning", meaning);
     out.Set("kana", kana);
     out.Set("kanji", kanji);

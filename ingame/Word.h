@@ -19,7 +19,7 @@ class Word : public kf::Component, public WordRecord {
     bool struck = false;
 
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void SnapWordToPosition();
     // The slot this word will rest in once it stops: where it is heading while it rises, one

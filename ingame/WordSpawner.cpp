@@ -264,7 +264,7 @@ float WordSpawner::SlotAbove(float yPos) const {
     return key;
 }
 
-void WordSpawner::Describe(kf::Value& out) const {
+void WordSpawner::Describe(kf::JsonWriter& out) const {
     kf::Value list = kf::Value::MakeArray();
     for (const WordRecord& record : wordsList)
         list.Push(record.id);

@@ -65,7 +65,7 @@ class WordSpawner : public kf::Component {
     void Created() override;
     void Start() override;
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void RemoveFoundWord(Word& foundWord);
     void MoveWords(float yPos);

@@ -44,7 +44,7 @@ void AddToLibrary::Show(State shown) {
     if (kf::Object* note = inLibraryNote.Get()) note->SetActive(shown == State::InLibrary);
 }
 
-void AddToLibrary::Describe(kf::Value& out) const {
+void AddToLibrary::Describe(kf::JsonWriter& out) const {
     out.Set("state", state == State::Asking         ? "asking"
                      : state == State::NotInLibrary ? "not in library"
                                                     : "in library");

@@ -24,7 +24,7 @@ class AddToLibrary : public kf::Component {
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // The button's action.
     void Add();

@@ -33,7 +33,7 @@ void BrowserPopup::ClosePopup() {
     kf::Destroy(&Obj());
 }
 
-void BrowserPopup::Describe(kf::Value& out) const {
+void BrowserPopup::Describe(kf::JsonWriter& out) const {
     out.Set("browserUrl", browserUrl);
     out.Set("pageName", pageName);
 }

@@ -14,7 +14,7 @@ class BrowserPopup : public kf::Component {
 
     void Created() override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void OpenBrowser();
     void ClosePopup();

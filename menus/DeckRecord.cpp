@@ -28,7 +28,7 @@ void DeckRecord::OpenDeck() {
     Open(*levels, deck);
 }
 
-void DeckRecord::Describe(kf::Value& out) const {
+void DeckRecord::Describe(kf::JsonWriter& out) const {
     out.Set("deckId", deckId);
     out.Set("deckName", deckName);
     out.Set("author", author);

@@ -19,7 +19,7 @@ class DeckRecord : public kf::Component {
     std::string cover_url;
 
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void Fill(const DeckDetail& detail);
     void OpenDeck();

@@ -102,7 +102,7 @@ std::string DeckScroll::TypeIcon(const std::string& type, int deckID) const {
     return {};
 }
 
-void DeckScroll::Describe(kf::Value& out) const {
+void DeckScroll::Describe(kf::JsonWriter& out) const {
     out.Set("decksList", static_cast<int>(decksList.size()));
     out.Set("MUSIC", MUSIC);
     out.Set("BOOKS", BOOKS);

@@ -38,7 +38,7 @@ class DeckScroll : public kf::Component {
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     virtual std::vector<DeckDetail> GetDeckDetails();
     virtual void SetDeckDetails(kf::Object& row, const DeckDetail& detail);

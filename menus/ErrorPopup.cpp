@@ -57,7 +57,7 @@ void ErrorPopup::Close() {
     kf::Destroy(&Obj());
 }
 
-void ErrorPopup::Describe(kf::Value& out) const {
+void ErrorPopup::Describe(kf::JsonWriter& out) const {
     out.Set("button", static_cast<bool>(button));
     out.Set("offlineButton", static_cast<bool>(offlineButton));
 }

@@ -25,7 +25,7 @@ class ErrorPopup : public kf::Component {
     static constexpr float TWO_BUTTON_OFFSET = 215.0f;
 
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
     void Close();
     void PlayOffline();
 

@@ -20,7 +20,7 @@ void FilterButton::ToggleCategory() {
     addCategory = !addCategory;
 }
 
-void FilterButton::Describe(kf::Value& out) const {
+void FilterButton::Describe(kf::JsonWriter& out) const {
     out.Set("addCategory", addCategory);
     out.Set("categoryName", categoryName);
 }

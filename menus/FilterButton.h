@@ -27,7 +27,7 @@ class FilterButton : public kf::Component {
     kf::Color notSelectedIcon{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 130 / 255.0f};
 
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void ToggleCategory();
 };

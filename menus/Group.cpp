@@ -25,7 +25,7 @@ void Group::SetResponseDetails() {
     ResponseDetails::groupScore = score;
 }
 
-void Group::Describe(kf::Value& out) const {
+void Group::Describe(kf::JsonWriter& out) const {
     out.Set("id", id);
     out.Set("score", score);
 }

@@ -9,7 +9,7 @@ class Group : public kf::Component {
     int score = 0;
 
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void LoadGameFromGroup();
     // What the game and its game-over screen need of the group.

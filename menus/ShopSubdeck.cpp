@@ -18,7 +18,7 @@ void ShopSubdeck::SetButtonType() {
     if (icon) icon->SetSprite(CHECK_ICON);
 }
 
-void ShopSubdeck::Describe(kf::Value& out) const {
+void ShopSubdeck::Describe(kf::JsonWriter& out) const {
     out.Set("subdeckId", subdeckId);
     out.Set("CHECK_ICON", CHECK_ICON);
 }

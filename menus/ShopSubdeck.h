@@ -14,7 +14,7 @@ class ShopSubdeck : public kf::Component {
     std::string CHECK_ICON;
 
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void SetButtonType();
 };

@@ -31,6 +31,6 @@ void Subdeck::LoadSubdeckGroups() {
     }));
 }
 
-void Subdeck::Describe(kf::Value& out) const {
+void Subdeck::Describe(kf::JsonWriter& out) const {
     out.Set("subdeckId", subdeckId);
 }

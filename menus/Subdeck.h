@@ -9,7 +9,7 @@ class Subdeck : public kf::Component {
     int subdeckId = 0;
 
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void LoadSubdeckGroups();
 };

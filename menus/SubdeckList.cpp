@@ -30,6 +30,6 @@ void SubdeckList::SetSubdeckDetails(kf::Object& row, const SubdeckDetail& detail
     SetRecord(row, detail);
 }
 
-void SubdeckList::Describe(kf::Value& out) const {
+void SubdeckList::Describe(kf::JsonWriter& out) const {
     out.Set("subdecksList", static_cast<int>(subdecksList.size()));
 }

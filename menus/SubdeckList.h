@@ -18,7 +18,7 @@ class SubdeckList : public kf::Component {
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     std::vector<SubdeckDetail> GetSubdeckDetails();
     void DisplayDecks();

@@ -165,7 +165,7 @@ void SubdeckLoader::RemoveTutorialTips() {
     PlayerPrefsManager::SetGroupTips(1);
 }
 
-void SubdeckLoader::Describe(kf::Value& out) const {
+void SubdeckLoader::Describe(kf::JsonWriter& out) const {
     out.Set("groupsList", static_cast<int>(groupsList.size()));
     out.Set("currentWordCount", currentWordCount);
     out.Set("overlay", static_cast<bool>(menuOverlay));

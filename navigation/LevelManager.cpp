@@ -221,7 +221,7 @@ APICalls* LevelManager::Api() {
     return api;
 }
 
-void LevelManager::Describe(kf::Value& out) const {
+void LevelManager::Describe(kf::JsonWriter& out) const {
     out.Set("loader", static_cast<bool>(loader));
     out.Set("browserPopupTemplate",
             browserPopupTemplate ? kf::Value(browserPopupTemplate->Name()) : kf::Value());

@@ -26,7 +26,7 @@ class LevelManager : public kf::Component {
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // Entering the main menu ends any group choice.
     static void LoadLevel(std::string name);

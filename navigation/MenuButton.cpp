@@ -99,7 +99,7 @@ void MenuButton::Run() {
     }
 }
 
-void MenuButton::Describe(kf::Value& out) const {
+void MenuButton::Describe(kf::JsonWriter& out) const {
     out.Set("action", action);
     out.Set("argument", argument);
     if (action == "StartGame") out.Set("challenge", challenge);

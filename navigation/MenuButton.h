@@ -22,7 +22,7 @@ class MenuButton : public kf::Component {
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void Run();
 };

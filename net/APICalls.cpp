@@ -572,7 +572,7 @@ kf::Routine<> APICalls::RecordPlay() {
                        (record ? "code " + record->error : "no answer read"));
 }
 
-void APICalls::Describe(kf::Value& out) const {
+void APICalls::Describe(kf::JsonWriter& out) const {
     out.Set("domain_url", domain_url);
     out.Set("errorMessage", errorMessage);
     out.Set("errorCode", errorCode);

@@ -55,6 +55,6 @@ void Loader::ClickableButtons(bool btnClickable) {
     }
 }
 
-void Loader::Describe(kf::Value& out) const {
+void Loader::Describe(kf::JsonWriter& out) const {
     out.Set("showing", Showing());
 }

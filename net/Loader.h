@@ -18,7 +18,7 @@ class Loader : public kf::Component {
     void Created() override;
     void Start() override;
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void TurnOn();
     void TurnOff();

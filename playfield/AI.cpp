@@ -319,7 +319,7 @@ bool AI::FindKanaInScene(const WordRecord& item) const {
     return true;
 }
 
-void AI::Describe(kf::Value& out) const {
+void AI::Describe(kf::JsonWriter& out) const {
     out.Set("score", score);
     out.Set("multiplier", multiplier);
     out.Set("level", level);

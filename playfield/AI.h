@@ -79,7 +79,7 @@ class AI : public kf::Component {
     void Created() override;
     void Start() override;
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // --- Score, levels, clock -------------------------------------------------------------
     void UpdateScore(int blockCount);

@@ -172,7 +172,7 @@ void Block::Mark() {
     touchable = false;
 }
 
-void Block::DescribeBlock(kf::Value& out) const {
+void Block::DescribeBlock(kf::JsonWriter& out) const {
     out.Set("speed", speed);
     out.Set("blockSelected", blockSelected);
     out.Set("touchable", touchable);
@@ -183,6 +183,6 @@ void Block::DescribeBlock(kf::Value& out) const {
     out.Set("lastClickTime", lastClickTime);
 }
 
-void Block::Describe(kf::Value& out) const {
+void Block::Describe(kf::JsonWriter& out) const {
     DescribeBlock(out);
 }

@@ -69,7 +69,7 @@ class Block : public kf::Component {
     void OnTriggerEnter(kf::Object& other) override;
     void OnTap() override;
     bool ReceivesTaps() const override { return true; }
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // The block's kana unit ("" for elemental blocks).
     std::string Text() const;
@@ -99,7 +99,7 @@ class Block : public kf::Component {
     virtual void HandleWrongEntry();
     // The field's word entry, taken again from the one live copy if ours has gone.
     BlockController* Controller() const;
-    void DescribeBlock(kf::Value& out) const;
+    void DescribeBlock(kf::JsonWriter& out) const;
     // The field's animations, taken again from the one live copy if ours has gone.
     BlockAnimations* Animations() const;
 

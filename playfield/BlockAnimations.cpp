@@ -263,7 +263,7 @@ kf::Routine<> BlockAnimations::RunThaw(kf::Ref<BlockAnimations> self, std::int64
     field->iceTimer = 0.0f;
 }
 
-void BlockAnimations::Describe(kf::Value& out) const {
+void BlockAnimations::Describe(kf::JsonWriter& out) const {
     out.Set("soundDisabled", soundDisabled);
     out.Set("iceStarted", iceStarted);
     out.Set("iceTimer", iceTimer);

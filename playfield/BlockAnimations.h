@@ -52,7 +52,7 @@ class BlockAnimations : public kf::Component {
     void Created() override;
     void Start() override;
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // --- Landing and compaction ---------------------------------------------------------------
     // A landing: the block goes to its grid point, then the game's checks run (the tutorial's

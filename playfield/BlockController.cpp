@@ -78,7 +78,7 @@ void BlockController::HandleCorrectEntry(Word& w) {
     animations->RemoveAndMove(animations->GetSelectedBlocks(), plain, &w);
 }
 
-void BlockController::Describe(kf::Value& out) const {
+void BlockController::Describe(kf::JsonWriter& out) const {
     out.Set("guessChain", guessChain ? kf::Value(*guessChain) : kf::Value::MakeArray());
     out.Set("convertedGuess", convertedGuess);
 }

@@ -23,7 +23,7 @@ class BlockController : public kf::Component {
 
     void Created() override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void AddToGuess(const Block& b);
     // Takes the last unit of the guess back when its block is deselected.

@@ -43,7 +43,7 @@ void BlockPanel::ActivateSwipe(bool isActive) {
     clearEnabled = isActive;
 }
 
-void BlockPanel::Describe(kf::Value& out) const {
+void BlockPanel::Describe(kf::JsonWriter& out) const {
     out.Set("spawnEnabled", spawnEnabled);
     out.Set("clearEnabled", clearEnabled);
     out.Set("inTutorial", inTutorial);

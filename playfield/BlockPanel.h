@@ -21,7 +21,7 @@ class BlockPanel : public kf::Component {
     void Created() override;
     void Start() override;
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void ActivatePanel(bool isActive);
     void ActivateSwipe(bool isActive);

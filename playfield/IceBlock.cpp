@@ -24,7 +24,7 @@ void IceBlock::Tapped() {
     field->MoveBlocks(positions);
 }
 
-void IceBlock::Describe(kf::Value& out) const {
+void IceBlock::Describe(kf::JsonWriter& out) const {
     DescribeBlock(out);
     out.Set("kind", "ice");
 }

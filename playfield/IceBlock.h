@@ -8,7 +8,7 @@
 class IceBlock : public Block {
   public:
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
   protected:
     void Tapped() override;

@@ -146,6 +146,6 @@ void KeyboardPlay::EraseBack() {
     if (last) Deselect(*last);
 }
 
-void KeyboardPlay::Describe(kf::Value& out) const {
+void KeyboardPlay::Describe(kf::JsonWriter& out) const {
     out.Set("pending", reader.Pending());
 }

@@ -17,7 +17,7 @@ class Block;
 class KeyboardPlay : public kf::Component {
   public:
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // What a piece of kana selects; public for the driver and tests that feed it directly.
     void Take(const kf::RomajiReader::Kana& kana);

@@ -165,7 +165,7 @@ void Spawner::SetBlockText(Block& b) {
     game->GiveNextKana(b);
 }
 
-void Spawner::Describe(kf::Value& out) const {
+void Spawner::Describe(kf::JsonWriter& out) const {
     out.Set("updateSpawnSeconds", updateSpawnSeconds);
     out.Set("laneCount", laneCount);
     out.Set("elementalSpawnProbability", elementalSpawnProbability);

@@ -41,7 +41,7 @@ class Spawner : public kf::Component {
     void Created() override;
     void Start() override;
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void SpawnNewBlocks();
     void StopStudySpawns();

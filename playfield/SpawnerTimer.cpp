@@ -12,7 +12,7 @@ void SpawnerTimer::Update() {
     Obj().SetSize({timerWidth, Obj().Size().y});
 }
 
-void SpawnerTimer::Describe(kf::Value& out) const {
+void SpawnerTimer::Describe(kf::JsonWriter& out) const {
     out.Set("timerWidth", timerWidth);
     out.Set("MAX_WIDTH", MAX_WIDTH);
 }

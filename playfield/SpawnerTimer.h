@@ -9,5 +9,5 @@ class SpawnerTimer : public kf::Component {
     float timerWidth = 0.0f;
 
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 };

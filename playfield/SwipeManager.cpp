@@ -62,7 +62,7 @@ void SwipeManager::Reset() {
     isDragging = false;
 }
 
-void SwipeManager::Describe(kf::Value& out) const {
+void SwipeManager::Describe(kf::JsonWriter& out) const {
     out.Set("tap", tap);
     out.Set("swipeLeft", swipeLeft);
     out.Set("swipeRight", swipeRight);

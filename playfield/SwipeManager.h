@@ -27,7 +27,7 @@ class SwipeManager : public kf::Component {
     bool SwipeDown() const { return swipeDown; }
 
     void Update() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
   private:
     void Reset();

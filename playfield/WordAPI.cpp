@@ -54,7 +54,7 @@ void WordAPI::LoadGameComponents() {
     SetEnabled(false);
 }
 
-void WordAPI::Describe(kf::Value& out) const {
+void WordAPI::Describe(kf::JsonWriter& out) const {
     out.Set("gameMode", gameMode);
     out.Set("wordsJSON", static_cast<int>(wordsJSON.size()));
     out.Set("modeSelect", static_cast<bool>(modeSelect));

@@ -30,7 +30,7 @@ void ResponseDetails::HandleTips(const std::string& screen) {
     }
 }
 
-void ResponseDetails::Describe(kf::Value& out) const {
+void ResponseDetails::Describe(kf::JsonWriter& out) const {
     out.Set("decksJSON", decksJSON);
     out.Set("subdecksJSON", subdecksJSON);
     out.Set("groupsJSON", groupsJSON);

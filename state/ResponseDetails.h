@@ -33,7 +33,7 @@ class ResponseDetails : public kf::Component {
     static inline bool randomPlay = false;
 
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // The first object of its kind stays for the run; later copies remove themselves at once.
     void SetUpSingleton();

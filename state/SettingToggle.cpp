@@ -40,7 +40,7 @@ void SettingToggle::Show() {
     if (label) label->SetText(caption + (IsOn() ? ": On" : ": Off"));
 }
 
-void SettingToggle::Describe(kf::Value& out) const {
+void SettingToggle::Describe(kf::JsonWriter& out) const {
     out.Set("setting", setting);
     out.Set("on", IsOn());
 }

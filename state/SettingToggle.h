@@ -14,7 +14,7 @@ class SettingToggle : public kf::Component {
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void Toggle();
     bool IsOn() const;

@@ -36,7 +36,7 @@ void AITutorial::SetNextKana() {
     if (bank) bank->CollectWordIds();
 }
 
-void AITutorial::Describe(kf::Value& out) const {
+void AITutorial::Describe(kf::JsonWriter& out) const {
     out.Set("nextKana", kf::Value(std::vector<std::string>(nextKana.begin(), nextKana.end())));
     out.Set("kanaInScene", kf::Value(kanaInScene));
     out.Set("defaultColor",

@@ -25,7 +25,7 @@ class AITutorial : public AI {
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void SetNextKana() override;
 };

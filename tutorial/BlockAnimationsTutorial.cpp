@@ -26,7 +26,7 @@ void BlockAnimationsTutorial::SnapBlockToGrid(Block& b) {
 
 void BlockAnimationsTutorial::CountRemoval(int, const kf::TemplateRef&) {}
 
-void BlockAnimationsTutorial::Describe(kf::Value& out) const {
+void BlockAnimationsTutorial::Describe(kf::JsonWriter& out) const {
     out.Set("popUpTripped", popUpTripped);
     out.Set("BLOCK_DEFAULT", BLOCK_DEFAULT);
     out.Set("BLOCK_LIGHTNING", BLOCK_LIGHTNING);

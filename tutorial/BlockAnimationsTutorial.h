@@ -17,7 +17,7 @@ class BlockAnimationsTutorial : public BlockAnimations {
 
     void Created() override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     void SnapBlockToGrid(Block& b) override;
     void CountRemoval(int count, const kf::TemplateRef& collapseTemplate) override;

@@ -181,7 +181,7 @@ void Tutorial::SetBlockText(Block& block) {
     if (AITutorial* field = AITutorial::ai.Get()) field->GiveNextKana(block);
 }
 
-void Tutorial::Describe(kf::Value& out) const {
+void Tutorial::Describe(kf::JsonWriter& out) const {
     out.Set("nextPopup", nextPopup);
     out.Set("blockSelected", blockSelected);
     out.Set("laneCount", laneCount);

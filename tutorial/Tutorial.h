@@ -53,7 +53,7 @@ class Tutorial : public kf::Component {
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // Carries out step popupNum (1 to 8); any other number is only logged.
     void ShowNext(int popupNum);

@@ -62,7 +62,7 @@ void TutorialBlock::ClearSelection() {
     ButtonControls::ClearSelection();
 }
 
-void TutorialBlock::Describe(kf::Value& out) const {
+void TutorialBlock::Describe(kf::JsonWriter& out) const {
     DescribeBlock(out);
     out.Set("sprite", Look());
 }

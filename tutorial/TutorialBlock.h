@@ -21,7 +21,7 @@ class TutorialBlock : public Block {
     kf::Ref<Tutorial> tutorial;
 
     void Start() override;
-    void Describe(kf::Value& out) const override;
+    void Describe(kf::JsonWriter& out) const override;
 
     // Gives every block of the hint word the lightning picture, until it is removed.
     static void HighlightBlocks();

@@ -3,12 +3,14 @@
 would: each turn it steps a second (--step frames), looks at the blocks (`inspect` by tag), and spells
 the first highlighted word of the bank by tapping its blocks. Prints the real-time factor, the
 time per game frame (wall, bot included, and the game's own processor time) and the time of one
-`inspect` of 32 or more blocks (the round trip as the bot sees it, parsing included).
+`inspect` of 32 or more blocks (the round trip as the bot sees it, parsing included), with how
+it splits: the game's processor time an answer, the bot's parse, and a tiny answer's round trip.
 
   bench/game/driver-hour.py build/app/kanafall [--minutes 60] [--cpus 2]
 """
 
 import argparse
+import json
 import statistics
 import sys
 import time
@@ -71,6 +73,25 @@ def main():
         t = time.perf_counter()
         blocks = game.ask("inspect", tag="Block")["objects"]
         inspects.append((len(blocks), time.perf_counter() - t))
+    # How that round trip splits: the game's processor time an answer (over 1,000 of them), the
+    # bot's parse of the answer's text alone, and the round trip of a tiny answer (`screen`).
+    request = json.dumps({"op": "inspect", "tag": "Block"}) + "\n"
+    cpu_before = game.cpu_seconds()
+    for _ in range(1000):
+        game.proc.stdin.write(request)
+        game.proc.stdin.flush()
+        text = game.proc.stdout.readline()
+    game_ms = (game.cpu_seconds() - cpu_before)
+    parses = []
+    for _ in range(30):
+        t = time.perf_counter()
+        json.loads(text)
+        parses.append(time.perf_counter() - t)
+    tiny = []
+    for _ in range(30):
+        t = time.perf_counter()
+        game.ask("screen")
+        tiny.append(time.perf_counter() - t)
     err = game.close()
     big = [s for n, s in inspects if n >= 32]
     print(f"{frames} frames ({frames / 3600:.1f} min of game time) in {wall:.2f} s, {games} games: "
@@ -78,6 +99,9 @@ def main():
           f"game cpu {cpu / frames * 1e6:.2f} us a frame")
     if big:
         print(f"inspect of >= 32 blocks: median {statistics.median(big) * 1e3:.3f} ms over {len(big)}")
+    print(f"  of it: the game's processor time {game_ms:.3f} ms an answer ({len(blocks)} blocks, {len(text.encode())} bytes), "
+          f"the bot's parse {statistics.median(parses) * 1e3:.3f} ms, "
+          f"a tiny answer's round trip {statistics.median(tiny) * 1e3:.3f} ms")
     if "Error" in err:
         sys.stderr.write(err[-2000:])
 

@@ -40,7 +40,7 @@ void AudioPlayer::Configure(const ComponentSettings& settings) {
         settings.Fail("role must be music, effects or oneshot");
 }
 
-void AudioPlayer::Describe(Value& out) const {
+void AudioPlayer::Describe(JsonWriter& out) const {
     out.Set("clip", clip);
     out.Set("volume", volume);
     out.Set("loop", loop);

@@ -19,7 +19,7 @@ class AudioPlayer : public Component {
     void Start() override;
     void Removed() override;
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
 
     void Play();
     void PlayDelayed(double seconds);

@@ -19,7 +19,7 @@ class Collider : public Component {
     void Created() override;
     void Removed() override;
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
 
     struct Box {
         float minX, minY, maxX, maxY;

@@ -47,8 +47,13 @@ RoutineId Component::StartRepeating(double delay, double interval, std::function
                                Clock::SecondsToTicks(interval), std::move(action)));
 }
 
-std::string Component::TypeName() const {
-    return ComponentRegistry::NameOf(*this);
+const std::string& Component::TypeName() const {
+    // The registry keeps a type's name where it is for good (registering again changes it in
+    // place), so a found name is kept; an unregistered type is looked up again next time.
+    if (typeName) return *typeName;
+    const std::string& name = ComponentRegistry::NameOf(*this);
+    if (!name.empty()) typeName = &name;
+    return name;
 }
 
 }  // namespace kf

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Value.h"
@@ -43,8 +44,9 @@ class Component : public Referenceable {
     // The engine configures each component once (ConfigureOnce), before Created().
     virtual void Configure(const ComponentSettings& settings) { (void)settings; }
     void ConfigureOnce(const ComponentSettings& settings);
-    // The component's state under its field names, for the driver's `inspect`.
-    virtual void Describe(Value& out) const { (void)out; }
+    // The component's state under its field names, for the driver's `inspect`: one Set a field,
+    // each name once.
+    virtual void Describe(JsonWriter& out) const { (void)out; }
     // Components that draw or meet the pointer are widgets (platform/core/Widget.h).
     virtual Widget* AsWidget() { return nullptr; }
     virtual const Widget* AsWidget() const { return nullptr; }
@@ -62,7 +64,7 @@ class Component : public Referenceable {
     RoutineId StartRepeating(double delay, double interval, std::function<void()> action);
 
     // The registered type name ("Label", "AI"), or "" for an unregistered type.
-    std::string TypeName() const;
+    const std::string& TypeName() const;
 
   private:
     friend class Object;
@@ -74,7 +76,8 @@ class Component : public Referenceable {
     bool enabled = true;
     bool started = false;
     bool configured = false;
-    bool updates = true;  // until the base Update runs
+    bool updates = true;                            // until the base Update runs
+    mutable const std::string* typeName = nullptr;  // the registry's name, once found
 };
 
 }  // namespace kf

@@ -35,14 +35,15 @@ bool ComponentRegistry::Known(const std::string& name) {
     return GetTables().factories.count(name) > 0;
 }
 
-std::string ComponentRegistry::NameOf(const Component& component) {
+const std::string& ComponentRegistry::NameOf(const Component& component) {
     return NameOf(std::type_index(typeid(component)));
 }
 
-std::string ComponentRegistry::NameOf(std::type_index type) {
+const std::string& ComponentRegistry::NameOf(std::type_index type) {
+    static const std::string UNREGISTERED;
     auto& t = GetTables();
     auto it = t.names.find(type);
-    return it == t.names.end() ? std::string() : it->second;
+    return it == t.names.end() ? UNREGISTERED : it->second;
 }
 
 void RegisterPlatformComponents() {

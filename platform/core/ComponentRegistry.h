@@ -23,8 +23,9 @@ class ComponentRegistry {
     static void Add(const std::string& name, std::type_index type, Factory factory);
     static std::unique_ptr<Component> Create(const std::string& name);  // null when unknown
     static bool Known(const std::string& name);
-    static std::string NameOf(const Component& component);  // "" when unregistered
-    static std::string NameOf(std::type_index type);        // "" when unregistered
+    // "" when unregistered; the name stays as long as the type is not registered again.
+    static const std::string& NameOf(const Component& component);
+    static const std::string& NameOf(std::type_index type);
 
   private:
     struct Tables {

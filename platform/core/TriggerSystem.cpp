@@ -147,7 +147,7 @@ void Collider::Configure(const ComponentSettings& settings) {
     isTrigger = settings.Bool("trigger", isTrigger);
 }
 
-void Collider::Describe(Value& out) const {
+void Collider::Describe(JsonWriter& out) const {
     out.Set("size", Value(std::vector<float>{size.x, size.y}));
     out.Set("isTrigger", isTrigger);
 }

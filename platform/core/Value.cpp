@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Utf8.h"
 
 namespace kf {
@@ -72,147 +73,6 @@ std::uint64_t HashName(std::string_view name) {
     round();
     round();
     return v0 ^ v1 ^ v2 ^ v3;
-}
-
-// JSON text written straight from the tree, byte for byte as the JSON library would write it
-// (compact, UTF-8 kept, its number format), without building its tree first.
-void WriteNumber(double d, std::string& out) {
-    if (!std::isfinite(d)) {
-        out += "null";
-        return;
-    }
-    // The shortest digits that read back the same, then laid out as the library lays them out:
-    // plain up to 15 integer digits or down to 4 leading zeros, else d.ddde+XX.
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-    if (ec != std::errc()) {
-        out += "null";
-        return;
-    }
-    std::string_view text(buf, static_cast<std::size_t>(end - buf));
-    if (text.front() == '-') {
-        out += '-';
-        text.remove_prefix(1);
-    }
-    std::size_t e = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, e))
-        if (c != '.') digits += c;
-    int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-    int k = static_cast<int>(digits.size());
-    int n = exponent + 1;  // the decimal point sits after n digits
-    constexpr int MIN_EXP = -4;
-    constexpr int MAX_EXP = 15;
-    if (k <= n && n <= MAX_EXP) {
-        out += digits;
-        out.append(static_cast<std::size_t>(n - k), '0');
-        out += ".0";
-    } else if (0 < n && n <= MAX_EXP) {
-        out.append(digits, 0, static_cast<std::size_t>(n));
-        out += '.';
-        out.append(digits, static_cast<std::size_t>(n));
-    } else if (MIN_EXP < n && n <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-n), '0');
-        out += digits;
-    } else {
-        out += digits[0];
-        if (k > 1) {
-            out += '.';
-            out.append(digits, 1);
-        }
-        out += 'e';
-        int x = n - 1;
-        out += x < 0 ? '-' : '+';
-        x = std::abs(x);
-        if (x < 10) out += '0';
-        out += std::to_string(x);
-    }
-}
-
-void WriteString(const std::string& s, std::string& out) {
-    if (!Utf8::IsValid(s)) {
-        // Rare: the library's own replacement of bad bytes.
-        out +=
-            nlohmann::ordered_json(s).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        return;
-    }
-    static const char HEX[] = "0123456789abcdef";
-    out += '"';
-    // Runs that need no escape are copied whole.
-    const char* run = s.data();
-    const char* const last = s.data() + s.size();
-    for (const char* q = run; q != last; ++q) {
-        const auto c = static_cast<unsigned char>(*q);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(run, q);
-        run = q + 1;
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += "\\u00";
-                out += HEX[c >> 4];
-                out += HEX[c & 0xF];
-        }
-    }
-    out.append(run, last);
-    out += '"';
-}
-
-void Write(const Value& v, std::string& out) {
-    if (v.IsNull()) {
-        out += "null";
-    } else if (v.IsBool()) {
-        out += v.AsBool() ? "true" : "false";
-    } else if (v.IsInt()) {
-        char buf[24];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.AsInt());
-        out.append(buf, end);
-    } else if (v.IsNumber()) {
-        WriteNumber(v.AsNumber(), out);
-    } else if (v.IsString()) {
-        WriteString(v.AsString(), out);
-    } else if (v.IsArray()) {
-        out += '[';
-        bool first = true;
-        for (const auto& item : v.Items()) {
-            if (!first) out += ',';
-            first = false;
-            Write(item, out);
-        }
-        out += ']';
-    } else {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, item] : v.Fields()) {
-            if (!first) out += ',';
-            first = false;
-            WriteString(key, out);
-            out += ':';
-            Write(item, out);
-        }
-        out += '}';
-    }
 }
 
 // The fault of a text nested deeper than the reader goes.
@@ -966,7 +826,7 @@ Value::Members Value::TakeFields() && {
 
 std::string Value::Dump() const {
     std::string out;
-    Write(*this, out);
+    JsonWriter::AppendValue(*this, out);
     return out;
 }
 

@@ -98,12 +98,19 @@ WidgetSummary Summary(const Object& o) {
 }
 
 // The first text the object or one of its children shows (hidden ones too), with its colour.
-WidgetSummary FirstText(const Object& o) {
-    WidgetSummary own = Summary(o);
-    if (own.text) return own;
+WidgetSummary FirstText(const Object& o);
+
+// The same from the children alone.
+WidgetSummary FirstChildText(const Object& o) {
     for (const Object* child : o.Children())
         if (WidgetSummary found = FirstText(*child); found.text) return found;
     return {};
+}
+
+WidgetSummary FirstText(const Object& o) {
+    WidgetSummary own = Summary(o);
+    if (own.text) return own;
+    return FirstChildText(o);
 }
 
 }  // namespace
@@ -123,26 +130,41 @@ int Driver::Run(std::istream& in, std::ostream& out) {
 }
 
 std::string Driver::Answer(const std::string& line) {
-    Value answer;
+    std::string text;
     std::string error;
     auto request = Value::Parse(line, &error);
     try {
         if (!request || !request->IsObject()) throw DriverError("not a JSON object: " + error);
-        answer = Handle(*request);
-        if (!answer.IsObject()) answer = Value::MakeObject();
-        // "ok" leads; an op that answers its own "ok" (idle's time-out) keeps its value.
-        Value::Members fields = std::move(answer).TakeFields();
-        auto own = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return f.first == "ok"; });
-        if (own == fields.end())
-            fields.insert(fields.begin(), {"ok", Value(true)});
-        else
-            std::rotate(fields.begin(), own, own + 1);
-        return Value(std::move(fields)).Dump();
+        JsonWriter out(text);
+        out.BeginObject();
+        out.Set("ok", true);
+        if (std::optional<Value> own = Handle(*request, out)) {
+            // "ok" leads; an op that answers its own "ok" keeps its value there.
+            text.clear();
+            JsonWriter whole(text);
+            whole.BeginObject();
+            const Value::Members& fields = own->Fields();
+            auto ok =
+                std::find_if(fields.begin(), fields.end(), [](const auto& f) { return f.first == "ok"; });
+            if (ok == fields.end())
+                whole.Set("ok", true);
+            else
+                whole.Set("ok", ok->second);
+            for (const auto& [name, value] : fields)
+                if (name != "ok") whole.Set(name, value);
+            whole.EndObject();
+            return text;
+        }
+        out.EndObject();
+        return text;
     } catch (const std::exception& e) {
-        Value fail = Value::MakeObject();
+        text.clear();
+        JsonWriter fail(text);
+        fail.BeginObject();
         fail.Set("ok", false);
-        fail.Set("error", std::string(e.what()));
-        return fail.Dump();
+        fail.Set("error", std::string_view(e.what()));
+        fail.EndObject();
+        return text;
     }
 }
 
@@ -181,32 +203,92 @@ Object& Driver::Target(const Value& request) {
     throw DriverError("give 'name', or 'tag' and 'text'");
 }
 
-Value Driver::Describe(const Object& o) {
-    Value d = Value::MakeObject();
-    d.Set("name", o.Name());
-    d.Set("tag", o.Tag());
-    d.Set("active", o.ActiveInHierarchy());
-    d.Set("activeSelf", o.ActiveSelf());
+void Driver::Describe(const Object& o, JsonWriter& out) {
+    out.BeginObject();
+    out.Set("name", o.Name());
+    out.Set("tag", o.Tag());
+    out.Set("active", o.ActiveInHierarchy());
+    out.Set("activeSelf", o.ActiveSelf());
     Vec3 p = o.Position();
-    d.Set("position", Vec({p.x, p.y, p.z}));
+    out.Key("position");
+    out.BeginArray();
+    out.Put(p.x);
+    out.Put(p.y);
+    out.Put(p.z);
+    out.EndArray();
     WidgetSummary own = Summary(o);
-    WidgetSummary text = FirstText(o);
-    d.Set("text", text.text ? Value(*text.text) : Value());
+    WidgetSummary found;
+    const WidgetSummary& text = own.text ? own : (found = FirstChildText(o));
+    out.Key("text");
+    if (text.text)
+        out.Put(*text.text);
+    else
+        out.Null();
     std::optional<Color> color = own.color ? own.color : text.textColor;
-    d.Set("color", color ? Vec({color->r, color->g, color->b, color->a}) : Value());
-    d.Set("sprite", own.sprite ? Value(*own.sprite) : Value());
-    d.Set("interactable", own.interactable ? Value(*own.interactable) : Value());
-    d.Set("value", own.value ? *own.value : Value());
-    Value components = Value::MakeObject();
-    for (const auto& comp : o.Components()) {
-        std::string type = comp->TypeName();
-        if (type.empty()) continue;
-        Value fields = Value::MakeObject();
-        comp->Describe(fields);
-        components.Set(type, std::move(fields));
+    out.Key("color");
+    if (color) {
+        out.BeginArray();
+        out.Put(color->r);
+        out.Put(color->g);
+        out.Put(color->b);
+        out.Put(color->a);
+        out.EndArray();
+    } else {
+        out.Null();
     }
-    d.Set("components", std::move(components));
-    return d;
+    out.Key("sprite");
+    if (own.sprite)
+        out.Put(*own.sprite);
+    else
+        out.Null();
+    out.Key("interactable");
+    if (own.interactable)
+        out.Put(*own.interactable);
+    else
+        out.Null();
+    out.Key("value");
+    if (own.value)
+        out.Put(*own.value);
+    else
+        out.Null();
+    // Each type once, where it first comes, with the fields of its last component of that type.
+    out.Key("components");
+    out.BeginObject();
+    const auto& components = o.Components();
+    constexpr std::size_t FEW = 16;
+    const std::string* few[FEW];
+    std::vector<const std::string*> many;
+    const std::string** types = few;
+    if (components.size() > FEW) {
+        many.resize(components.size());
+        types = many.data();
+    }
+    for (std::size_t i = 0; i < components.size(); ++i)
+        types[i] = &components[i]->TypeName();
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::string& type = *types[i];
+        if (type.empty()) continue;
+        bool seen = false;
+        for (std::size_t j = 0; j < i && !seen; ++j)
+            seen = *types[j] == type;
+        if (seen) continue;
+        std::size_t last = i;
+        for (std::size_t j = i + 1; j < components.size(); ++j)
+            if (*types[j] == type) last = j;
+        out.Key(type);
+        out.BeginObject();
+        components[last]->Describe(out);
+        out.EndObject();
+    }
+    out.EndObject();
+    out.EndObject();
+}
+
+Value Driver::Describe(const Object& o) {
+    std::string text;
+    JsonWriter out(text);
+    Describe(o, out);
+    return *Value::Parse(text);
 }
 
 Value Driver::Describe(const DrawItem& item) {
@@ -256,9 +338,8 @@ Value Driver::Describe(const DrawItem& item) {
     return d;
 }
 
-Value Driver::Handle(const Value& request) {
+std::optional<Value> Driver::Handle(const Value& request, JsonWriter& out) {
     const std::string& op = RequireString(request, "op");
-    Value out = Value::MakeObject();
 
     if (op == "seed") {
         Random::Seed(RequireSeed(request));
@@ -358,27 +439,29 @@ Value Driver::Handle(const Value& request) {
         if (!slider) throw DriverError("'" + target.Name() + "' is no slider");
         slider->SetValue(static_cast<float>(RequireNumber(request, "value")));
     } else if (op == "inspect") {
-        Value list = Value::MakeArray();
-        if (const Value* name = request.Find("name")) {
+        const Value* name = request.Find("name");
+        const Value* tag = name ? nullptr : request.Find("tag");
+        if (!name && !tag) throw DriverError("give 'name' or 'tag'");
+        out.Key("objects");
+        out.BeginArray();
+        if (name) {
             // Every object the name or path matches, in the search order.
-            std::string path = name->AsString();
+            const std::string& path = name->AsString();
             std::size_t slash = path.find('/');
-            std::string head = path.substr(0, slash);
+            std::string_view head = std::string_view(path).substr(0, slash);
             for (const auto& o : engine.Objects()) {
                 if (o->Removing() || o->Name() != head) continue;
                 if (slash == std::string::npos) {
-                    list.Push(Describe(*o));
+                    Describe(*o, out);
                 } else if (Object* child = o->FindChild(path.substr(slash + 1))) {
-                    list.Push(Describe(*child));
+                    Describe(*child, out);
                 }
             }
-        } else if (const Value* tag = request.Find("tag")) {
-            for (Object* o : engine.FindAllWithTag(tag->AsString(), true))
-                list.Push(Describe(*o));
         } else {
-            throw DriverError("give 'name' or 'tag'");
+            for (Object* o : engine.FindAllWithTag(tag->AsString(), true))
+                Describe(*o, out);
         }
-        out.Set("objects", std::move(list));
+        out.EndArray();
     } else if (op == "prefs") {
         Value prefs = Value::MakeObject();
         for (const auto& [key, entry] : engine.Prefs().Entries()) {
@@ -446,7 +529,7 @@ Value Driver::Handle(const Value& request) {
     } else {
         throw DriverError("unknown op '" + op + "'");
     }
-    return out;
+    return std::nullopt;
 }
 
 }  // namespace kf

@@ -3,8 +3,10 @@
 // Frames advance only on `step` and `idle`, by 1/60 s of unscaled time each.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Math.h"
 #include "platform/core/Value.h"
 #include "platform/driver/DriverHost.h"
@@ -25,12 +27,16 @@ class Driver {
     std::string Answer(const std::string& line);
     bool QuitRequested() const { return quit; }
 
+    // An object as `inspect` lists it, written to `out`.
+    static void Describe(const Object& object, JsonWriter& out);
     static Value Describe(const Object& object);
     // One draw-list item as the `draw_list` op answers it.
     static Value Describe(const DrawItem& item);
 
   private:
-    Value Handle(const Value& request);
+    // Writes the op's members of the answer after its "ok"; an op the game registered
+    // (DriverOps) gives its whole answer back instead.
+    std::optional<Value> Handle(const Value& request, JsonWriter& out);
     int StepFrames(int frames);
     Object& Target(const Value& request);
     // The request's `x`, `y` as a screen pixel; `space` "world" reads them as world units.

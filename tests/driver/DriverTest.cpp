@@ -123,6 +123,47 @@ TEST_F(DriverTest, GameOpsAreReachable) {
     Driver driver(engine, nullptr, host);
     EXPECT_EQ(Ask(driver, R"({"op":"echo_test","say":"hi"})").Dump(), R"({"ok":true,"said":"hi"})");
     EXPECT_EQ(Ask(driver, R"({"op":"echo_test"})").Dump(), R"({"ok":false,"error":"say what?"})");
+    // An op's own "ok" is moved to the front with its value; an answer that is no object is a bare ok.
+    DriverOps::Register("own_ok_test", [](const Value& request) {
+        if (request.Has("bare")) return Value(3);
+        Value out = Value::MakeObject();
+        out.Set("a", 1);
+        out.Set("ok", false);
+        out.Set("b", "two");
+        return out;
+    });
+    EXPECT_EQ(driver.Answer(R"({"op":"own_ok_test"})"), R"({"ok":false,"a":1,"b":"two"})");
+    EXPECT_EQ(driver.Answer(R"({"op":"own_ok_test","bare":true})"), R"({"ok":true})");
+}
+
+// The whole text of an `inspect` answer: its members in their order, nulls for what the object
+// does not show, its first child's text, and a type that comes twice listed once, where it first
+// comes, with its last component's fields.
+TEST_F(DriverTest, InspectAnswersItsFixedShapeToTheByte) {
+    screens.Write("One", R"({"objects": [
+      {"name": "Box", "tag": "T", "position": [1.5, -2, 0], "components": [
+        {"type": "AudioPlayer", "clip": "First", "role": "effects"},
+        {"type": "Collider", "size": [0.5, 1], "trigger": true},
+        {"type": "AudioPlayer", "clip": "Second", "volume": 0.25, "role": "music"}],
+       "children": [{"name": "Caption", "components": [{"type": "Label", "text": "a\"b かな"}]}]}]})");
+    Engine engine({screens.Dir(), {}});
+    DriverHost host;
+    Driver driver(engine, nullptr, host);
+    ASSERT_TRUE(Ask(driver, R"({"op":"load","screen":"One"})").Find("ok")->AsBool());
+    const std::string box =
+        R"({"name":"Box","tag":"T","active":true,"activeSelf":true,"position":[1.5,-2.0,0.0],)"
+        R"("text":"a\"b かな","color":[1.0,1.0,1.0,1.0],"sprite":null,"interactable":null,"value":null,)"
+        R"("components":{"AudioPlayer":{"clip":"Second","volume":0.25,"loop":false,"playing":false,"role":"music"},)"
+        R"("Collider":{"size":[0.5,1.0],"isTrigger":true}}})";
+    EXPECT_EQ(driver.Answer(R"({"op":"inspect","tag":"T"})"), R"({"ok":true,"objects":[)" + box + "]}");
+    EXPECT_EQ(driver.Answer(R"({"op":"inspect","name":"Box"})"), R"({"ok":true,"objects":[)" + box + "]}");
+    EXPECT_EQ(driver.Answer(R"({"op":"inspect","name":"Box/Caption"})"),
+              R"({"ok":true,"objects":[{"name":"Caption","tag":"","active":true,"activeSelf":true,)"
+              R"("position":[1.5,-2.0,0.0],"text":"a\"b かな","color":[1.0,1.0,1.0,1.0],"sprite":null,)"
+              R"("interactable":null,"value":null,"components":{"Label":{"text":"a\"b かな",)"
+              R"("color":[1.0,1.0,1.0,1.0],"fontSize":36.0}}}]})");
+    EXPECT_EQ(driver.Answer(R"({"op":"inspect","tag":"Nothing"})"), R"({"ok":true,"objects":[]})");
+    EXPECT_EQ(driver.Answer(R"({"op":"inspect"})"), R"({"ok":false,"error":"give 'name' or 'tag'"})");
 }
 
 TEST_F(DriverTest, DrawListAnswersWhatTheFrameDrawsInOrder) {

@@ -82,7 +82,7 @@ void Animator::Configure(const ComponentSettings& s) {
     }
 }
 
-void Animator::Describe(Value& out) const {
+void Animator::Describe(JsonWriter& out) const {
     out.Set("state", current);
     out.Set("playing", playing);
     out.Set("playCount", playCount);

@@ -31,7 +31,7 @@ class Animator : public Component {
     void Created() override;
     void Update() override;
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
 
   private:
     void Apply(float t);

@@ -36,7 +36,7 @@ void Button::Configure(const ComponentSettings& s) {
     disabledColor = s.ColorValue("disabledColor", disabledColor);
 }
 
-void Button::Describe(Value& out) const {
+void Button::Describe(JsonWriter& out) const {
     out.Set("interactable", interactable);
     out.Set("listeners", static_cast<int>(onClick.Count()));
 }

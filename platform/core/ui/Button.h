@@ -39,7 +39,7 @@ class Button : public Widget {
     std::size_t ListenerCount() const { return onClick.Count(); }
 
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
 
     Color Tint() const override;
     bool Interactive() const override { return true; }

@@ -9,7 +9,7 @@ void Camera::Configure(const ComponentSettings& s) {
     if (!(halfHeight > 0.0f)) s.Fail("halfHeight must be positive");
     background = s.ColorValue("background", background);
 }
-void Camera::Describe(Value& out) const {
+void Camera::Describe(JsonWriter& out) const {
     out.Set("halfHeight", halfHeight);
 }
 

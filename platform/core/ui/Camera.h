@@ -15,7 +15,7 @@ class Camera : public Component {
     float halfHeight = 5.0f;
     Color background = DEFAULT_BACKGROUND;
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
 };
 
 }  // namespace kf

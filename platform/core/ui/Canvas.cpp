@@ -8,7 +8,7 @@ namespace kf {
 void Canvas::Configure(const ComponentSettings& s) {
     sortOrder = s.Int("sortOrder", sortOrder);
 }
-void Canvas::Describe(Value& out) const {
+void Canvas::Describe(JsonWriter& out) const {
     out.Set("sortOrder", sortOrder);
 }
 

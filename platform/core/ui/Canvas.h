@@ -10,7 +10,7 @@ class Canvas : public Component {
   public:
     int sortOrder = 0;
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
 };
 
 }  // namespace kf

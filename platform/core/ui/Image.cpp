@@ -68,7 +68,7 @@ void Image::Summarize(WidgetSummary& out) const {
     out.sprite = sprite;
 }
 
-void Image::Describe(Value& out) const {
+void Image::Describe(JsonWriter& out) const {
     out.Set("sprite", sprite);
     out.Set("color", ui::ColorValue(color));
     out.Set("downloaded", static_cast<bool>(bytes));

@@ -38,7 +38,7 @@ class Image : public Widget {
     std::uint64_t Revision() const { return revision; }
 
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
 
     void Draw(DrawContext& ctx) const override;
     std::optional<int> SortOrder() const override { return sortOrder; }

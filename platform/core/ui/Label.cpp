@@ -231,7 +231,7 @@ void Label::Summarize(WidgetSummary& out) const {
     out.textColor = color;
 }
 
-void Label::Describe(Value& out) const {
+void Label::Describe(JsonWriter& out) const {
     out.Set("text", text);
     out.Set("color", ui::ColorValue(color));
     out.Set("fontSize", fontSize);

@@ -74,7 +74,7 @@ class Label : public Widget {
     std::string PlainText() const;
 
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
     void Draw(DrawContext& ctx) const override;
     void Summarize(WidgetSummary& out) const override;
 

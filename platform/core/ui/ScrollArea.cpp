@@ -51,7 +51,7 @@ void ScrollArea::Configure(const ComponentSettings& s) {
     contentName = s.String("content", contentName);
 }
 
-void ScrollArea::Describe(Value& out) const {
+void ScrollArea::Describe(JsonWriter& out) const {
     Vec2 size = ContentSize();
     out.Set("contentSize", Value(std::vector<float>{size.x, size.y}));
     out.Set("offset", Value(std::vector<float>{offset.x, offset.y}));

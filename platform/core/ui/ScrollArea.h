@@ -28,7 +28,7 @@ class ScrollArea : public Widget {
 
     void Start() override;
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
 
     bool ClipsChildren() const override { return true; }
     bool BlocksPointer() const override { return true; }

@@ -63,7 +63,7 @@ void Slider::Configure(const ComponentSettings& s) {
     interactable = s.Bool("interactable", interactable);
 }
 
-void Slider::Describe(Value& out) const {
+void Slider::Describe(JsonWriter& out) const {
     out.Set("value", value);
     out.Set("interactable", interactable);
 }

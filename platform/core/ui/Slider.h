@@ -19,7 +19,7 @@ class Slider : public Widget {
     void AddListener(std::function<void(float)> action) { onChanged.push_back(std::move(action)); }
 
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
 
     void Draw(DrawContext& ctx) const override;
     bool Interactive() const override { return true; }

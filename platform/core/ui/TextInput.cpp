@@ -140,7 +140,7 @@ void TextInput::Configure(const ComponentSettings& s) {
     SetText(s.String("text", text));
 }
 
-void TextInput::Describe(Value& out) const {
+void TextInput::Describe(JsonWriter& out) const {
     // A password field never shows its text, not even to tools.
     out.Set("text", password ? DisplayText() : text);
     out.Set("password", password);

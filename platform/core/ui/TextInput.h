@@ -34,7 +34,7 @@ class TextInput : public Widget {
     }
 
     void Configure(const ComponentSettings& settings) override;
-    void Describe(Value& out) const override;
+    void Describe(JsonWriter& out) const override;
 
     void Draw(DrawContext& ctx) const override;
     bool Interactive() const override { return true; }

@@ -1,0 +1,90 @@
+#pragma once
+// Writes compact JSON text straight into a string, in the one form Value::Dump writes (strings
+// with their UTF-8 kept, numbers in the shortest form that reads back the same), without a tree.
+// Where the driver answers with a shape it knows (an object's description, a component's fields),
+// it writes the text as it goes instead of building Values to write them afterwards.
+//
+// Members are written in the order they are set, and each name may be set only once in an object
+// (a Value tree would keep one member for a repeated name; text cannot take one back). Debug
+// builds check that.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Value.h"
+
+namespace kf {
+
+class JsonWriter {
+  public:
+    explicit JsonWriter(std::string& out) : out(out) {}
+
+    void BeginObject();
+    void EndObject();
+    void BeginArray();
+    void EndArray();
+    // A member's name; its value is written next.
+    void Key(std::string_view name);
+
+    // Values: an array's next item, or the value of the member just named. The overloads take
+    // what Value's constructors take, and write what those Values would.
+    void Put(std::nullptr_t) { Null(); }
+    void Put(bool b);
+    void Put(int i) { Integer(i); }
+    void Put(long i) { Integer(i); }
+    void Put(long long i) { Integer(i); }
+    void Put(unsigned i) { Integer(i); }
+    void Put(unsigned long i) { Integer(static_cast<std::int64_t>(i)); }
+    void Put(double d);
+    void Put(float f) { Put(static_cast<double>(f)); }
+    void Put(const char* s) { Put(std::string_view(s)); }
+    void Put(const std::string& s) { Put(std::string_view(s)); }
+    void Put(std::string_view s);
+    void Put(const Value& v);
+    template <class T>
+    void Put(const std::vector<T>& list) {
+        BeginArray();
+        for (const auto& item : list)
+            Put(item);
+        EndArray();
+    }
+    template <class T>
+    void Put(const std::map<std::string, T>& map) {
+        BeginObject();
+        for (const auto& [key, item] : map)
+            Set(key, item);
+        EndObject();
+    }
+    void Null();
+
+    // A member: its name, then its value.
+    template <class T>
+    void Set(std::string_view name, T&& value) {
+        Key(name);
+        Put(std::forward<T>(value));
+    }
+
+    // The text of a value, a number or a string as Value::Dump writes it, appended to `out`.
+    static void AppendValue(const Value& v, std::string& out);
+    static void AppendNumber(double d, std::string& out);
+    static void AppendString(std::string_view s, std::string& out);
+
+  private:
+    void Integer(std::int64_t i);
+    // Before a value or a container: the comma that parts it from the one before.
+    void Separate() {
+        if (needComma) out += ',';
+    }
+
+    std::string& out;
+    bool needComma = false;
+#ifndef NDEBUG
+    std::vector<std::vector<std::string>> names;  // each open object's names so far; arrays hold none
+#endif
+};
+
+}  // namespace kf
