@@ -7,6 +7,9 @@
 // Members are written in the order they are set, and each name may be set only once in an object
 // (a Value tree would keep one member for a repeated name; text cannot take one back). Debug
 // builds check that.
+//
+// The writer fills `out`'s own bytes through a cursor and trims `out` to the text when it ends
+// (or at Finish): leave `out` alone while a writer on it lives.
 
 #include <cstdint>
 #include <map>
@@ -21,7 +24,13 @@ namespace kf {
 
 class JsonWriter {
   public:
-    explicit JsonWriter(std::string& out) : out(out) {}
+    // Appends to what `out` holds.
+    explicit JsonWriter(std::string& out);
+    ~JsonWriter() { Finish(); }
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+    // Trims `out` to the text written so far (writing may go on).
+    void Finish();
 
     void BeginObject();
     void EndObject();
@@ -68,19 +77,33 @@ class JsonWriter {
         Put(std::forward<T>(value));
     }
 
-    // The text of a value, a number or a string as Value::Dump writes it, appended to `out`.
+    // The text of a value as Value::Dump writes it, appended to `out`.
     static void AppendValue(const Value& v, std::string& out);
-    static void AppendNumber(double d, std::string& out);
-    static void AppendString(std::string_view s, std::string& out);
 
   private:
     void Integer(std::int64_t i);
+    void WriteValue(const Value& v);
+    void WriteNumber(double d);
+    void WriteString(std::string_view s);
     // Before a value or a container: the comma that parts it from the one before.
     void Separate() {
-        if (needComma) out += ',';
+        if (needComma) Char(',');
     }
+    // Room for `n` more bytes at the cursor.
+    void Room(std::size_t n) {
+        if (static_cast<std::size_t>(end - cursor) < n) Grow(n);
+    }
+    void Grow(std::size_t n);
+    void Char(char c) {
+        Room(1);
+        *cursor++ = c;
+    }
+    void Bytes(const char* p, std::size_t n);
+    void Bytes(std::string_view text) { Bytes(text.data(), text.size()); }
 
     std::string& out;
+    char* cursor;  // out's bytes up to here are the text; the rest up to `end` is room
+    char* end;
     bool needComma = false;
 #ifndef NDEBUG
     std::vector<std::vector<std::string>> names;  // each open object's names so far; arrays hold none

@@ -135,10 +135,15 @@ std::string Driver::Answer(const std::string& line) {
     auto request = Value::Parse(line, &error);
     try {
         if (!request || !request->IsObject()) throw DriverError("not a JSON object: " + error);
-        JsonWriter out(text);
-        out.BeginObject();
-        out.Set("ok", true);
-        if (std::optional<Value> own = Handle(*request, out)) {
+        std::optional<Value> own;
+        {
+            JsonWriter out(text);
+            out.BeginObject();
+            out.Set("ok", true);
+            own = Handle(*request, out);
+            out.EndObject();
+        }
+        if (own) {
             // "ok" leads; an op that answers its own "ok" keeps its value there.
             text.clear();
             JsonWriter whole(text);
@@ -153,17 +158,17 @@ std::string Driver::Answer(const std::string& line) {
             for (const auto& [name, value] : fields)
                 if (name != "ok") whole.Set(name, value);
             whole.EndObject();
-            return text;
         }
-        out.EndObject();
         return text;
     } catch (const std::exception& e) {
         text.clear();
-        JsonWriter fail(text);
-        fail.BeginObject();
-        fail.Set("ok", false);
-        fail.Set("error", std::string_view(e.what()));
-        fail.EndObject();
+        {
+            JsonWriter fail(text);
+            fail.BeginObject();
+            fail.Set("ok", false);
+            fail.Set("error", std::string_view(e.what()));
+            fail.EndObject();
+        }
         return text;
     }
 }
@@ -286,8 +291,10 @@ void Driver::Describe(const Object& o, JsonWriter& out) {
 
 Value Driver::Describe(const Object& o) {
     std::string text;
-    JsonWriter out(text);
-    Describe(o, out);
+    {
+        JsonWriter out(text);
+        Describe(o, out);
+    }
     return *Value::Parse(text);
 }
 

@@ -52,6 +52,7 @@ TEST(JsonWriterTest, WritesWhatTheSameValuesDump) {
     nested.Set("none", Value());
     both("tree", nested);
     out.EndObject();
+    out.Finish();
     EXPECT_EQ(text, tree.Dump());
     // Broken UTF-8 is mended as the JSON library mends it, wherever the bad bytes sit.
     EXPECT_EQ(Value(std::string("ab\"\xE3\x81")).Dump(), "\"ab\\\"\xEF\xBF\xBD\"");
@@ -61,6 +62,8 @@ TEST(JsonWriterTest, WritesWhatTheSameValuesDump) {
               "\"\xEF\xBF\xBD"
               "cd\\n\"");
     EXPECT_EQ(Value(std::string("かな\xFF\t")).Dump(), "\"かな\xEF\xBF\xBD\\t\"");
+    EXPECT_EQ(Value(std::string(12, 'a') + "\xFF" + std::string(9, 'b')).Dump(),
+              "\"" + std::string(12, 'a') + "\xEF\xBF\xBD" + std::string(9, 'b') + "\"");
 }
 
 TEST(JsonWriterTest, PartsItemsAndMembersAtEveryDepth) {
@@ -85,7 +88,48 @@ TEST(JsonWriterTest, PartsItemsAndMembersAtEveryDepth) {
     out.EndObject();
     out.Put(2.5);
     out.EndArray();
+    out.Finish();
     EXPECT_EQ(text, R"([{},[],{"a":1,"b":[null,[false,"x"]],"c":[]},2.5])");
+}
+
+// Plain runs are found eight bytes at a time: a byte that needs escaping, or the first byte past
+// ASCII, is found wherever it sits in the word, and long text grows the buffer as it goes.
+TEST(JsonWriterTest, EscapesEveryByteWhereverItSits) {
+    auto escaped = [](const std::string& s) {
+        std::string e = "\"";
+        for (char c : s) {
+            if (c == '"' || c == '\\') {
+                e += '\\';
+                e += c;
+            } else if (c == '\n') {
+                e += "\\n";
+            } else if (c == '\x01') {
+                e += "\\u0001";
+            } else {
+                e += c;
+            }
+        }
+        return e + '"';
+    };
+    std::string all = "[";
+    std::string text = "[";
+    {
+        JsonWriter out(text);
+        out.BeginArray();
+        bool first = true;
+        for (const char* odd : {"\"", "\\", "\n", "\x01", "か"}) {
+            for (std::size_t at = 0; at < 20; ++at) {
+                std::string s(20, 'a');
+                s.replace(at, 1, odd);
+                out.Put(s);
+                all += (first ? "" : ",") + escaped(s);
+                first = false;
+            }
+        }
+        out.Put(std::string(5000, 'z'));
+        out.EndArray();
+    }
+    EXPECT_EQ(text, "[" + all + ",\"" + std::string(5000, 'z') + "\"]") << "after what the string held";
 }
 
 }  // namespace
