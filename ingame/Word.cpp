@@ -42,8 +42,8 @@ void Word::Describe(kf::JsonWriter& out) const {
     out.Set("kana", kana);
     out.Set("kanji", kanji);
     out.Set("id", id);
-    out.Set("kanaArray", kf::Value(kanaArray));
-    out.Set("kanaCounts", kf::Value(kanaCounts));
+    out.Set("kanaArray", kanaArray);
+    out.Set("kanaCounts", kanaCounts);
     out.Set("highlighted", highlighted);
     out.Set("speed", speed);
     out.Set("previousYPos", previousYPos);

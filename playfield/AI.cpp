@@ -1,7 +1,7 @@
 #include "playfield/AI.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "audio/MusicManager.h"
 #include "audio/SFXManager.h"
@@ -145,10 +145,13 @@ std::string AI::FormatClock(std::int64_t ticks) {
     std::int64_t minutes = ticks / TICKS_PER_MINUTE;
     std::int64_t seconds = (ticks % TICKS_PER_MINUTE) / kf::Clock::TICKS_PER_SECOND;
     if (minutes < 1) return std::to_string(seconds);
+    // m:ss, written without printf: the clock is shown anew every frame.
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%lld:%02lld", static_cast<long long>(minutes),
-                  static_cast<long long>(seconds));
-    return buffer;
+    char* p = std::to_chars(buffer, buffer + 24, minutes).ptr;
+    *p++ = ':';
+    if (seconds < 10) *p++ = '0';
+    p = std::to_chars(p, buffer + sizeof buffer, seconds).ptr;
+    return std::string(buffer, p);
 }
 
 // --- Game over -----------------------------------------------------------------------------------

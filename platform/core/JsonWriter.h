@@ -11,6 +11,7 @@
 // The writer fills `out`'s own bytes through a cursor and trims `out` to the text when it ends
 // (or at Finish): leave `out` alone while a writer on it lives.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -56,6 +57,13 @@ class JsonWriter {
     void Put(const Value& v);
     template <class T>
     void Put(const std::vector<T>& list) {
+        BeginArray();
+        for (const auto& item : list)
+            Put(item);
+        EndArray();
+    }
+    template <class T, std::size_t N>
+    void Put(const std::array<T, N>& list) {  // as the vector of the same items
         BeginArray();
         for (const auto& item : list)
             Put(item);

@@ -1,6 +1,7 @@
 #include "platform/core/TriggerSystem.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/core/Collider.h"
 #include "platform/core/Engine.h"
@@ -148,7 +149,7 @@ void Collider::Configure(const ComponentSettings& settings) {
 }
 
 void Collider::Describe(JsonWriter& out) const {
-    out.Set("size", Value(std::vector<float>{size.x, size.y}));
+    out.Set("size", std::array<float, 2>{size.x, size.y});
     out.Set("isTrigger", isTrigger);
 }
 

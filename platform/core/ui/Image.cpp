@@ -70,7 +70,7 @@ void Image::Summarize(WidgetSummary& out) const {
 
 void Image::Describe(JsonWriter& out) const {
     out.Set("sprite", sprite);
-    out.Set("color", ui::ColorValue(color));
+    out.Set("color", ui::ColorItems(color));
     out.Set("downloaded", static_cast<bool>(bytes));
 }
 

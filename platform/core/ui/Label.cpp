@@ -11,9 +11,9 @@
 namespace kf {
 
 void Label::SetText(std::string value) {
-    std::string clean = Utf8::Sanitize(value);
-    if (clean == text) return;
-    text = std::move(clean);
+    if (!Utf8::IsValid(value)) value = Utf8::Sanitize(value);
+    if (value == text) return;
+    text = std::move(value);
     ++revision;
 }
 
@@ -233,7 +233,7 @@ void Label::Summarize(WidgetSummary& out) const {
 
 void Label::Describe(JsonWriter& out) const {
     out.Set("text", text);
-    out.Set("color", ui::ColorValue(color));
+    out.Set("color", ui::ColorItems(color));
     out.Set("fontSize", fontSize);
 }
 
