@@ -81,6 +81,40 @@ BENCHMARK(BM_ParseBody)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The small bodies the game reads all the time: a driver request, a driver answer with a few
+// objects and their rectangles, a page of twenty words.
+void BM_ParseSmall(benchmark::State& state) {
+    std::string text;
+    switch (state.range(0)) {
+        case 0:
+            text = R"({"op":"step","frames":30})";
+            state.SetLabel("driver request");
+            break;
+        case 1:
+            text = R"({"ok":true,"objects":[)";
+            for (int i = 0; i < 5; ++i)
+                text += (i ? "," : "") + std::string(R"({"name":"Lane)") + std::to_string(i) +
+                        R"(","rect":[10,20,120,40],"tags":["a","b"],"text":"ねこ"})";
+            text += "]}";
+            state.SetLabel("driver answer");
+            break;
+        default:
+            text = R"({"auth":{"success":true},"data":[)";
+            for (int i = 0; i < 20; ++i)
+                text += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
+                        R"(,"meaning":"cat","kana":"ねこ","kanji":"猫","inPlay":false})";
+            text += "]}";
+            state.SetLabel("twenty words");
+            break;
+    }
+    for (auto _ : state) {
+        auto v = kf::Value::Parse(text);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseSmall)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 // Writing the same trees back as text, as the driver writes its answers.
 void BM_DumpBody(benchmark::State& state) {
     const int shape = static_cast<int>(state.range(0));

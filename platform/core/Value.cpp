@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -158,6 +159,10 @@ int HexDigit(char c) {
 // A quick first pass counts the items or members of every container, so each is made at its final
 // size: a huge array is written once instead of regrown and copied, a record costs one
 // allocation, and a huge object's table is built once.
+//
+// Past the first few, the arrays of the tree keep their items in one arena (TreeArena.h), so the
+// millions of one-item arrays of a text nested deep cost a pointer bump each rather than an
+// allocation and a free.
 class ValueReader {
   public:
     // A NUL byte ends the text, as it does for the JSON library's reader: what follows one is
@@ -165,6 +170,15 @@ class ValueReader {
     explicit ValueReader(std::string_view text)
         : start(text.data()), p(text.data()), end(text.data() + text.size()) {
         if (const void* nul = std::memchr(p, '\0', text.size())) end = static_cast<const char*>(nul);
+    }
+    ValueReader(const ValueReader&) = delete;
+    ValueReader& operator=(const ValueReader&) = delete;
+    // The tree is handed on: from here its arrays may be grown or let go on any thread. The
+    // arena ends here if no array holds it.
+    ~ValueReader() {
+        if (!arena) return;
+        arena->Share();
+        arena->Let();
     }
 
     // False when the text is refused; `depthFault` tells a text nested too deep from a bad one.
@@ -200,6 +214,13 @@ class ValueReader {
     };
     std::vector<Count> counts;
     std::size_t nextCount = 0;
+    // The first arrays that hold an item are made on the heap: most texts are small, and for
+    // them an arena costs more than it saves. Past HEAP_ARRAYS of them the rest are made in an
+    // arena; the reader holds a share of it too, so it lives at least as long as the read.
+    static constexpr std::size_t HEAP_ARRAYS = 64;
+    std::size_t arraysFilled = 0;
+    TreeArena* arena = nullptr;
+    TreeAllocator<Value> ArenaShare();
 
     void SkipSpace() {
         while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
@@ -268,6 +289,14 @@ void ValueReader::CountItems() {
         close();
 }
 
+TreeAllocator<Value> ValueReader::ArenaShare() {
+    if (!arena) {
+        arena = new TreeArena;
+        arena->Hold();
+    }
+    return TreeAllocator<Value>(arena);
+}
+
 std::size_t ValueReader::CountAt(const char* open) {
     const auto at = static_cast<std::size_t>(open - start);
     while (nextCount < counts.size() && counts[nextCount].at < at)
@@ -320,10 +349,15 @@ bool ValueReader::Read(Value& into) {
                     ++p;
                     break;
                 }
-                if (object)
+                if (object) {
                     container.object.Reserve(std::min(count, FIRST_ROOM));
-                else
+                } else {
+                    if (++arraysFilled > HEAP_ARRAYS) {
+                        std::destroy_at(&container.items);  // empty, on the heap: nothing to give back
+                        new (&container.items) Value::Array(ArenaShare());
+                    }
                     container.items.reserve(std::min(count, FIRST_ROOM));
+                }
                 frames.push_back({&container, object, count});
                 if (object && !ReadKey()) return false;
                 continue;

@@ -11,11 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/TreeArena.h"
+
 namespace kf {
 
 class Value {
   public:
-    using Array = std::vector<Value>;
+    // A tree read by Parse keeps its arrays' items in one arena (see TreeArena.h); an array
+    // made in code, or copied, keeps them on the heap. Either way it is used as a vector.
+    using Array = std::vector<Value, TreeAllocator<Value>>;
     using Members = std::vector<std::pair<std::string, Value>>;  // kept in insertion order
 
     // Text nested deeper than this is refused by Parse: bodies from outside are never recursed

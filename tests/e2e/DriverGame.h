@@ -79,7 +79,7 @@ class Game {
         return objects.empty() ? kf::Value() : objects.front();
     }
     // Every object at `path`, in creation order.
-    std::vector<kf::Value> InspectAll(const std::string& path) {
+    kf::Value::Array InspectAll(const std::string& path) {
         kf::Value r = Op("inspect");
         r.Set("name", path);
         return Ask(r).Find("objects")->Items();
@@ -95,7 +95,7 @@ class Game {
         return o.IsNull() ? "<none>" : o.Find("text")->AsString("<no text>");
     }
     bool Interactable(const std::string& path) { return Inspect(path).Find("interactable")->AsBool(); }
-    std::vector<kf::Value> Requests() { return Ask(Op("requests")).Find("requests")->Items(); }
+    kf::Value::Array Requests() { return Ask(Op("requests")).Find("requests")->Items(); }
     std::vector<std::string> LogLines() {
         kf::Value answer = Ask(Op("log"));
         std::vector<std::string> lines;
@@ -148,8 +148,7 @@ class Game {
     std::unique_ptr<kf::Driver> driver;
 };
 
-inline bool Sent(const std::vector<kf::Value>& requests, const std::string& method,
-                 const std::string& urlPart) {
+inline bool Sent(const kf::Value::Array& requests, const std::string& method, const std::string& urlPart) {
     return std::any_of(requests.begin(), requests.end(), [&](const kf::Value& r) {
         return r.Find("method")->AsString() == method &&
                r.Find("url")->AsString().find(urlPart) != std::string::npos;

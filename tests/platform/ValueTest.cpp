@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <latch>
+#include <thread>
 
 #include "platform/core/Utf8.h"
 #include "platform/core/Value.h"
@@ -235,6 +237,77 @@ TEST(ValueTest, LargeObjectsFindEveryMemberAndKeepTheirOrder) {
     EXPECT_EQ(copy.Size(), static_cast<std::size_t>(COUNT) + 1);
     EXPECT_EQ(Value::Parse(built.Dump())->Fields().front().first, Key(COUNT - 1));
     EXPECT_EQ(*Value::Parse(built.Dump()), built);
+}
+
+// A read tree with thousands of arrays keeps their items in one arena. Its parts must stay whole
+// however they leave it: moved out and kept after the tree is gone, copied, grown afterwards, and
+// grown and let go on two threads at once.
+TEST(ValueTest, PartsOfAReadTreeOutliveItAndGrowOnAnyThread) {
+    constexpr int COUNT = 2000;
+    // Strings past the short-string room, so a part that lost its items shows as garbage.
+    auto item = [](int side, int i) {
+        return "side " + std::to_string(side) + ", item number " + std::to_string(i);
+    };
+    // {"k0":["side 0, item number 0"],"k1":[...],...}
+    auto side = [&](int which) {
+        std::string text = "{";
+        for (int i = 0; i < COUNT; ++i)
+            text += (i ? ",\"" : "\"") + Key(i) + "\":[\"" + item(which, i) + "\"]";
+        return text + "}";
+    };
+    const std::string text = R"({"a":)" + side(0) + R"(,"b":)" + side(1) + "}";
+    auto root = Value::Parse(text);
+    ASSERT_TRUE(root);
+    // The case this test is about: past the first few, arrays in an arena.
+    ASSERT_NE(root->Find("a")->Find(Key(COUNT - 1))->Items().get_allocator().Arena(), nullptr);
+    ASSERT_NE(root->Find("b")->Find(Key(0))->Items().get_allocator().Arena(), nullptr);
+    const Value copy = *root;
+
+    Value a = std::move(*root->Find("a"));
+    Value b = std::move(*root->Find("b"));
+    root.reset();
+    ASSERT_EQ(a.Size(), static_cast<std::size_t>(COUNT));
+    for (int i = 0; i < COUNT; ++i)
+        ASSERT_EQ((*a.Find(Key(i)))[0].AsString(), item(0, i)) << i;
+    EXPECT_EQ(copy.Dump(), text);
+
+    // Each thread grows every array of its side, checks it against a copy grown on the heap,
+    // then lets the side go. A few rounds, as two threads racing for room may not meet at once.
+    constexpr int GROWN = 100;
+    auto grow = [&](Value part, int which, std::latch& start, bool& same) {
+        start.arrive_and_wait();
+        for (int i = 0; i < COUNT; ++i) {
+            Value& inner = *part.Find(Key(i));
+            Value expected = inner;
+            for (int k = 0; k < GROWN; ++k) {
+                inner.Push(k);
+                expected.Push(k);
+            }
+            if (!(inner == expected)) return;
+        }
+        for (int i = 0; i < COUNT; ++i) {
+            const Value& inner = *part.Find(Key(i));
+            if (inner[0].AsString() != item(which, i) || inner[GROWN].AsInt() != GROWN - 1) return;
+        }
+        same = true;
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            root = Value::Parse(text);
+            a = std::move(*root->Find("a"));
+            b = std::move(*root->Find("b"));
+            root.reset();
+        }
+        std::latch start(2);
+        bool sameA = false;
+        bool sameB = false;
+        std::thread other(grow, std::move(b), 1, std::ref(start), std::ref(sameB));
+        grow(std::move(a), 0, start, sameA);
+        other.join();
+        EXPECT_TRUE(sameA);
+        EXPECT_TRUE(sameB);
+    }
 }
 
 }  // namespace
