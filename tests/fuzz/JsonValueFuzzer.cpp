@@ -1,6 +1,6 @@
 // The JSON reader every body from outside goes through: any text is read or refused, never a
 // crash; it reads what the JSON library's own tree reads (unless nested past the limit); what is
-// read writes back as text that reads to the same tree.
+// read writes back as text that reads to the same tree; a part moved out of a tree outlives it.
 
 #include <algorithm>
 #include <cstdint>
@@ -69,7 +69,7 @@ int LibraryDepth(const nlohmann::ordered_json& j) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
     const std::string_view input = kf::fuzz::Bytes(data, size);
-    const auto value = kf::Value::Parse(input, &error);
+    auto value = kf::Value::Parse(input, &error);
     // The reader mends broken UTF-8 before it reads; the library is given the mended text.
     const auto library = nlohmann::ordered_json::parse(kf::Utf8::Sanitize(input), nullptr, false);
     if (library.is_discarded() || LibraryDepth(library) > kf::Value::MAX_DEPTH) {
@@ -90,5 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again->Dump() == text);
     for (const auto& [name, item] : value->Fields())
         FUZZ_CHECK(value->Find(name) == &item);
+
+    // A part moved out of the tree (down the last members) stays whole once the rest is gone,
+    // and still grows as its copy does.
+    kf::Value* at = &*value;
+    while (at->IsObject() && at->Size() > 0 && at->Fields().back().second.IsObject())
+        at = at->Find(at->Fields().back().first);
+    if (at->IsObject() && at->Size() > 0) at = at->Find(at->Fields().back().first);
+    kf::Value copy = *at;
+    kf::Value part = std::move(*at);
+    value.reset();
+    FUZZ_CHECK(part == copy);
+    if (part.IsArray()) {
+        for (int i = 0; i < 3; ++i) {
+            part.Push(i);
+            copy.Push(i);
+        }
+        FUZZ_CHECK(part == copy);
+    }
     return 0;
 }
