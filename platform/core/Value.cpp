@@ -216,7 +216,8 @@ class ValueReader {
     std::size_t nextCount = 0;
     // The first arrays that hold an item are made on the heap: most texts are small, and for
     // them an arena costs more than it saves. Past HEAP_ARRAYS of them the rest are made in an
-    // arena; the reader holds a share of it too, so it lives at least as long as the read.
+    // arena, and so is any array counted larger than its first room (an arena's large blocks
+    // get large pages). The reader holds a share of the arena too, so it outlives the read.
     static constexpr std::size_t HEAP_ARRAYS = 64;
     std::size_t arraysFilled = 0;
     TreeArena* arena = nullptr;
@@ -352,7 +353,7 @@ bool ValueReader::Read(Value& into) {
                 if (object) {
                     container.object.Reserve(std::min(count, FIRST_ROOM));
                 } else {
-                    if (++arraysFilled > HEAP_ARRAYS) {
+                    if (++arraysFilled > HEAP_ARRAYS || count > FIRST_ROOM) {
                         std::destroy_at(&container.items);  // empty, on the heap: nothing to give back
                         new (&container.items) Value::Array(ArenaShare());
                     }

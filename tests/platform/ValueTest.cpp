@@ -239,6 +239,25 @@ TEST(ValueTest, LargeObjectsFindEveryMemberAndKeepTheirOrder) {
     EXPECT_EQ(*Value::Parse(built.Dump()), built);
 }
 
+// A huge array has a block of the arena to itself; it too is kept whole after its tree is gone.
+TEST(ValueTest, AHugeReadArrayOutlivesItsTree) {
+    constexpr int COUNT = 40000;
+    std::string text = R"({"list":[)";
+    for (int i = 0; i < COUNT; ++i)
+        text += (i ? "," : "") + std::to_string(i);
+    text += R"(],"after":"a string past the short-string room"})";
+    auto root = Value::Parse(text);
+    ASSERT_TRUE(root);
+    ASSERT_NE(root->Find("list")->Items().get_allocator().Arena(), nullptr);
+    Value list = std::move(*root->Find("list"));
+    root.reset();
+    list.Push("pushed");
+    ASSERT_EQ(list.Size(), static_cast<std::size_t>(COUNT) + 1);
+    for (int i = 0; i < COUNT; ++i)
+        ASSERT_EQ(list[i].AsInt(-1), i);
+    EXPECT_EQ(list[COUNT].AsString(), "pushed");
+}
+
 // A read tree with thousands of arrays keeps their items in one arena. Its parts must stay whole
 // however they leave it: moved out and kept after the tree is gone, copied, grown afterwards, and
 // grown and let go on two threads at once.
