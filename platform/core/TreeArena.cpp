@@ -25,9 +25,12 @@ namespace {
 constexpr std::size_t FIRST_BLOCK = 4096;
 constexpr std::size_t RUN_LIMIT = std::size_t{64} << 20;
 constexpr std::size_t LARGE = std::size_t{1} << 20;
-// Blocks this large are placed on large-page bounds and the system is asked to back them with
-// large pages: a few hundred page faults instead of tens of thousands.
+// Blocks of HUGE_BLOCK or more are placed on large-page bounds and the system is asked to back
+// them with large pages: a few hundred page faults instead of tens of thousands. Past that size the
+// C library maps every block afresh anyway; a smaller block comes from room it has had back
+// before, already faulted in, which is quicker still when bodies are read one after another.
 constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
+constexpr std::size_t HUGE_BLOCK = std::size_t{32} << 20;
 #if defined(KF_ARENA_ASAN)
 // Unusable room between the pieces handed out, so a sanitizer build sees an overrun.
 constexpr std::size_t GAP = 16;
@@ -36,7 +39,7 @@ constexpr std::size_t GAP = 0;
 #endif
 
 void* NewBlock(std::size_t bytes) {
-    if (bytes < LARGE_PAGE) return ::operator new(bytes);
+    if (bytes < HUGE_BLOCK) return ::operator new(bytes);
     void* block = ::operator new (bytes, std::align_val_t{LARGE_PAGE});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     madvise(block, bytes, MADV_HUGEPAGE);  // only advice: fine if refused
@@ -45,7 +48,7 @@ void* NewBlock(std::size_t bytes) {
 }
 
 void FreeBlock(void* block, std::size_t bytes) {
-    if (bytes < LARGE_PAGE)
+    if (bytes < HUGE_BLOCK)
         ::operator delete(block);
     else
         ::operator delete (block, std::align_val_t{LARGE_PAGE});

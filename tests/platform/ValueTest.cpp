@@ -239,12 +239,13 @@ TEST(ValueTest, LargeObjectsFindEveryMemberAndKeepTheirOrder) {
     EXPECT_EQ(*Value::Parse(built.Dump()), built);
 }
 
-// A huge array has a block of the arena to itself; it too is kept whole after its tree is gone.
+// A huge array (a million items, past the size that gets large pages) has a block of the arena to
+// itself; it too is kept whole after its tree is gone.
 TEST(ValueTest, AHugeReadArrayOutlivesItsTree) {
-    constexpr int COUNT = 40000;
+    constexpr int COUNT = 1 << 20;
     std::string text = R"({"list":[)";
     for (int i = 0; i < COUNT; ++i)
-        text += (i ? "," : "") + std::to_string(i);
+        text += (i ? "," : "") + std::to_string(i % 100);
     text += R"(],"after":"a string past the short-string room"})";
     auto root = Value::Parse(text);
     ASSERT_TRUE(root);
@@ -254,7 +255,7 @@ TEST(ValueTest, AHugeReadArrayOutlivesItsTree) {
     list.Push("pushed");
     ASSERT_EQ(list.Size(), static_cast<std::size_t>(COUNT) + 1);
     for (int i = 0; i < COUNT; ++i)
-        ASSERT_EQ(list[i].AsInt(-1), i);
+        ASSERT_EQ(list[i].AsInt(-1), i % 100);
     EXPECT_EQ(list[COUNT].AsString(), "pushed");
 }
 
