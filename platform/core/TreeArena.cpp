@@ -88,8 +88,9 @@ void TreeArena::Deallocate([[maybe_unused]] void* block, [[maybe_unused]] std::s
 void* TreeArena::Carve(std::size_t bytes) {
     if (bytes == 0) bytes = 8;
     if (bytes + GAP > static_cast<std::size_t>(limit - next)) {
-        Grow(bytes + GAP);
-        if (bytes >= LARGE) {
+        const bool own = bytes >= LARGE;
+        Grow(bytes + GAP, own);
+        if (own) {
             // A block of its own, kept off the run: the room left in the run's block stays usable.
             void* piece = static_cast<char*>(blocks.back()) + HEADER;
 #if defined(KF_ARENA_ASAN)
@@ -106,11 +107,11 @@ void* TreeArena::Carve(std::size_t bytes) {
     return piece;
 }
 
-void TreeArena::Grow(std::size_t bytes) {
-    const bool own = bytes >= LARGE;
+void TreeArena::Grow(std::size_t bytes, bool own) {
     std::size_t size;
     if (own) {
-        size = (HEADER + bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+        size = HEADER + bytes;
+        if (size >= HUGE_BLOCK) size = (size + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
     } else {
         grown = grown == 0 ? FIRST_BLOCK : std::min(grown * 2, RUN_LIMIT);
         size = std::max(grown, HEADER + bytes);

@@ -56,7 +56,8 @@ class TreeArena {
 
   private:
     void* Carve(std::size_t bytes);
-    void Grow(std::size_t bytes);
+    // A new block with room for `bytes`: the run's next one, or else one of its own.
+    void Grow(std::size_t bytes, bool own);
 
     std::atomic<std::size_t> holders{0};
     bool shared = false;
