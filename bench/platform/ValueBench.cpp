@@ -92,17 +92,21 @@ void BM_ParseSmall(benchmark::State& state) {
             break;
         case 1:
             text = R"({"ok":true,"objects":[)";
-            for (int i = 0; i < 5; ++i)
-                text += (i ? "," : "") + std::string(R"({"name":"Lane)") + std::to_string(i) +
+            for (int i = 0; i < 5; ++i) {
+                if (i) text += ',';
+                text += R"({"name":"Lane)" + std::to_string(i) +
                         R"(","rect":[10,20,120,40],"tags":["a","b"],"text":"ねこ"})";
+            }
             text += "]}";
             state.SetLabel("driver answer");
             break;
         default:
             text = R"({"auth":{"success":true},"data":[)";
-            for (int i = 0; i < 20; ++i)
-                text += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
+            for (int i = 0; i < 20; ++i) {
+                if (i) text += ',';
+                text += R"({"id":)" + std::to_string(i) +
                         R"(,"meaning":"cat","kana":"ねこ","kanji":"猫","inPlay":false})";
+            }
             text += "]}";
             state.SetLabel("twenty words");
             break;

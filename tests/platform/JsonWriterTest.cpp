@@ -122,7 +122,8 @@ TEST(JsonWriterTest, EscapesEveryByteWhereverItSits) {
                 std::string s(20, 'a');
                 s.replace(at, 1, odd);
                 out.Put(s);
-                all += (first ? "" : ",") + escaped(s);
+                if (!first) all += ',';
+                all += escaped(s);
                 first = false;
             }
         }

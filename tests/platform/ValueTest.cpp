@@ -244,8 +244,10 @@ TEST(ValueTest, LargeObjectsFindEveryMemberAndKeepTheirOrder) {
 TEST(ValueTest, AHugeReadArrayOutlivesItsTree) {
     constexpr int COUNT = 1 << 20;
     std::string text = R"({"list":[)";
-    for (int i = 0; i < COUNT; ++i)
-        text += (i ? "," : "") + std::to_string(i % 100);
+    for (int i = 0; i < COUNT; ++i) {
+        if (i) text += ',';
+        text += std::to_string(i % 100);
+    }
     text += R"(],"after":"a string past the short-string room"})";
     auto root = Value::Parse(text);
     ASSERT_TRUE(root);
