@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,13 @@ class JsonWriter {
         for (const auto& item : list)
             Put(item);
         EndArray();
+    }
+    template <class T>
+    void Put(const std::optional<T>& maybe) {  // null when empty
+        if (maybe)
+            Put(*maybe);
+        else
+            Null();
     }
     template <class T, std::size_t N>
     void Put(const std::array<T, N>& list) {  // as the vector of the same items

@@ -1,6 +1,7 @@
 #include "platform/driver/Driver.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "platform/core/Widget.h"
 #include "platform/core/ui/Slider.h"
 #include "platform/core/ui/TextInput.h"
+#include "platform/core/ui/WidgetValues.h"
 #include "platform/driver/DriverOps.h"
 #include "platform/headless/HeadlessAudio.h"
 
@@ -215,47 +217,19 @@ void Driver::Describe(const Object& o, JsonWriter& out) {
     out.Set("active", o.ActiveInHierarchy());
     out.Set("activeSelf", o.ActiveSelf());
     Vec3 p = o.Position();
-    out.Key("position");
-    out.BeginArray();
-    out.Put(p.x);
-    out.Put(p.y);
-    out.Put(p.z);
-    out.EndArray();
+    out.Set("position", std::array<float, 3>{p.x, p.y, p.z});
     WidgetSummary own = Summary(o);
     WidgetSummary found;
     const WidgetSummary& text = own.text ? own : (found = FirstChildText(o));
-    out.Key("text");
-    if (text.text)
-        out.Put(*text.text);
-    else
-        out.Null();
+    out.Set("text", text.text);
     std::optional<Color> color = own.color ? own.color : text.textColor;
-    out.Key("color");
-    if (color) {
-        out.BeginArray();
-        out.Put(color->r);
-        out.Put(color->g);
-        out.Put(color->b);
-        out.Put(color->a);
-        out.EndArray();
-    } else {
-        out.Null();
-    }
-    out.Key("sprite");
-    if (own.sprite)
-        out.Put(*own.sprite);
+    if (color)
+        out.Set("color", ui::ColorItems(*color));
     else
-        out.Null();
-    out.Key("interactable");
-    if (own.interactable)
-        out.Put(*own.interactable);
-    else
-        out.Null();
-    out.Key("value");
-    if (own.value)
-        out.Put(*own.value);
-    else
-        out.Null();
+        out.Set("color", nullptr);
+    out.Set("sprite", own.sprite);
+    out.Set("interactable", own.interactable);
+    out.Set("value", own.value);
     // Each type once, where it first comes, with the fields of its last component of that type.
     out.Key("components");
     out.BeginObject();
