@@ -41,14 +41,41 @@ TEST(KanaToArray, CutsAtEveryCharacterExceptJoiningOnes) {
         EXPECT_EQ(AI::KanaToArray(c.kana), c.units) << c.kana;
 }
 
-TEST(KanaToArray, KnowsAllTwentyThreeJoiningCharacters) {
-    Units joiners = kf::Utf8::Characters(AI::SMALL_KANA);
-    ASSERT_EQ(joiners.size(), 23u);
-    for (const auto& j : joiners)
-        EXPECT_EQ(AI::KanaToArray("か" + j), Units{"か" + j}) << j;
-    // Neighbouring full-size kana do not join.
-    for (const char* full : {"あ", "つ", "や", "ア", "カ", "ケ", "-"})
-        EXPECT_EQ(AI::KanaToArray(std::string("か") + full).size(), 2u) << full;
+// The joining characters, written out from the writing system rather than read from the game:
+// the small hiragana a, i, u, e, o, tsu, ya, yu, yo, wa; the small katakana a, i, u, e, o, tsu, ya,
+// yu, yo, wa, ka, ke; and the long-vowel mark. Every other kana of both syllabaries stands alone.
+TEST(KanaToArray, JoinsExactlyTheSmallKanaAndTheLongVowelMark) {
+    auto encode = [](char32_t c) {
+        std::string out;
+        kf::Utf8::Append(c, out);
+        return out;
+    };
+    std::vector<char32_t> joining;
+    for (char32_t c : {0x3041, 0x3043, 0x3045, 0x3047, 0x3049})  // ぁ ぃ ぅ ぇ ぉ
+        joining.push_back(c);
+    for (char32_t c : {0x3063, 0x3083, 0x3085, 0x3087, 0x308E})  // っ ゃ ゅ ょ ゎ
+        joining.push_back(c);
+    // Each small katakana sits 0x60 above its hiragana twin.
+    for (std::size_t i = 0, n = joining.size(); i < n; ++i)
+        joining.push_back(joining[i] + 0x60);
+    joining.push_back(0x30F5);  // ヵ
+    joining.push_back(0x30F6);  // ヶ
+    joining.push_back(0x30FC);  // ー
+    ASSERT_EQ(joining.size(), 23u);
+
+    // Every character of the hiragana and katakana blocks, and the long-vowel mark's neighbours.
+    int joined = 0;
+    for (char32_t c = 0x3041; c <= 0x30FE; ++c) {
+        if (c >= 0x3097 && c <= 0x30A0) continue;  // marks and gaps between the two syllabaries
+        const bool joins = std::find(joining.begin(), joining.end(), c) != joining.end();
+        const std::string ch = encode(c);
+        const Units expected = joins ? Units{"か" + ch} : Units{"か", ch};
+        EXPECT_EQ(AI::KanaToArray("か" + ch), expected) << ch;
+        joined += joins;
+    }
+    EXPECT_EQ(joined, 23);
+    // An ASCII hyphen is not the long-vowel mark.
+    EXPECT_EQ(AI::KanaToArray("か-").size(), 2u);
 }
 
 TEST(Shuffle, IsAUniformPermutation) {
