@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "CodePoints.h"
+#include "common/Utf8.h"
 
 namespace kanafall::server {
 
@@ -10,7 +10,7 @@ size_t AccountRules::Utf8Length(std::string_view text) {
     size_t count = 0;
     uint32_t cp = 0;
     for (size_t i = 0; i < text.size(); ++count) {
-        size_t taken = DecodeCodePoint(text, i, cp);
+        size_t taken = kf::Utf8::Decode(text, i, cp);
         if (taken == 0) return std::string_view::npos;
         i += taken;
     }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "AccountRules.h"
-#include "CodePoints.h"
+#include "common/Utf8.h"
 
 namespace kanafall::server {
 
@@ -117,7 +117,7 @@ bool CsvDeckReader::IsKana(std::string_view text) {
     if (text.empty()) return false;
     uint32_t cp = 0;
     for (size_t i = 0; i < text.size();) {
-        size_t taken = DecodeCodePoint(text, i, cp);
+        size_t taken = kf::Utf8::Decode(text, i, cp);
         if (taken == 0) return false;
         bool hiragana = cp >= 0x3041 && cp <= 0x3096;
         bool katakana = cp >= 0x30A1 && cp <= 0x30FA;
@@ -130,7 +130,7 @@ bool CsvDeckReader::IsKana(std::string_view text) {
 bool CsvDeckReader::StartsWithJoiningKana(std::string_view text) {
     if (text.empty() || AccountRules::Utf8Length(text) == std::string_view::npos) return false;
     uint32_t cp = 0;
-    DecodeCodePoint(text, 0, cp);
+    kf::Utf8::Decode(text, 0, cp);
     return IsJoining(cp);
 }
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "CodePoints.h"
+#include "common/Utf8.h"
 
 namespace kanafall::server {
 
@@ -17,7 +17,7 @@ bool IsPlainText(std::string_view text) {
         auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             uint32_t cp = 0;
-            size_t taken = DecodeCodePoint(text, i, cp);
+            size_t taken = kf::Utf8::Decode(text, i, cp);
             if (taken == 0) return false;
             i += taken;
             continue;

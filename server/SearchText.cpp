@@ -2,29 +2,11 @@
 
 #include <cstdint>
 
-#include "CodePoints.h"
+#include "common/Utf8.h"
 
 namespace kanafall::server {
 
 namespace {
-
-void Encode(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 uint32_t FoldOne(uint32_t cp) {
     if (cp >= 0xFF01 && cp <= 0xFF5E) cp -= 0xFEE0;  // full-width ASCII forms
@@ -53,12 +35,12 @@ std::string SearchText::Fold(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         uint32_t cp = 0;
-        size_t taken = DecodeCodePoint(text, i, cp);
+        size_t taken = kf::Utf8::Decode(text, i, cp);
         if (taken == 0) {
             out += text[i++];
             continue;
         }
-        Encode(FoldOne(cp), out);
+        kf::Utf8::Append(FoldOne(cp), out);
         i += taken;
     }
     return out;
@@ -69,7 +51,7 @@ std::string SearchText::Trim(std::string_view text) {
     size_t end = text.size();
     uint32_t cp = 0;
     while (begin < end) {
-        size_t taken = DecodeCodePoint(text, begin, cp);
+        size_t taken = kf::Utf8::Decode(text, begin, cp);
         if (taken == 0 || !IsSpace(cp)) break;
         begin += taken;
     }
@@ -78,7 +60,7 @@ std::string SearchText::Trim(std::string_view text) {
         size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
             --start;
-        size_t taken = DecodeCodePoint(text, start, cp);
+        size_t taken = kf::Utf8::Decode(text, start, cp);
         if (taken != end - start || !IsSpace(cp)) break;
         end = start;
     }

@@ -1,4 +1,4 @@
-#include "platform/core/Utf8.h"
+#include "common/Utf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -8,13 +8,21 @@ namespace {
 
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 
-// Length of the valid sequence starting at `i`, or 0 when the byte there starts none.
 std::size_t SequenceLength(std::string_view s, std::size_t i) {
+    std::uint32_t cp;
+    return Decode(s, i, cp);
+}
+
+}  // namespace
+
+std::size_t Decode(std::string_view s, std::size_t i, std::uint32_t& cp) {
     auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     std::uint8_t b0 = byte(i);
-    if (b0 < 0x80) return 1;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
     std::size_t n;
-    std::uint32_t cp;
     if ((b0 & 0xE0) == 0xC0) {
         n = 2;
         cp = b0 & 0x1F;
@@ -37,8 +45,6 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
     if (cp < MIN_FOR_LENGTH[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return n;
 }
-
-}  // namespace
 
 std::vector<std::string> Characters(std::string_view text) {
     std::vector<std::string> out;
