@@ -15,7 +15,7 @@
 #include "playfield/IListExtensions.h"
 
 kf::CurrentInstance<WordSpawner> WordSpawner::item;
-std::vector<std::string> WordSpawner::currentGuess;
+kf::EngineLocal<std::vector<std::string>> WordSpawner::currentGuess;
 
 namespace {
 

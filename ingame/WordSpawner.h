@@ -13,6 +13,7 @@
 #include "net/WordDetail.h"
 #include "platform/core/Component.h"
 #include "platform/core/CurrentInstance.h"
+#include "platform/core/EngineLocal.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/ScreenData.h"
@@ -36,7 +37,7 @@ class WordSpawner : public kf::Component {
 
     static kf::CurrentInstance<WordSpawner> item;
     // The kana of the selected blocks, in the order they were tapped.
-    static std::vector<std::string> currentGuess;
+    static kf::EngineLocal<std::vector<std::string>> currentGuess;
 
     std::vector<WordRecord> wordsList;
     // For the review: every word the bank has shown, in the order it first came, and the ids

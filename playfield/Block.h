@@ -7,6 +7,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/CurrentInstance.h"
+#include "platform/core/EngineLocal.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
@@ -106,5 +107,5 @@ class Block : public kf::Component {
   private:
     kf::Routine<> EndWrongFlash();
     void TakeServices();
-    static inline CollapseTemplates sharedCollapse;
+    static inline kf::EngineLocal<CollapseTemplates> sharedCollapse;
 };

@@ -7,8 +7,8 @@
 #include "playfield/AI.h"
 
 kf::CurrentInstance<WordAPI> WordAPI::wordAPI;
-std::string WordAPI::wordsJSON;
-std::string WordAPI::practiceWordsJSON;
+kf::EngineLocal<std::string> WordAPI::wordsJSON;
+kf::EngineLocal<std::string> WordAPI::practiceWordsJSON;
 
 void WordAPI::Configure(const kf::ComponentSettings& s) {
     controlsTemplate = s.OptionalTemplate("controlsTemplate");

@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/CurrentInstance.h"
+#include "platform/core/EngineLocal.h"
 #include "platform/core/Ref.h"
 #include "platform/core/ScreenData.h"
 
@@ -16,10 +17,10 @@ class WordAPI : public kf::Component {
   public:
     static kf::CurrentInstance<WordAPI> wordAPI;
     // The whole body of the words answer of the chosen group, subdeck or random selection.
-    static std::string wordsJSON;
+    static kf::EngineLocal<std::string> wordsJSON;
     // Words left for the next game screen to start a study game with at once, without the mode
     // choice or a request (a practice game of missed words); taken when that screen starts.
-    static std::string practiceWordsJSON;
+    static kf::EngineLocal<std::string> practiceWordsJSON;
 
     kf::TemplateRef controlsTemplate;
     kf::TemplateRef aiTemplate;

@@ -1,36 +1,37 @@
 #pragma once
 // What travels from one screen to the next within a run: raw list bodies fetched just before a
 // screen change, the deck, subdeck and group the player picked, the catalogue queries, profile
-// counts and the flags that pick the next game's words. The values are process-wide; the one
+// counts and the flags that pick the next game's words. The values belong to the running engine; the one
 // persistent ResponseDetails object also shows or removes the one-time tips after each load.
 
 #include <optional>
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/EngineLocal.h"
 
 class ResponseDetails : public kf::Component {
   public:
-    static inline std::string decksJSON;
-    static inline std::string subdecksJSON;
-    static inline std::string groupsJSON;
+    static inline kf::EngineLocal<std::string> decksJSON;
+    static inline kf::EngineLocal<std::string> subdecksJSON;
+    static inline kf::EngineLocal<std::string> groupsJSON;
     // Absent until the first search of the run; cleared again by a category browse. An empty
     // text is still a search.
-    static inline std::optional<std::string> searchQuery;
-    static inline std::string categoryQuery;
-    static inline std::string selectedDeckName;
-    static inline std::string selectedDeckAuthor;
-    static inline std::string selectedDeckUrl;
-    static inline int selectedDeckID = 0;
-    static inline int selectedSubdeckID = 0;
-    static inline int selectedGroupID = 0;
-    static inline int decks = 0;
-    static inline int words = 0;
+    static inline kf::EngineLocal<std::optional<std::string>> searchQuery;
+    static inline kf::EngineLocal<std::string> categoryQuery;
+    static inline kf::EngineLocal<std::string> selectedDeckName;
+    static inline kf::EngineLocal<std::string> selectedDeckAuthor;
+    static inline kf::EngineLocal<std::string> selectedDeckUrl;
+    static inline kf::EngineLocal<int> selectedDeckID{0};
+    static inline kf::EngineLocal<int> selectedSubdeckID{0};
+    static inline kf::EngineLocal<int> selectedGroupID{0};
+    static inline kf::EngineLocal<int> decks{0};
+    static inline kf::EngineLocal<int> words{0};
     // Days played in a row, as the last profile answer said; -1 when it said nothing.
-    static inline int streak = -1;
-    static inline int groupScore = 0;
-    static inline bool groupSelected = false;
-    static inline bool randomPlay = false;
+    static inline kf::EngineLocal<int> streak{-1};
+    static inline kf::EngineLocal<int> groupScore{0};
+    static inline kf::EngineLocal<bool> groupSelected{false};
+    static inline kf::EngineLocal<bool> randomPlay{false};
 
     void Created() override;
     void Describe(kf::JsonWriter& out) const override;

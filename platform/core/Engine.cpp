@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/EngineLocal.h"
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
 #include "platform/core/ScreenOrder.h"
@@ -25,13 +26,20 @@ std::vector<Engine*>& EngineStack() {
 // no more than reading a pointer.
 Engine* currentEngine = nullptr;
 
-void PushEngine(Engine* engine) {
-    EngineStack().push_back(engine);
+// The game state kept per engine follows the running engine.
+void SetCurrent(Engine* engine) {
+    if (engine == currentEngine) return;
+    engine_local::Switch(currentEngine, engine);
     currentEngine = engine;
 }
 
+void PushEngine(Engine* engine) {
+    EngineStack().push_back(engine);
+    SetCurrent(engine);
+}
+
 void SyncCurrent() {
-    currentEngine = EngineStack().empty() ? nullptr : EngineStack().back();
+    SetCurrent(EngineStack().empty() ? nullptr : EngineStack().back());
 }
 
 std::filesystem::path DefaultScreensDir() {
@@ -161,6 +169,7 @@ Engine::~Engine() {
     // Engines may go in any order: none is left pointing at this one.
     std::erase(EngineStack(), this);
     SyncCurrent();
+    engine_local::Forget(this);
 }
 
 Engine::Running::Running(Engine& engine) : engine(engine) {

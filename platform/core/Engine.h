@@ -225,7 +225,9 @@ class Engine {
     bool scrolling = false;
     std::vector<Ref<Component>> instances;  // CurrentInstance slots
 
-    // Makes this engine the current one for as long as it lives.
+  public:
+    // Makes this engine the current one for as long as it lives: code run outside a frame (a
+    // test's set-up, a tool) sees this engine's instances and game state.
     class Running {
       public:
         explicit Running(Engine& engine);
@@ -236,6 +238,8 @@ class Engine {
       private:
         Engine& engine;
     };
+
+  private:
     friend Component* current_instance::Get(std::size_t slot);
     friend void current_instance::Set(std::size_t slot, Component* component);
     friend void current_instance::Clear(std::size_t slot);

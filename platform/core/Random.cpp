@@ -2,10 +2,13 @@
 
 #include <random>
 
+#include "platform/core/EngineLocal.h"
+
 namespace kf {
 namespace {
+// Each engine draws from its own source, so one engine's game never moves another's.
 std::mt19937_64& Source() {
-    static std::mt19937_64 source{std::random_device{}()};
+    static EngineLocal<std::mt19937_64> source{std::mt19937_64{std::random_device{}()}};
     return source;
 }
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The game's one random source. Seed it for repeatable games (tests, the driver's `seed`).
+// The running engine's random source. Seed it for repeatable games (tests, the driver's `seed`).
 
 #include <cstdint>
 

@@ -309,7 +309,7 @@ TEST_F(CatalogueTest, SearchSendsTheSwitchedOnCategoriesAndTheTextAsOneValueEach
         EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/decks.json?" + c.query);
         Reply(ListBody(true, 200, DECKS));
         EXPECT_EQ(Screen(), "5c-Search Results");
-        EXPECT_EQ(ResponseDetails::searchQuery, c.text);
+        EXPECT_EQ(ResponseDetails::searchQuery.Value(), c.text);
     }
     EXPECT_EQ(ResponseDetails::categoryQuery, "");
 
