@@ -22,10 +22,13 @@ void CameraShake::Start() {
 void CameraShake::Update() {
     kf::Object* target = Target();
     if (shakeDuration > 0.0f) {
+        const float step = kf::Time::DeltaTime();
+        // Paused, no game time runs: the camera holds the offset it had.
+        if (step == 0.0f) return;
         kf::Vec3 offset{kf::Random::Range(-0.1f, 0.1f), kf::Random::Range(-0.1f, 0.1f),
                         kf::Random::Range(-0.1f, 0.1f)};
         target->SetLocalPosition(originalPos + offset * shakeAmount);
-        shakeDuration -= kf::Time::DeltaTime() * decreaseFactor;
+        shakeDuration -= step * decreaseFactor;
     } else {
         shakeDuration = 0.0f;
         target->SetLocalPosition(originalPos);

@@ -46,44 +46,47 @@ void LightningBlock::ChooseTarget() {
         });
         highlightedWords.assign(words.begin(), words.end());
 
-        if (!words.empty()) {
-            Word* target = words.back();
-            std::vector<Block*> scene = game->GetBlocksInScene();
-            blocksInScene.assign(scene.begin(), scene.end());
-            std::vector<Block*> picked;
-            for (const std::string& unit : target->kanaArray) {
-                auto free = std::find_if(scene.begin(), scene.end(), [&](const Block* b) {
-                    return !b->elemental && !b->marked && !b->Obj().Removing() && b->Text() == unit &&
-                           std::find(picked.begin(), picked.end(), b) == picked.end();
-                });
-                // Another strike or gust holds the blocks this word needs: this one strikes nothing.
-                if (free == scene.end()) {
-                    picked.clear();
-                    break;
-                }
-                picked.push_back(*free);
-            }
-            if (!picked.empty()) {
-                struckWord = target;
-                target->struck = true;
-                if (auto* image = target->Obj().GetComponentInChildren<kf::Image>(true))
-                    image->color = lightningColor;
-                BlockAnimations* field = Animations();
-                for (Block* b : picked) {
-                    b->Mark();
-                    if (field) b->SetLook(field->BLOCK_LIGHTNING);
-                    struckBlocks.emplace_back(b);
-                }
+        // The longest word first; a word whose blocks another strike or gust holds is passed
+        // over for the next longest the field can still spell.
+        std::vector<Block*> scene = game->GetBlocksInScene();
+        if (!words.empty()) blocksInScene.assign(scene.begin(), scene.end());
+        for (auto target = words.rbegin(); target != words.rend() && !struckWord; ++target) {
+            std::vector<Block*> picked = FreeBlocksFor(**target, scene);
+            if (picked.empty()) continue;
+            struckWord = *target;
+            (*target)->struck = true;
+            if (auto* image = (*target)->Obj().GetComponentInChildren<kf::Image>(true))
+                image->color = lightningColor;
+            BlockAnimations* field = Animations();
+            for (Block* b : picked) {
+                b->Mark();
+                if (field) b->SetLook(field->BLOCK_LIGHTNING);
+                struckBlocks.emplace_back(b);
             }
         }
     }
     struckBlocks.emplace_back(this);
 }
 
+std::vector<Block*> LightningBlock::FreeBlocksFor(const Word& word, const std::vector<Block*>& scene) {
+    std::vector<Block*> picked;
+    for (const std::string& unit : word.kanaArray) {
+        auto free = std::find_if(scene.begin(), scene.end(), [&](const Block* b) {
+            return !b->elemental && !b->marked && !b->Obj().Removing() && b->Text() == unit &&
+                   std::find(picked.begin(), picked.end(), b) == picked.end();
+        });
+        if (free == scene.end()) return {};
+        picked.push_back(*free);
+    }
+    return picked;
+}
+
 kf::Routine<> LightningBlock::Strike() {
     ButtonControls::ClearSelection();
     ChooseTarget();
     co_await kf::Wait(STRIKE_DELAY);
+    // A game that ended during the wait keeps its field as it stood: no thunder after the end.
+    if (const AI* game = AI::ai.Get(); game && game->gameOver) co_return;
 
     if (auto* sfx = SFXManager::item.Get()) SFXManager::PlayDelayed(sfx->lightningSound, SOUND_DELAY);
     // The player may have entered the word meanwhile: then the bank has already closed its gap.

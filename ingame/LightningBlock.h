@@ -37,5 +37,8 @@ class LightningBlock : public Block {
   private:
     // Picks the word and its blocks and marks them; leaves only this block when there is none.
     void ChooseTarget();
+    // The blocks that spell `word`, one a unit, among those no strike or gust has taken; none
+    // when a unit has no free block.
+    static std::vector<Block*> FreeBlocksFor(const Word& word, const std::vector<Block*>& scene);
     kf::Routine<> Strike();
 };

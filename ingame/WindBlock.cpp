@@ -69,8 +69,10 @@ void WindBlock::Tapped() {
 kf::Routine<> WindBlock::Blow() {
     ButtonControls::ClearSelection();
     co_await kf::Wait(GUST_DELAY);
-    if (auto* sfx = SFXManager::item.Get()) SFXManager::PlaySound(sfx->windSound);
     AI* game = AI::ai.Get();
+    // A game that ended during the wait keeps its field as it stood: no gust after the end.
+    if (game && game->gameOver) co_return;
+    if (auto* sfx = SFXManager::item.Get()) SFXManager::PlaySound(sfx->windSound);
     if (game) ReturnKana(game->nextKana, blownBlockKana);
     std::vector<Block*> blocks;
     for (const kf::Ref<Block>& ref : blownBlocks)

@@ -175,6 +175,24 @@ void WordSpawner::MoveWords(float yPos) {
     StartRoutine(WaitToAddWord(count));
 }
 
+void WordSpawner::CloseUp() {
+    StopRoutines();
+    waitingGaps.clear();
+    newWordAdded = true;
+    AI* ai = AI::ai.Get();
+    if (!ai) return;
+    std::vector<Word*> words = ai->GetWordsInPlay();
+    std::stable_sort(words.begin(), words.end(),
+                     [](const Word* a, const Word* b) { return a->RestingSlot() > b->RestingSlot(); });
+    for (std::size_t i = 0; i < words.size() && i < wordYSnapPos.size(); ++i) {
+        Word& word = *words[i];
+        word.speed = 0.0f;
+        word.risePending = false;
+        word.previousYPos = wordYSnapPos[i].first;
+        word.Obj().SetPosition({INITIAL_WORD_POS_X, word.previousYPos, 0.0f});
+    }
+}
+
 kf::Routine<> WordSpawner::WaitToMoveWords(int ticket) {
     do {
         co_await kf::Wait(0.2);

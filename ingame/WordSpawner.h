@@ -70,6 +70,9 @@ class WordSpawner : public kf::Component {
 
     void RemoveFoundWord(Word& foundWord);
     void MoveWords(float yPos);
+    // Ends the bank's moves at once: no word rises or enters any more, and the words shown stand
+    // on the top slots in their order, one to a slot.
+    void CloseUp();
     void AddNewWord();
     void CollectWordIds();
     void ShowKanji(const Word& correctlySpelledWord);

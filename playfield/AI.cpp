@@ -22,6 +22,7 @@
 #include "platform/core/ui/Image.h"
 #include "platform/core/ui/Label.h"
 #include "playfield/Block.h"
+#include "playfield/BlockAnimations.h"
 #include "playfield/IListExtensions.h"
 #include "playfield/WordAPI.h"
 
@@ -173,6 +174,9 @@ void AI::StopGameProcesses() {
     WordSpawner::currentGuess.clear();
     if (kf::Object* blocks = FindAny("Blocks")) blocks->SetActive(false);
     TouchableBlocks(false);
+    // The clock stops in a moment: what was still moving would stand half done under the panel.
+    if (auto* field = BlockAnimations::item.Get()) field->RemoveCollapseEffects();
+    if (auto* bank = WordSpawner::item.Get()) bank->CloseUp();
     if (music) music->menuMusicPlaying = false;
 }
 

@@ -187,9 +187,17 @@ void BlockAnimations::DestroyBlock(Block& b, kf::TemplateRef collapseTemplate) {
     if (b.frozen) collapseTemplate = b.collapse.ice ? b.collapse.ice : Block::SharedCollapse().ice;
     if (collapseTemplate) {
         kf::Object& effect = kf::Engine::Current().Instantiate(collapseTemplate, b.Obj().Position(), nullptr);
+        std::erase_if(collapseEffects, [](const kf::Ref<kf::Object>& e) { return !e; });
+        collapseEffects.emplace_back(&effect);
         StartRoutine(StopCollapseAnimation(kf::Ref<kf::Object>(&effect)));
     }
     kf::Destroy(&b.Obj());
+}
+
+void BlockAnimations::RemoveCollapseEffects() {
+    for (const kf::Ref<kf::Object>& ref : collapseEffects)
+        if (kf::Object* e = ref.Get(); e && !e->Removing()) kf::Destroy(e);
+    collapseEffects.clear();
 }
 
 kf::Routine<> BlockAnimations::StopCollapseAnimation(kf::Ref<kf::Object> effect) {

@@ -78,6 +78,8 @@ class BlockAnimations : public kf::Component {
     void RemoveBlocks(const std::vector<Block*>& blocks, const kf::TemplateRef& collapseTemplate);
     void DestroyBlock(Block& b, kf::TemplateRef collapseTemplate);
     kf::Routine<> StopCollapseAnimation(kf::Ref<kf::Object> effect);
+    // Removes every collapse effect still showing.
+    void RemoveCollapseEffects();
     void UpdateKanaCounts(const Block& b);
     // What a removal of `count` blocks with that effect is worth: the score of a word in a
     // challenge, the correct sound in study. The tutorial counts nothing.
@@ -94,6 +96,8 @@ class BlockAnimations : public kf::Component {
     kf::Routine<> StopIceAnimation();
 
   private:
+    // The collapse effects made and not yet gone.
+    std::vector<kf::Ref<kf::Object>> collapseEffects;
     static kf::Routine<> RunThaw(kf::Ref<BlockAnimations> self, std::int64_t freezeStart);
     // The game-clock tick at which the freeze began.
     std::int64_t iceStartTick = 0;

@@ -6,6 +6,7 @@
 #include "audio/MusicManager.h"
 #include "audio/SFXManager.h"
 #include "ingame/ButtonControls.h"
+#include "ingame/CameraShake.h"
 #include "ingame/DictionaryScroll.h"
 #include "ingame/LightningBlock.h"
 #include "ingame/OverlayController.h"
@@ -462,6 +463,85 @@ TEST_F(Controls, AStrikeOrAGustWaitingAtAPauseFiresAfterTheResume) {
         for (const auto& b : taken)
             EXPECT_FALSE(b) << "fired once the wait was played out";
         EXPECT_EQ(AI::ai->kanaInScene, (std::map<std::string, int>{{"ぬ", 1}}));
+    }
+}
+
+TEST_F(Controls, APauseHoldsTheCameraWhereItsShakeLeftIt) {
+    Start(true, 12);
+    kf::Object& cam = Named("Main Camera");
+    auto* shake = cam.GetComponent<CameraShake>();
+    ASSERT_NE(shake, nullptr);
+    const kf::Vec3 rest = cam.LocalPosition();
+    shake->shakeDuration = CameraShake::WRONG_ENTRY_SHAKE;
+    Frames(3);
+    const kf::Vec3 held = cam.LocalPosition();
+    ASSERT_NE(held, rest) << "the shake is under way";
+    Pause();
+    for (int i = 0; i < 30; ++i) {
+        Frames(1);
+        ASSERT_EQ(cam.LocalPosition(), held) << "paused frame " << i;
+    }
+    EXPECT_NEAR(shake->shakeDuration, CameraShake::WRONG_ENTRY_SHAKE - 3.0f / 60.0f, 1e-6f)
+        << "no shake time runs off while paused";
+    Resume();
+    Frames(1);
+    EXPECT_NE(cam.LocalPosition(), held) << "the shake goes on after the resume";
+    Seconds(0.25);
+    EXPECT_EQ(shake->shakeDuration, 0.0f);
+    EXPECT_EQ(cam.LocalPosition(), rest);
+}
+
+TEST_F(Controls, GameOverLeavesNoPuffAndNoHalfRisenBankUnderThePanel) {
+    for (bool lightning : {false, true}) {
+        SCOPED_TRACE(lightning ? "a strike" : "a word entered");
+        Start(true, 12);
+        Seconds(3);
+        ClearField();
+        // The top word goes, so every word below it has to rise.
+        Word* word = Shown().front();
+        std::vector<Block*> spelled;
+        int lane = 1;
+        for (const std::string& unit : word->kanaArray)
+            spelled.push_back(Place(Spawner::spawner->blockTemplate, lane++, 1, unit));
+        std::vector<kf::Ref<Block>> refs(spelled.begin(), spelled.end());
+        Block* bolt = lightning ? Place(Spawner::spawner->elementalBlocks[1], 8, 1) : nullptr;
+        Frames(1);
+        AI::ai->HighlightWordsInScene();
+        if (lightning) {
+            ASSERT_TRUE(engine.Tap(bolt->Obj()));
+            ASSERT_EQ(static_cast<LightningBlock*>(bolt)->struckWord.Get(), word);
+            Seconds(1.0);
+            Frames(1);
+        } else {
+            for (Block* b : spelled) {
+                ASSERT_TRUE(engine.Tap(b->Obj()));
+                Frames(1);
+            }
+            ASSERT_TRUE(engine.Tap(spelled.back()->Obj()));
+            Frames(1);
+        }
+        for (const kf::Ref<Block>& b : refs)
+            ASSERT_FALSE(b) << "the word's blocks are gone";
+        Frames(12);
+        std::vector<Word*> shown = Shown();
+        ASSERT_TRUE(std::any_of(shown.begin(), shown.end(), [](const Word* w) {
+            return w->speed > 0.0f || w->risePending;
+        })) << "the bank is closing up";
+
+        AI::ai->GameOver();
+        Seconds(1);
+        int puffs = 0;
+        for (const auto& o : engine.Objects())
+            puffs += o->Name().ends_with("Collapse(Clone)") && !o->Removing() ? 1 : 0;
+        EXPECT_EQ(puffs, 0);
+        // The words left stand on the top slots, one to a slot, still.
+        shown = Shown();
+        ASSERT_EQ(shown.size(), 9u);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i]->Obj().Position().y, Bank().wordYSnapPos[i].first) << shown[i]->kana;
+            EXPECT_EQ(shown[i]->speed, 0.0f) << shown[i]->kana;
+            EXPECT_FALSE(shown[i]->risePending) << shown[i]->kana;
+        }
     }
 }
 

@@ -29,9 +29,9 @@ const char* WIND_LOOK = "Sprites/BlockWind";
 
 class Specials : public Game {
   protected:
-    // A study game (no row comes by itself) on an empty field.
-    void Ready() {
-        StartGame(false, SpecialWords());
+    // A game on an empty field; study unless asked (no row comes by itself).
+    void Ready(bool challenge = false) {
+        StartGame(challenge, SpecialWords());
         // Past the first half second, so a block's first tap is never taken for a double tap.
         Seconds(1);
         ClearField();
@@ -416,6 +416,80 @@ TEST_F(Specials, AGustLeavesTheBlocksAStrikeHoldsToTheStrike) {
     EXPECT_EQ(Count("lightningCollapse(Clone)"), 4);
     EXPECT_EQ(Count("windCollapse(Clone)"), 3);
     EXPECT_EQ(kf::Log::TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(Specials, ALightningTappedDuringAGustStrikesTheLongestWordItCanStillTake) {
+    // さかな and かさ lie in the gust's row, ねこ and the lightning block above it.
+    struct Case {
+        const char* name;
+        std::vector<std::string> topRow;  // row 3, out of the gust's reach
+        std::string struck;
+        std::size_t blocksLeft;  // after the gust and the strike
+    } cases[] = {
+        {"the gust holds every longer word", {}, "ねこ", 0},
+        {"a free copy of the longest word is left", {"さ", "か", "な"}, "さかな", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The row is drawn at random: play seeded games until the gust takes row 1.
+        bool played = false;
+        for (std::uint64_t seed = 1; seed < 40 && !played; ++seed) {
+            kf::Random::Seed(seed);
+            Ready();
+            PlaceRow(1, 1, {"さ", "か", "な"});
+            Block* gust = PlaceSpecial(Special::Wind, 4, 1);
+            PlaceRow(1, 2, {"ね", "こ"});
+            Block* bolt = PlaceSpecial(Special::Lightning, 3, 2);
+            PlaceRow(1, 3, c.topRow);
+            Lay();
+            Tap(gust);
+            auto* wind = static_cast<WindBlock*>(gust);
+            if (wind->yPositions[static_cast<std::size_t>(wind->row)] != 1) continue;
+            played = true;
+            Frames(3);
+            Tap(bolt);
+            auto* strike = static_cast<LightningBlock*>(bolt);
+            ASSERT_TRUE(strike->struckWord);
+            EXPECT_EQ(strike->struckWord->kana, c.struck);
+            EXPECT_EQ(strike->struckBlocks.size(), c.struck == "ねこ" ? 3u : 4u);
+            for (const auto& b : strike->struckBlocks)
+                EXPECT_EQ(std::count(wind->blownBlocks.begin(), wind->blownBlocks.end(), b), 0)
+                    << "a block the gust holds is the gust's";
+            Seconds(1.2);
+            EXPECT_EQ(WordWithKana(c.struck), nullptr) << "the struck word left the bank";
+            EXPECT_EQ(Blocks().size(), c.blocksLeft);
+            EXPECT_EQ(ai->kanaInScene, FieldTally());
+            EXPECT_EQ(Count("lightningCollapse(Clone)"), static_cast<int>(c.struck == "ねこ" ? 3 : 4));
+            EXPECT_EQ(kf::Log::TakeErrors(), std::vector<std::string>{});
+        }
+        EXPECT_TRUE(played);
+    }
+}
+
+TEST_F(Specials, AStrikeOrAGustPendingAtGameOverIsNeverHeard) {
+    struct Case {
+        const char* name;
+        Special kind;
+        double waited;  // of the effect's wait when the game ends, less than the clock's last 0.3 s
+    } cases[] = {
+        {"a strike", Special::Lightning, 0.9},
+        {"a gust", Special::Wind, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kf::Random::Seed(5);
+        Ready(true);
+        PlaceRow(1, 1, {"さ", "か", "な"});
+        Block* special = PlaceSpecial(c.kind, 8, 1);
+        Lay();
+        Tap(special);
+        Seconds(c.waited);
+        ASSERT_EQ(Sounds(), std::vector<std::string>{});
+        ai->GameOver();
+        Seconds(2);
+        EXPECT_EQ(Sounds(), std::vector<std::string>{"GameOver"});
+        EXPECT_EQ(Count("lightningCollapse(Clone)") + Count("windCollapse(Clone)"), 0);
+    }
 }
 
 }  // namespace
