@@ -3,7 +3,6 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"
-#include "platform/core/Value.h"
 #include "platform/core/ui/Animator.h"
 #include "platform/core/ui/Label.h"
 
@@ -11,12 +10,8 @@ void MultiplierCallout::Configure(const kf::ComponentSettings& s) {
     callout = s.Require<kf::Object>(s.String("callout", "Callout"));
     text = s.Require<kf::Label>(s.String("text", "Callout/Text"));
     holdSeconds = s.Float("holdSeconds", holdSeconds);
-    texts.clear();
-    if (const kf::Value* list = s.Find("texts")) {
-        if (!list->IsObject()) s.Fail("texts must map animation states to what the sign says");
-        for (const auto& [state, sign] : list->Fields())
-            texts[state] = sign.AsString();
-    }
+    // Animation states to what the sign says.
+    texts = s.StringMap("texts");
 }
 
 void MultiplierCallout::Start() {

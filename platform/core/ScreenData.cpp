@@ -18,8 +18,27 @@ bool NumberList(const Value& v, std::size_t minCount, std::size_t maxCount, std:
 
 }  // namespace
 
+ComponentSettings::ComponentSettings(const Value& values, const ComponentSettings& parent, std::string path)
+    : values(values),
+      table(parent.table),
+      where(parent.where),
+      requirements(parent.requirements),
+      path(std::move(path)) {}
+
+std::string ComponentSettings::PathOf(const std::string& key) const {
+    return path.empty() ? key : path + "." + key;
+}
+
 void ComponentSettings::Fail(const std::string& message) const {
+    throw ScreenError(where + ": " + (path.empty() ? "" : path + ": ") + message);
+}
+
+void ComponentSettings::Throw(const std::string& message) const {
     throw ScreenError(where + ": " + message);
+}
+
+void ComponentSettings::FailSetting(const std::string& key, const std::string& what) const {
+    Throw("setting '" + PathOf(key) + "' " + what);
 }
 
 const Value* ComponentSettings::Use(const std::string& key) const {
@@ -27,23 +46,61 @@ const Value* ComponentSettings::Use(const std::string& key) const {
     return values.Find(key);
 }
 
-const Value* ComponentSettings::Find(const std::string& key) const {
-    return Use(key);
-}
-
 void ComponentSettings::CheckAllRead() const {
     for (const auto& [key, value] : values.Fields()) {
         (void)value;
-        // "type" picks the component; "comment" is for the screen's reader.
-        if (key == "type" || key == "comment" || read.count(key)) continue;
-        Fail("setting '" + key + "' is not read by this component");
+        // "type" picks the component; "comment" is for the screen's reader, at any depth.
+        if ((key == "type" && path.empty()) || key == "comment" || read.count(key)) continue;
+        FailSetting(key, "is not read by this component");
     }
+    for (const auto& [at, section] : sections)
+        section->CheckAllRead();
+}
+
+const ComponentSettings& ComponentSettings::Nested(const Value& value, std::string at) const {
+    auto& slot = sections[at];
+    if (!slot) slot.reset(new ComponentSettings(value, *this, std::move(at)));
+    return *slot;
+}
+
+const ComponentSettings* ComponentSettings::Section(const std::string& key) const {
+    const Value* v = Use(key);
+    if (!v) return nullptr;
+    if (!v->IsObject()) FailSetting(key, "must be an object");
+    return &Nested(*v, PathOf(key));
+}
+
+std::vector<std::reference_wrapper<const ComponentSettings>> ComponentSettings::Each(
+    const std::string& key) const {
+    std::vector<std::reference_wrapper<const ComponentSettings>> out;
+    const Value* v = Use(key);
+    if (!v) return out;
+    if (!v->IsArray()) FailSetting(key, "must be a list of objects");
+    std::size_t index = 0;
+    for (const auto& item : v->Items()) {
+        std::string at = PathOf(key) + "[" + std::to_string(index++) + "]";
+        if (!item.IsObject()) Throw("setting '" + at + "' must be an object");
+        out.emplace_back(Nested(item, std::move(at)));
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ComponentSettings::StringMap(const std::string& key) const {
+    std::map<std::string, std::string> out;
+    const Value* v = Use(key);
+    if (!v) return out;
+    if (!v->IsObject()) FailSetting(key, "must be an object of strings");
+    for (const auto& [name, item] : v->Fields()) {
+        if (!item.IsString()) FailSetting(key + "." + name, "must be a string");
+        out[name] = item.AsString();
+    }
+    return out;
 }
 
 float ComponentSettings::Float(const std::string& key, float fallback) const {
     const Value* v = Use(key);
     if (!v) return fallback;
-    if (!v->IsNumber() || !std::isfinite(v->AsNumber())) Fail("setting '" + key + "' must be a number");
+    if (!v->IsNumber() || !std::isfinite(v->AsNumber())) FailSetting(key, "must be a number");
     return static_cast<float>(v->AsNumber());
 }
 
@@ -51,22 +108,21 @@ int ComponentSettings::Int(const std::string& key, int fallback) const {
     const Value* v = Use(key);
     if (!v) return fallback;
     double d = v->AsNumber(std::numeric_limits<double>::quiet_NaN());
-    if (!v->IsNumber() || d != std::floor(d) || std::abs(d) > 2e9)
-        Fail("setting '" + key + "' must be an integer");
+    if (!v->IsNumber() || d != std::floor(d) || std::abs(d) > 2e9) FailSetting(key, "must be an integer");
     return static_cast<int>(d);
 }
 
 bool ComponentSettings::Bool(const std::string& key, bool fallback) const {
     const Value* v = Use(key);
     if (!v) return fallback;
-    if (!v->IsBool()) Fail("setting '" + key + "' must be true or false");
+    if (!v->IsBool()) FailSetting(key, "must be true or false");
     return v->AsBool();
 }
 
 std::string ComponentSettings::String(const std::string& key, const std::string& fallback) const {
     const Value* v = Use(key);
     if (!v) return fallback;
-    if (!v->IsString()) Fail("setting '" + key + "' must be a string");
+    if (!v->IsString()) FailSetting(key, "must be a string");
     return v->AsString();
 }
 
@@ -74,9 +130,9 @@ std::vector<std::string> ComponentSettings::StringList(const std::string& key) c
     std::vector<std::string> out;
     const Value* v = Use(key);
     if (!v) return out;
-    if (!v->IsArray()) Fail("setting '" + key + "' must be a list of strings");
+    if (!v->IsArray()) FailSetting(key, "must be a list of strings");
     for (const auto& item : v->Items()) {
-        if (!item.IsString()) Fail("setting '" + key + "' must be a list of strings");
+        if (!item.IsString()) FailSetting(key, "must be a list of strings");
         out.push_back(item.AsString());
     }
     return out;
@@ -86,7 +142,7 @@ Color ComponentSettings::ColorValue(const std::string& key, Color fallback) cons
     const Value* v = Use(key);
     if (!v) return fallback;
     std::vector<float> n;
-    if (!NumberList(*v, 3, 4, n)) Fail("setting '" + key + "' must be a colour [r, g, b] or [r, g, b, a]");
+    if (!NumberList(*v, 3, 4, n)) FailSetting(key, "must be a colour [r, g, b] or [r, g, b, a]");
     return {n[0], n[1], n[2], n.size() > 3 ? n[3] : 1.0f};
 }
 
@@ -94,7 +150,7 @@ Vec2 ComponentSettings::Vec2Value(const std::string& key, Vec2 fallback) const {
     const Value* v = Use(key);
     if (!v) return fallback;
     std::vector<float> n;
-    if (!NumberList(*v, 2, 2, n)) Fail("setting '" + key + "' must be [x, y]");
+    if (!NumberList(*v, 2, 2, n)) FailSetting(key, "must be [x, y]");
     return {n[0], n[1]};
 }
 
@@ -102,7 +158,7 @@ Vec3 ComponentSettings::Vec3Value(const std::string& key, Vec3 fallback) const {
     const Value* v = Use(key);
     if (!v) return fallback;
     std::vector<float> n;
-    if (!NumberList(*v, 2, 3, n)) Fail("setting '" + key + "' must be [x, y] or [x, y, z]");
+    if (!NumberList(*v, 2, 3, n)) FailSetting(key, "must be [x, y] or [x, y, z]");
     return {n[0], n[1], n.size() > 2 ? n[2] : 0.0f};
 }
 
@@ -112,24 +168,25 @@ std::vector<float> ComponentSettings::FloatList(const std::string& key, std::siz
     if (!v) return {};
     std::vector<float> n;
     if (!NumberList(*v, minCount, maxCount, n))
-        Fail("setting '" + key + "' must be a list of " +
-             (minCount == maxCount ? std::to_string(minCount)
-                                   : std::to_string(minCount) + " to " + std::to_string(maxCount)) +
-             " numbers");
+        FailSetting(
+            key, "must be a list of " +
+                     (minCount == maxCount ? std::to_string(minCount)
+                                           : std::to_string(minCount) + " to " + std::to_string(maxCount)) +
+                     " numbers");
     return n;
 }
 
 TemplateRef ComponentSettings::Template(const std::string& key) const {
-    if (!Use(key)) Fail("missing template setting '" + key + "'");
+    if (!Use(key)) Throw("missing template setting '" + PathOf(key) + "'");
     return OptionalTemplate(key);
 }
 
 TemplateRef ComponentSettings::OptionalTemplate(const std::string& key) const {
     const Value* v = Use(key);
     if (!v) return nullptr;
-    if (!v->IsString()) Fail("setting '" + key + "' must name a template");
+    if (!v->IsString()) FailSetting(key, "must name a template");
     TemplateRef found = table ? table->Find(v->AsString()) : nullptr;
-    if (!found) Fail("template '" + v->AsString() + "' (setting '" + key + "') does not exist");
+    if (!found) Throw("template '" + v->AsString() + "' (setting '" + PathOf(key) + "') does not exist");
     return found;
 }
 
@@ -137,7 +194,7 @@ std::vector<TemplateRef> ComponentSettings::TemplateList(const std::string& key)
     std::vector<TemplateRef> out;
     for (const std::string& name : StringList(key)) {
         TemplateRef found = table ? table->Find(name) : nullptr;
-        if (!found) Fail("template '" + name + "' (setting '" + key + "') does not exist");
+        if (!found) Throw("template '" + name + "' (setting '" + PathOf(key) + "') does not exist");
         out.push_back(std::move(found));
     }
     return out;

@@ -3,6 +3,7 @@
 // per component, its settings. Templates stay valid for as long as anything holds them, so a
 // component can keep creating copies after the screen that defined them is gone.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -76,12 +77,16 @@ struct TemplateTable {
 // One component's settings as a screen file gives them. Getters return the fallback when a
 // setting is absent; a setting of the wrong kind, or a template that does not exist, throws.
 // Every setting given must be read: the engine fails the screen over one the component ignored.
+// A structure inside the settings is read through Section and Each, which hand it out as settings
+// of its own, held to the same rules: its keys are named by their path ("states[1].duration").
 class ComponentSettings {
   public:
     // `requirements`, when given, collects the component's Require() lookups for the engine.
     ComponentSettings(const Value& values, const TemplateTable* table, std::string where,
                       std::vector<std::shared_ptr<Requirement>>* requirements = nullptr)
         : values(values), table(table), where(std::move(where)), requirements(requirements) {}
+    ComponentSettings(const ComponentSettings&) = delete;
+    ComponentSettings& operator=(const ComponentSettings&) = delete;
 
     bool Has(const std::string& key) const { return values.Has(key); }
     float Float(const std::string& key, float fallback = 0.0f) const;
@@ -89,6 +94,9 @@ class ComponentSettings {
     bool Bool(const std::string& key, bool fallback = false) const;
     std::string String(const std::string& key, const std::string& fallback = "") const;
     std::vector<std::string> StringList(const std::string& key) const;
+    // An object whose every value is a string; its keys are the component's to judge (animation
+    // states, for one). Empty when the setting is absent.
+    std::map<std::string, std::string> StringMap(const std::string& key) const;
     Color ColorValue(const std::string& key, Color fallback = {}) const;  // [r,g,b,a] 0..1
     Vec2 Vec2Value(const std::string& key, Vec2 fallback = {}) const;
     Vec3 Vec3Value(const std::string& key, Vec3 fallback = {}) const;
@@ -100,8 +108,11 @@ class ComponentSettings {
     TemplateRef OptionalTemplate(const std::string& key) const;
     // Templates named by a list of names; empty when the setting is absent.
     std::vector<TemplateRef> TemplateList(const std::string& key) const;
-    // A setting of any kind, for components that read a structure of their own; null when absent.
-    const Value* Find(const std::string& key) const;
+    // The object under `key` as settings of its own; null when absent.
+    const ComponentSettings* Section(const std::string& key) const;
+    // Each object of the list under `key` as settings of its own, in order; empty when absent.
+    std::vector<std::reference_wrapper<const ComponentSettings>> Each(const std::string& key) const;
+    // Throws naming the component and, inside a structure, the structure's path.
     [[noreturn]] void Fail(const std::string& message) const;
 
     // An object (with a T, unless T is Object) that the screen must have; see Required.h.
@@ -112,16 +123,29 @@ class ComponentSettings {
         return Required<T>(slot);
     }
 
-    // Throws for the first setting that no getter asked for.
+    // Throws for the first setting that no getter asked for, here or in a structure handed out.
     void CheckAllRead() const;
 
   private:
+    // A structure at `path` inside the settings of `parent`.
+    ComponentSettings(const Value& values, const ComponentSettings& parent, std::string path);
     const Value* Use(const std::string& key) const;
+    // The key's full path, as messages name it.
+    std::string PathOf(const std::string& key) const;
+    // Both name the component only: the message names the path itself.
+    [[noreturn]] void Throw(const std::string& message) const;
+    [[noreturn]] void FailSetting(const std::string& key, const std::string& what) const;
+    const ComponentSettings& Nested(const Value& value, std::string path) const;
+
     const Value& values;
     const TemplateTable* table;
     std::string where;
     std::vector<std::shared_ptr<Requirement>>* requirements;
+    // Empty for the component's own settings.
+    std::string path;
     mutable std::set<std::string> read;
+    // The structures handed out, by path; checked with these settings.
+    mutable std::map<std::string, std::unique_ptr<ComponentSettings>> sections;
 };
 
 // Reads a screen file's text into its objects and templates. `file` is used in error messages.

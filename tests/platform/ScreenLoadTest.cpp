@@ -4,6 +4,7 @@
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/ui/Animator.h"
 #include "platform/core/ui/Button.h"
 #include "platform/core/ui/Label.h"
 
@@ -25,6 +26,29 @@ struct Scorer : Component {
         field = s.Require<Object>("Field");
     }
     void Created() override { boundBeforeCreated = score && field; }
+};
+
+// Reads structures of its own two levels deep: a path of stops, each with an optional sign, a
+// section of limits and a map of signs.
+struct Route : Component {
+    struct Stop {
+        Vec2 at;
+        float wait = 0.0f;
+        std::string sign;
+    };
+    std::vector<Stop> stops;
+    float slowest = 0.0f;
+    std::map<std::string, std::string> signs;  // names of stops to what their sign says
+    void Configure(const ComponentSettings& s) override {
+        signs = s.StringMap("signs");
+        if (const ComponentSettings* limits = s.Section("limits"))
+            slowest = limits->Float("slowest", slowest);
+        for (const ComponentSettings& item : s.Each("stops")) {
+            Stop stop{item.Vec2Value("at"), item.Float("wait"), ""};
+            if (const ComponentSettings* sign = item.Section("sign")) stop.sign = sign->String("text");
+            stops.push_back(stop);
+        }
+    }
 };
 
 // Per-screen components that listen the two ways game code does: bound to themselves, and
@@ -50,6 +74,7 @@ class ScreenLoadTest : public ::testing::Test {
     void SetUp() override {
         ComponentRegistry::Register<Maker>("Maker");
         ComponentRegistry::Register<Scorer>("Scorer");
+        ComponentRegistry::Register<Route>("Route");
         ComponentRegistry::Register<BoundListener>("BoundListener");
         ComponentRegistry::Register<HeldListener>("HeldListener");
         Log::SetEcho(false);
@@ -214,6 +239,72 @@ TEST_F(ScreenLoadTest, ListenersEndWithTheirOwnersSoLoadsNeverPileThemUp) {
     BoundListener::calls = 0;
     EXPECT_TRUE(keeper->Click());
     EXPECT_EQ(BoundListener::calls, 1);
+}
+
+TEST_F(ScreenLoadTest, AStructureInsideTheSettingsIsCheckedKeyByKeyAtEveryDepth) {
+    // Every setting read, "comment" allowed at any depth.
+    screens.Write("Nested", R"({"objects": [
+      {"name": "Walker", "components": [{"type": "Route", "limits": {"slowest": 2, "comment": "s"},
+        "signs": {"end": "The end"},
+        "stops": [{"at": [1, 2], "wait": 0.5}, {"at": [3, 4], "sign": {"text": "end", "comment": "c"}}]}]},
+      {"name": "Pulse", "components": [{"type": "Animator", "states": [
+        {"name": "Beat", "kind": "grow", "duration": 0.25, "amount": 0.1}]}]}]})");
+    Engine engine({screens.Dir(), {}});
+    ASSERT_TRUE(engine.LoadScreen("Nested")) << Log::TakeErrors().front();
+    auto* route = engine.Find("Walker")->GetComponent<Route>();
+    ASSERT_EQ(route->stops.size(), 2u);
+    EXPECT_EQ(route->stops[0].wait, 0.5f);
+    EXPECT_EQ(route->stops[1].at, (Vec2{3, 4}));
+    EXPECT_EQ(route->stops[1].sign, "end");
+    EXPECT_EQ(route->slowest, 2.0f);
+    EXPECT_EQ(route->signs, (std::map<std::string, std::string>{{"end", "The end"}}));
+    ASSERT_EQ(engine.Find("Pulse")->GetComponent<Animator>()->states.size(), 1u);
+    EXPECT_EQ(engine.Find("Pulse")->GetComponent<Animator>()->states[0].duration, 0.25f);
+
+    struct Case {
+        const char* component;  // the component's settings in the screen file
+        const char* error;      // what follows "Bad.json: object 'X' component '...': "
+    } cases[] = {
+        {R"("type": "Route", "stops": [{"at": [1, 2]}, {"at": [3, 4], "wiat": 1}])",
+         "setting 'stops[1].wiat' is not read by this component"},
+        {R"("type": "Route", "stops": [{"at": [1, 2], "wait": "slow"}])",
+         "setting 'stops[0].wait' must be a number"},
+        {R"("type": "Route", "stops": [{"at": [1, 2], "sign": {"txt": "end"}}])",
+         "setting 'stops[0].sign.txt' is not read by this component"},
+        {R"("type": "Route", "stops": [{"at": [1, 2], "sign": {"text": 5}}])",
+         "setting 'stops[0].sign.text' must be a string"},
+        {R"("type": "Route", "stops": [{"at": [1, 2], "type": "Route"}])",
+         "setting 'stops[0].type' is not read by this component"},
+        {R"("type": "Route", "limits": {"slowset": 2})",
+         "setting 'limits.slowset' is not read by this component"},
+        {R"("type": "Route", "limits": 2)", "setting 'limits' must be an object"},
+        {R"("type": "Route", "stops": {"at": [1, 2]})", "setting 'stops' must be a list of objects"},
+        {R"("type": "Route", "stops": [[1, 2]])", "setting 'stops[0]' must be an object"},
+        {R"("type": "Route", "signs": {"end": 5})", "setting 'signs.end' must be a string"},
+        {R"("type": "Route", "signs": ["end"])", "setting 'signs' must be an object of strings"},
+        {R"("type": "Animator", "states": [{"name": "Beat", "durration": 1}])",
+         "setting 'states[0].durration' is not read by this component"},
+        {R"("type": "Animator", "states": [{"name": "Beat", "duration": "slow"}])",
+         "setting 'states[0].duration' must be a number"},
+        {R"("type": "Animator", "states": [{"name": "Beat"}, {"name": "Fade", "kind": 3}])",
+         "setting 'states[1].kind' must be a string"},
+        {R"("type": "Animator", "states": [{"name": "Beat", "kind": "spin"}])",
+         "states[0]: unknown animation kind 'spin'"},
+        {R"("type": "Animator", "states": [{"kind": "grow"}])",
+         "states[0]: every animation state needs a name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        screens.Write("Bad",
+                      std::string(R"({"objects": [{"name": "X", "components": [{)") + c.component + "}]}]}");
+        EXPECT_FALSE(engine.LoadScreen("Bad"));
+        std::string type =
+            std::string(c.component).find("Animator") != std::string::npos ? "Animator" : "Route";
+        EXPECT_EQ(Log::TakeErrors(),
+                  std::vector<std::string>{"Screen not loaded: Bad.json: object 'X' component '" + type +
+                                           "': " + c.error});
+        EXPECT_EQ(engine.ScreenName(), "Nested");
+    }
 }
 
 TEST_F(ScreenLoadTest, SubscriptionsEndWithTheirHandleEvenPastTheEngine) {

@@ -64,20 +64,17 @@ void Animator::Apply(float t) {
 }
 
 void Animator::Configure(const ComponentSettings& s) {
-    const Value* list = s.Find("states");
-    if (!list) return;
-    if (!list->IsArray()) s.Fail("states must be a list");
+    if (!s.Has("states")) return;
     states.clear();
-    for (const auto& item : list->Items()) {
+    for (const ComponentSettings& item : s.Each("states")) {
         State st;
-        st.name = item.Find("name") ? item.Find("name")->AsString() : "";
-        if (st.name.empty()) s.Fail("every animation state needs a name");
-        if (const Value* k = item.Find("kind")) st.kind = k->AsString(st.kind);
+        st.name = item.String("name");
+        if (st.name.empty()) item.Fail("every animation state needs a name");
+        st.kind = item.String("kind", st.kind);
         if (st.kind != "pulse" && st.kind != "grow" && st.kind != "fade" && st.kind != "shake")
-            s.Fail("unknown animation kind " + st.kind);
-        if (const Value* d = item.Find("duration"))
-            st.duration = static_cast<float>(d->AsNumber(st.duration));
-        if (const Value* a = item.Find("amount")) st.amount = static_cast<float>(a->AsNumber(st.amount));
+            item.Fail("unknown animation kind '" + st.kind + "'");
+        st.duration = item.Float("duration", st.duration);
+        st.amount = item.Float("amount", st.amount);
         states.push_back(st);
     }
 }
