@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "CodePoints.h"
 #include "CsvDeckReader.h"
 #include "SeedLoader.h"
+#include "common/Utf8.h"
 
 namespace kanafall::server {
 namespace {
@@ -42,7 +42,7 @@ std::string Romaji(std::string_view kana) {
     bool doubleNext = false;
     for (size_t at = 0; at < kana.size();) {
         uint32_t cp = 0;
-        size_t length = DecodeCodePoint(kana, at, cp);
+        size_t length = kf::Utf8::Decode(kana, at, cp);
         if (length == 0) return "";
         at += length;
         // Katakana read as the hiragana with the same sound.
@@ -156,7 +156,7 @@ std::vector<std::string> WordsOf(std::string meaning) {
 bool IsKatakana(std::string_view kana) {
     for (size_t at = 0; at < kana.size();) {
         uint32_t cp = 0;
-        size_t length = DecodeCodePoint(kana, at, cp);
+        size_t length = kf::Utf8::Decode(kana, at, cp);
         if (length == 0 || cp < 0x30A1 || cp > 0x30FC) return false;
         at += length;
     }
