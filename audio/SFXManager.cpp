@@ -53,31 +53,30 @@ void SFXManager::TakeStoredVolume() {
     }
 }
 
+namespace {
+// The effects a screen may rename, by setting name: read and shown from this one list.
+struct SoundField {
+    const char* name;
+    std::string SFXManager::*member;
+};
+constexpr SoundField SOUND_FIELDS[] = {
+    {"correctSound", &SFXManager::correctSound},   {"incorrectSound", &SFXManager::incorrectSound},
+    {"gameOverSound", &SFXManager::gameOverSound}, {"modeSelectSound", &SFXManager::modeSelectSound},
+    {"snowSound", &SFXManager::snowSound},         {"lightningSound", &SFXManager::lightningSound},
+    {"windSound", &SFXManager::windSound},         {"btnClick", &SFXManager::btnClick},
+    {"multiplier2x", &SFXManager::multiplier2x},   {"multiplier3x", &SFXManager::multiplier3x},
+};
+}  // namespace
+
 void SFXManager::Configure(const kf::ComponentSettings& settings) {
-    correctSound = settings.String("correctSound", correctSound);
-    incorrectSound = settings.String("incorrectSound", incorrectSound);
-    gameOverSound = settings.String("gameOverSound", gameOverSound);
-    modeSelectSound = settings.String("modeSelectSound", modeSelectSound);
-    snowSound = settings.String("snowSound", snowSound);
-    lightningSound = settings.String("lightningSound", lightningSound);
-    windSound = settings.String("windSound", windSound);
-    btnClick = settings.String("btnClick", btnClick);
-    multiplier2x = settings.String("multiplier2x", multiplier2x);
-    multiplier3x = settings.String("multiplier3x", multiplier3x);
+    for (const SoundField& field : SOUND_FIELDS)
+        this->*field.member = settings.String(field.name, this->*field.member);
 }
 
 void SFXManager::Describe(kf::JsonWriter& out) const {
     out.Set("defaultVolume", defaultVolume);
-    out.Set("correctSound", correctSound);
-    out.Set("incorrectSound", incorrectSound);
-    out.Set("gameOverSound", gameOverSound);
-    out.Set("modeSelectSound", modeSelectSound);
-    out.Set("snowSound", snowSound);
-    out.Set("lightningSound", lightningSound);
-    out.Set("windSound", windSound);
-    out.Set("btnClick", btnClick);
-    out.Set("multiplier2x", multiplier2x);
-    out.Set("multiplier3x", multiplier3x);
+    for (const SoundField& field : SOUND_FIELDS)
+        out.Set(field.name, this->*field.member);
 }
 
 void SFXManager::SayWord(const std::string& kana) {
