@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "TestScreens.h"
@@ -108,6 +109,49 @@ TEST_F(PointerTest, PickNamesWhatStoppedThePointer) {
     engine.Find("Popups/Popup")->SetTapsThrough(true);
     EXPECT_EQ(engine.Pick({400, 400}).target, engine.Find("Block"))
         << "a panel told to let taps through no longer stops them";
+}
+
+// Where world objects overlap, the one drawn on top takes the tap: the higher sort order, and
+// among equals the one drawn later.
+TEST(PointerOrder, TheWorldObjectDrawnOnTopTakesTheTap) {
+    test::TempScreens screens;
+    ComponentRegistry::Register<test::TapCounter>("TapCounter");
+    screens.Write("World", R"({"objects": [
+      {"name": "High", "position": [400, 400], "size": [200, 200],
+       "components": [{"type": "Image", "sortOrder": 5}, {"type": "TapCounter"}]},
+      {"name": "Low", "position": [450, 450], "size": [200, 200],
+       "components": [{"type": "Image", "sortOrder": 1}, {"type": "TapCounter"}]},
+      {"name": "First", "position": [1200, 400], "size": [200, 200],
+       "components": [{"type": "Image"}, {"type": "TapCounter"}]},
+      {"name": "Second", "position": [1250, 450], "size": [200, 200],
+       "components": [{"type": "Image"}, {"type": "TapCounter"}]}
+    ]})");
+    Engine engine({screens.Dir(), {}});
+    ASSERT_TRUE(engine.LoadScreen("World"));
+    engine.Step(test::FRAME);
+    struct Case {
+        Vec2 at;
+        const char* tapped;
+    };
+    const Case cases[] = {
+        {{430, 430}, "High"},     // both there: the higher sort order is drawn over the other
+        {{530, 530}, "Low"},      // only the lower one there
+        {{1230, 430}, "Second"},  // equal orders: the one drawn later is on top
+        {{1120, 320}, "First"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tapped);
+        std::map<std::string, int> before;
+        for (const char* name : {"High", "Low", "First", "Second"})
+            before[name] = engine.Find(name)->GetComponent<test::TapCounter>()->taps;
+        engine.GetInput().QueuePointerDown(c.at);
+        engine.GetInput().QueuePointerUp(c.at);
+        engine.Step(test::FRAME);
+        for (const char* name : {"High", "Low", "First", "Second"})
+            EXPECT_EQ(engine.Find(name)->GetComponent<test::TapCounter>()->taps - before[name],
+                      std::string(name) == c.tapped ? 1 : 0)
+                << name;
+    }
 }
 
 TEST(PointerOrder, HigherCanvasesClippedAreasAndTurnedObjects) {
