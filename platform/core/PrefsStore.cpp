@@ -22,10 +22,9 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Reads the members "t" and "v"; members a later version may add beside them are left alone.
 bool ReadEntry(const Json& stored, PrefsStore::Entry& out) {
-    if (!stored.is_object() || stored.size() != 2 || !stored.contains("t") || !stored.contains("v")) {
-        return false;
-    }
+    if (!stored.is_object() || !stored.contains("t") || !stored.contains("v")) return false;
     const Json& type = stored["t"];
     const Json& value = stored["v"];
     if (!type.is_string()) return false;
@@ -118,25 +117,26 @@ PrefsStore::PrefsStore(std::filesystem::path file) : file(std::move(file)) {
             text = buffer.str();
         }
         const Json stored = readable ? Json::parse(text, nullptr, false) : Json();
-        bool whole = stored.is_object();
-        std::map<std::string, Entry> read;
-        if (whole) {
-            for (const auto& [key, value] : stored.items()) {
-                Entry entry;
-                if (!ReadEntry(value, entry)) {
-                    whole = false;
-                    break;
-                }
-                read.emplace(key, std::move(entry));
-            }
-        }
-        if (!whole) {
+        if (!stored.is_object()) {
             SetAside(this->file);
             return;
         }
-        entries = std::move(read);
+        // One entry this version cannot read (damaged, or written by a later version) costs only
+        // itself: it stays in the file as it was, and every other setting, the login among them,
+        // is read.
+        for (const auto& [key, value] : stored.items()) {
+            Entry entry;
+            if (ReadEntry(value, entry)) {
+                entries.emplace(key, std::move(entry));
+                if (value.size() != 2) kept.emplace(key, value.dump());
+            } else {
+                kept.emplace(key, value.dump());
+                Log::Error("Stored setting could not be read, kept aside: " + key);
+            }
+        }
     } catch (const std::exception& e) {
         entries.clear();
+        kept.clear();
         Log::Error(std::string("Stored settings could not be read: ") + e.what());
     }
 }
@@ -158,11 +158,11 @@ bool PrefsStore::HasKey(const std::string& key) const {
 }
 
 void PrefsStore::SetString(const std::string& key, const std::string& value) {
-    if (Store(entries, key, value)) Save();
+    if (Store(entries, key, value)) Changed(key);
 }
 
 void PrefsStore::SetInt(const std::string& key, int value) {
-    if (Store(entries, key, value)) Save();
+    if (Store(entries, key, value)) Changed(key);
 }
 
 void PrefsStore::SetFloat(const std::string& key, float value) {
@@ -171,15 +171,23 @@ void PrefsStore::SetFloat(const std::string& key, float value) {
         Log::Error("Stored setting refused, not a finite number: " + key);
         return;
     }
-    if (Store(entries, key, value)) Save();
+    if (Store(entries, key, value)) Changed(key);
 }
 
 void PrefsStore::DeleteKey(const std::string& key) {
-    if (entries.erase(key) != 0) Save();
+    const bool read = entries.erase(key) != 0;
+    if (kept.erase(key) != 0 || read) Save();
 }
 
 void PrefsStore::DeleteAll() {
     entries.clear();
+    kept.clear();
+    Save();
+}
+
+void PrefsStore::Changed(const std::string& key) {
+    // This version's value replaces whatever form the file held it in.
+    kept.erase(key);
     Save();
 }
 
@@ -189,6 +197,9 @@ void PrefsStore::Save() {
         Json stored = Json::object();
         for (const auto& [key, entry] : entries)
             stored[key] = WriteEntry(entry);
+        // Entries kept as they were read: parsed from this file, so they parse again.
+        for (const auto& [key, raw] : kept)
+            stored[key] = Json::parse(raw);
         // Text from outside may hold cut UTF-8; replacing it beats losing the whole write.
         const std::string text = stored.dump(-1, ' ', false, Json::error_handler_t::replace);
 

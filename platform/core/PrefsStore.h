@@ -14,9 +14,12 @@ class PrefsStore {
   public:
     using Entry = std::variant<std::string, int, float>;
 
-    // Opens (or starts) the store at `file`. A file that cannot be read as a store is renamed
-    // aside with a ".damaged-<time>" suffix, logged, and the store starts empty. An empty path
-    // keeps the settings in memory only (tests, tools).
+    // Opens (or starts) the store at `file`. A file that is not a JSON object is renamed aside
+    // with a ".damaged-<time>" suffix, logged, and the store starts empty. In a file that is one,
+    // an entry that cannot be read (damaged, or of a type a later version writes) is logged by
+    // key and kept aside: the getters do not see it, every other entry is read, and it is written
+    // back unchanged until the game stores a value under its key. An empty path keeps the
+    // settings in memory only (tests, tools).
     explicit PrefsStore(std::filesystem::path file);
 
     std::string GetString(const std::string& key, const std::string& fallback = "") const;
@@ -34,10 +37,14 @@ class PrefsStore {
     const std::filesystem::path& File() const { return file; }
 
   private:
+    void Changed(const std::string& key);
     void Save();  // temp file, fsync, rename, fsync of the folder
 
     std::filesystem::path file;
     std::map<std::string, Entry> entries;
+    // Entries written back exactly as they were read (JSON text): those that could not be read,
+    // and readable ones with members beyond "t" and "v" that this version does not write.
+    std::map<std::string, std::string> kept;
 };
 
 }  // namespace kf

@@ -1,4 +1,5 @@
-// Stored settings: types kept, durable against a writer killed mid-write, damaged stores set aside.
+// Stored settings: types kept, durable against a writer killed mid-write, damaged stores set aside,
+// and an entry that cannot be read costing only itself.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
@@ -122,19 +124,13 @@ TEST_F(PrefsStoreTest, NonFiniteFloatsAreRefusedAndCutTextIsStillStored) {
     EXPECT_TRUE(SetAsideFiles(dir.Path()).empty());
 }
 
-TEST_F(PrefsStoreTest, DamagedStoreIsSetAsideLoggedAndTheGameStartsEmpty) {
+TEST_F(PrefsStoreTest, StoreThatIsNoObjectIsSetAsideLoggedAndTheGameStartsEmpty) {
     const std::string damaged[] = {
         "",
         "{\"level\":{\"t\":\"i\",\"v\":3}",  // cut short
         std::string("\x00\x01garbage", 9),
         "[1,2,3]",
-        R"({"level":3})",
-        R"({"level":{"t":"i","v":1.5}})",
-        R"({"level":{"t":"i","v":99999999999}})",
-        R"({"volume":{"t":"f","v":"loud"}})",
-        R"({"volume":{"t":"f","v":1e300}})",
-        R"({"name":{"t":"q","v":"x"}})",
-        R"({"name":{"t":"s","v":"x","extra":1}})",
+        "\"auth_token\"",
     };
     for (const std::string& content : damaged) {
         SCOPED_TRACE(content);
@@ -156,6 +152,78 @@ TEST_F(PrefsStoreTest, DamagedStoreIsSetAsideLoggedAndTheGameStartsEmpty) {
         EXPECT_EQ(PrefsStore(file).GetInt("level"), 2);
         EXPECT_EQ(SetAsideFiles(folder.Path()).size(), 1u);
     }
+}
+
+// Beside the login, one entry that cannot be read: the login and the volume are read, the entry
+// is logged by its key and written back as it was, until a value is stored under its key.
+TEST_F(PrefsStoreTest, AnUnreadableEntryCostsOnlyItself) {
+    const std::string unreadable[] = {
+        R"(3)",
+        R"({"t":"i","v":1.5})",
+        R"({"t":"i","v":99999999999})",
+        R"({"t":"f","v":"loud"})",
+        R"({"t":"f","v":1e300})",
+        R"({"t":7,"v":"x"})",
+        R"({"v":"x"})",
+        // Types a later version may write.
+        R"({"t":"b","v":true})",
+        R"({"t":"j","v":{"lanes":8,"colours":["teal"]}})",
+    };
+    for (const std::string& entry : unreadable) {
+        SCOPED_TRACE(entry);
+        TempDir folder;
+        const auto file = folder / "prefs.json";
+        std::ofstream(file, std::ios::binary)
+            << R"({"auth_token":{"t":"s","v":"tok-7"},"odd":)" << entry << R"(,"volume":{"t":"f","v":0.5}})";
+
+        {
+            PrefsStore store(file);
+            EXPECT_EQ(store.Entries(), (std::map<std::string, PrefsStore::Entry>{
+                                           {"auth_token", std::string("tok-7")}, {"volume", 0.5f}}));
+            EXPECT_EQ(Log::TakeErrors(),
+                      std::vector<std::string>{"Stored setting could not be read, kept aside: odd"});
+            EXPECT_TRUE(SetAsideFiles(folder.Path()).empty());
+            store.SetInt("level", 2);
+        }
+        const auto written = nlohmann::json::parse(ReadText(file));
+        EXPECT_EQ(written["odd"], nlohmann::json::parse(entry));
+        {
+            PrefsStore reopened(file);
+            EXPECT_EQ(reopened.GetString("auth_token"), "tok-7");
+            EXPECT_EQ(reopened.GetInt("level"), 2);
+            EXPECT_FALSE(reopened.HasKey("odd"));
+            Log::TakeErrors();
+            reopened.SetString("odd", "now text");
+        }
+        EXPECT_EQ(PrefsStore(file).GetString("odd"), "now text");
+        EXPECT_TRUE(Log::TakeErrors().empty());
+    }
+}
+
+// A file a later version wrote, with members beside "t" and "v" and keys of its own: nothing of
+// it is lost, the login least of all, and the later version finds its members again.
+TEST_F(PrefsStoreTest, ALaterVersionsFileKeepsTheLoginAndComesBackWhole) {
+    const auto file = dir / "prefs.json";
+    const std::string later =
+        R"({"auth_token":{"t":"s","v":"tok-7","since":1767225600},"theme":{"t":"s","v":"dusk"},)"
+        R"("lanes":{"t":"u8","v":8}})";
+    std::ofstream(file, std::ios::binary) << later;
+    {
+        PrefsStore store(file);
+        EXPECT_EQ(store.GetString("auth_token"), "tok-7");
+        EXPECT_EQ(store.GetString("theme"), "dusk");
+        Log::TakeErrors();
+        store.SetFloat("master_sound_volume", 0.5f);
+    }
+    auto expected = nlohmann::json::parse(later);
+    expected["master_sound_volume"] = {{"t", "f"}, {"v", 0.5}};
+    EXPECT_EQ(nlohmann::json::parse(ReadText(file)), expected);
+
+    // A new login is this version's own value: the old members go with the old value.
+    PrefsStore(file).SetString("auth_token", "tok-8");
+    EXPECT_EQ(nlohmann::json::parse(ReadText(file))["auth_token"],
+              (nlohmann::json{{"t", "s"}, {"v", "tok-8"}}));
+    EXPECT_EQ(nlohmann::json::parse(ReadText(file))["lanes"], expected["lanes"]);
 }
 
 TEST_F(PrefsStoreTest, FolderInPlaceOfTheStoreIsSetAside) {
