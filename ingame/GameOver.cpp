@@ -16,6 +16,15 @@
 #include "state/PlayerPrefsManager.h"
 #include "state/ResponseDetails.h"
 
+namespace {
+// The first label of the element's part marked ScoreValue.
+void ShowScoreIn(kf::Object& element, int score) {
+    if (auto* mark = element.GetComponentInChildren<ScoreValue>(true))
+        if (auto* label = mark->Obj().GetComponentInChildren<kf::Label>(true))
+            label->SetText(std::to_string(score));
+}
+}  // namespace
+
 void GameOver::Configure(const kf::ComponentSettings& s) {
     highScore = s.OptionalTemplate("highScore");
 }
@@ -30,17 +39,16 @@ void GameOver::Start() {
 
     const AI* game = AI::ai.Get();
     const int score = game ? game->score : 0;
+    kf::Object* finalScore = Obj().FindChild("FinalScore");
+    if (finalScore) ShowScoreIn(*finalScore, score);
     // A tie is no new best.
     if (!ResponseDetails::groupSelected || !(ResponseDetails::groupScore < score)) return;
     newBest = true;
     // Another game from here is no longer this group's game.
     ResponseDetails::groupSelected = false;
-    if (highScore) {
-        kf::Object& element = Obj().GetEngine().Instantiate(highScore, &Obj());
-        if (auto* mark = element.GetComponentInChildren<ScoreValue>(true))
-            if (auto* label = mark->Obj().GetComponentInChildren<kf::Label>(true))
-                label->SetText(std::to_string(score));
-    }
+    // The new best takes the final score's place, with the same number under its own heading.
+    if (highScore && finalScore) finalScore->SetActive(false);
+    if (highScore) ShowScoreIn(Obj().GetEngine().Instantiate(highScore, &Obj()), score);
     if (APICalls* api = APICalls::item.Get()) StartRoutine(api->SaveScore());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The game-over overlay: back to the library or another game, and, when the game was played
-// from a group and beat its best, the new best shown and sent to the server. Every game over is
-// also reported to the server for the daily streak.
+// The game-over overlay: the final score, back to the library or another game, and, when the game
+// was played from a group and beat its best, the score shown as the new best and sent to the server. Every
+// game over is also reported to the server for the daily streak.
 
 #include "platform/core/Component.h"
 #include "platform/core/ScreenData.h"

@@ -1,5 +1,5 @@
-// The way out of a game: the game-over overlay with its new best and score upload, the day played
-// reported for the streak, its buttons with the menu music they restore, and the question before
+// The way out of a game: the game-over overlay with its final score, its new best and score upload, the day
+// played reported for the streak, its buttons with the menu music they restore, and the question before
 // leaving a paused game.
 
 #include <gtest/gtest.h>
@@ -91,7 +91,16 @@ TEST_F(GameOverTest, OnlyAStrictlyBetterGroupScoreIsShownAndSaved) {
         EndWithScore(c.score);
         ASSERT_NE(Find("GameOverOverlay(Clone)"), nullptr);
         EXPECT_EQ(Find("GameOverOverlay(Clone)/HighScore(Clone)") != nullptr, c.newBest);
+        // The final score always shows: as the new best when it is one, else as the score.
+        kf::Object* finalScore = Find("GameOverOverlay(Clone)/FinalScore");
+        ASSERT_NE(finalScore, nullptr);
+        EXPECT_EQ(finalScore->ActiveInHierarchy(), !c.newBest);
+        if (!c.newBest) {
+            EXPECT_EQ(Text("GameOverOverlay(Clone)/FinalScore/Title"), "Score");
+            EXPECT_EQ(Text("GameOverOverlay(Clone)/FinalScore/Value"), std::to_string(c.score));
+        }
         if (c.newBest) {
+            EXPECT_EQ(Text("GameOverOverlay(Clone)/HighScore(Clone)/Title"), "New best!");
             EXPECT_EQ(Text("GameOverOverlay(Clone)/HighScore(Clone)/Value"), std::to_string(c.score));
             ASSERT_FALSE(server->Idle());
             EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/groups/31/update_score");
