@@ -40,8 +40,11 @@ void LevelManager::LoadLevel(std::string name) {
 
 void LevelManager::Login() {
     SFXManager::PlayClick();
+    APICalls* api = Api();
+    // An address or password the server cannot take is named here, and nothing is sent.
+    if (!api || !api->AccountFormReady(true)) return;
     LoaderOn();
-    if (APICalls* api = Api()) StartRoutine(api->LoginRequest());
+    StartRoutine(api->LoginRequest());
 }
 
 void LevelManager::Logout() {
@@ -52,18 +55,22 @@ void LevelManager::Logout() {
 
 void LevelManager::CreateAccount() {
     SFXManager::PlayClick();
+    APICalls* api = Api();
+    if (!api || !api->AccountFormReady(true)) return;
     LoaderOn();
     // A new account sees the menu, library and deck tips again, whether or not it is made.
     PlayerPrefsManager::SetLibraryTip(0);
     PlayerPrefsManager::SetDeckTip(0);
     PlayerPrefsManager::SetSubdeckTip(0);
-    if (APICalls* api = Api()) StartRoutine(api->CreateAccount());
+    StartRoutine(api->CreateAccount());
 }
 
 void LevelManager::ForgotPassword() {
     SFXManager::PlayClick();
+    APICalls* api = Api();
+    if (!api || !api->AccountFormReady(false)) return;
     LoaderOn();
-    if (APICalls* api = Api()) StartRoutine(api->PasswordRequest());
+    StartRoutine(api->PasswordRequest());
 }
 
 void LevelManager::LoadProfile() {

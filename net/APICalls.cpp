@@ -5,6 +5,7 @@
 #include "audio/MusicManager.h"
 #include "navigation/LevelManager.h"
 #include "navigation/Screens.h"
+#include "net/AccountForm.h"
 #include "net/GroupDetail.h"
 #include "net/JsonHelper.h"
 #include "net/Loader.h"
@@ -351,6 +352,22 @@ kf::Routine<> APICalls::ValidateUserToken() {
 void APICalls::HandleValidateResponse(const std::optional<AuthResponse>& authResponse) {
     // Whatever went wrong, the title screen is where a login starts; no popup here.
     LevelManager::LoadLevel(Succeeded(authResponse) ? Screens::MAIN_MENU : Screens::TITLE);
+}
+
+bool APICalls::AccountFormReady(bool withPassword) {
+    std::string problems;
+    for (const auto& problem : {AccountForm::EmailProblem(InputText(emailInput)),
+                                withPassword ? AccountForm::PasswordProblem(InputText(passwordInput))
+                                             : std::optional<std::string>()}) {
+        if (problem) problems += (problems.empty() ? "" : "\n") + *problem;
+    }
+    if (problems.empty()) return true;
+    errorMessage = problems;
+    errorCode.clear();
+    btnText = "Close";
+    offlineWords.clear();
+    ShowErrorMessage();
+    return false;
 }
 
 kf::Routine<> APICalls::LoginRequest() {

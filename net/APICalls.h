@@ -85,6 +85,9 @@ class APICalls : public kf::Component {
     // --- Account ------------------------------------------------------------------------------
     kf::Routine<> ValidateUserToken();
     void HandleValidateResponse(const std::optional<AuthResponse>& authResponse);
+    // Before an account request: checks the typed address (and, with `withPassword`, the
+    // password's length); when either is wrong, shows the popup that says which and returns false.
+    bool AccountFormReady(bool withPassword);
     kf::Routine<> LoginRequest();
     kf::Routine<> CreateAccount();
     kf::Routine<> PasswordRequest();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "net/AccountForm.h"
 #include "net/Loader.h"
 #include "platform/core/System.h"
 #include "platform/core/Value.h"
@@ -102,15 +103,72 @@ TEST_F(NetTest, LoginBodyOfTextThatIsNotUtf8IsStillOneJsonObject) {
     EXPECT_EQ(body->Find("email")->AsString(), "a\xEF\xBF\xBD@example.com");
 }
 
+// An address or password the server cannot take is named before anything is sent: the popup
+// says which is wrong (both, when both are), and the screen stays as it was.
+TEST_F(NetTest, AccountScreensSayWhichOfAddressAndPasswordIsWrongBeforeSending) {
+    const std::string email = AccountForm::EMAIL_FORM_MESSAGE;
+    const std::string shortPassword = AccountForm::SHORT_PASSWORD_MESSAGE;
+    struct Case {
+        const char* screen;
+        const char* button;
+        std::string email;
+        std::string password;
+        std::string message;  // empty: the request is sent
+    };
+    const Case cases[] = {
+        {"2a-Login", "LoginButton", "aki@example.com", "5char", shortPassword},
+        {"2a-Login", "LoginButton", "aki.example.com", "long enough", email},
+        {"2a-Login", "LoginButton", "aki@example", "7 chars", email + "\n" + shortPassword},
+        {"2a-Login", "ForgotPasswordButton", "aki@", "", email},
+        {"2a-Login", "ForgotPasswordButton", "  ", "", AccountForm::NO_EMAIL_MESSAGE},
+        {"2b-Create Account", "CreateButton", "", "long enough", AccountForm::NO_EMAIL_MESSAGE},
+        {"2b-Create Account", "CreateButton", "new@@example.com", "long enough", email},
+        // What the server takes goes: eight characters (kana count one each), full-width forms
+        // and spaces around the address from a Japanese keyboard.
+        {"2b-Create Account", "CreateButton", "new@example.com", "かなかなかなかな", ""},
+        {"2a-Login", "LoginButton", "\u3000ａｋｉ＠ｅｘａｍｐｌｅ．ｃｏｍ ", std::string(128, 'x'), ""},
+        // The field keeps no more than 128 characters of a longer paste.
+        {"2b-Create Account", "CreateButton", "new@example.com", std::string(129, 'x'), ""},
+        {"2a-Login", "ForgotPasswordButton", "aki@example.com", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " " + c.button + " [" + c.email + "] [" + c.password + "]");
+        Load(c.screen);
+        Type("Email", c.email);
+        if (!c.password.empty()) Type("Password", c.password);
+        Clips();
+        Tap(c.button);
+        EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});
+        if (c.message.empty()) {
+            ASSERT_FALSE(server->Idle());
+            EXPECT_EQ(Popup(), nullptr);
+            server->FailConnection();
+            Frames(1);
+            continue;
+        }
+        EXPECT_TRUE(server->Idle());
+        EXPECT_FALSE(Loader::item->Showing());
+        ASSERT_NE(Popup(), nullptr);
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorMessage"), c.message);
+        EXPECT_EQ(Find("ErrorPopup(Clone)/Divider"), nullptr);
+        EXPECT_EQ(Text("ErrorPopup(Clone)/Button"), "Close");
+        Tap("ErrorPopup(Clone)/Button");
+        Frames(1);
+        EXPECT_EQ(Popup(), nullptr);
+        EXPECT_TRUE(Interactable(c.button));
+        EXPECT_EQ(Screen(), c.screen);
+    }
+}
+
 TEST_F(NetTest, AccountFormsAreUrlEncodedAndCarryNoAuthorization) {
     Load("2b-Create Account");
     Type("Email", "new+one@example.com");
-    Type("Password", "a&b=c #");
+    Type("Password", "a&b=c #9");
     Tap("CreateButton");
     kf::HttpRequest create = server->Waiting();
     EXPECT_EQ(create.url, std::string(DOMAIN) + "/game/new_account");
     EXPECT_EQ(create.contentType, "application/x-www-form-urlencoded");
-    EXPECT_EQ(create.body, "email=new%2Bone%40example.com&password=a%26b%3Dc%20%23");
+    EXPECT_EQ(create.body, "email=new%2Bone%40example.com&password=a%26b%3Dc%20%239");
     EXPECT_FALSE(HasHeader(create, "Authorization"));
     EXPECT_FALSE(HasHeader(create, "HTTP_AUTHORIZATION"));
     Reply(R"({"success":true,"status":200,"auth_token":"fresh"})");
