@@ -41,8 +41,9 @@ void Profile::SetWordCount() {
 }
 
 void Profile::SetStreakCount() {
+    const int days = ResponseDetails::streak;
     ShowIn(Obj().GetEngine().Find("StatStreak/Value", true),
-           std::to_string(ResponseDetails::streak) + " Days");
+           std::to_string(days) + (days == 1 ? " Day" : " Days"));
 }
 
 void Profile::SetVersion() {

@@ -118,6 +118,24 @@ TEST_F(NetTest, ProfileShowsTheCountsOfItsAnswerAndTheVersion) {
     EXPECT_EQ(Screen(), "3-Main Menu");
 }
 
+// A tutorial left by a killed game is not offered again by itself: the profile offers it.
+TEST_F(NetTest, ProfileOffersTheTutorialAgain) {
+    Load("3-Main Menu");
+    Tap("ProfileButton");
+    Reply(R"({"success":true,"status":200,"decks":3,"words":482})");
+    ASSERT_EQ(Screen(), "3a-Profile");
+    EXPECT_EQ(Text("TutorialButton"), "Play the tutorial again");
+    Clips();
+    Tap("TutorialButton");
+    Frames(1);
+    EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});
+    EXPECT_EQ(Screen(), "3b-Tutorial");
+    EXPECT_TRUE(server->Idle());
+    // The tutorial starts from its first popup, as after a new account.
+    ASSERT_NE(Find("PopUp1"), nullptr);
+    EXPECT_TRUE(Find("PopUp1")->ActiveInHierarchy());
+}
+
 TEST_F(NetTest, ProfileAsksInTheLocalZoneAndShowsTheStreakItIsGiven) {
     struct Case {
         const char* member;  // the answer's streak member, if any
@@ -127,7 +145,8 @@ TEST_F(NetTest, ProfileAsksInTheLocalZoneAndShowsTheStreakItIsGiven) {
     const Case cases[] = {
         {R"(,"streak":3)", true, "3 Days"},
         {R"(,"streak":0)", true, "0 Days"},
-        {R"(,"streak":1)", true, "1 Days"},
+        {R"(,"streak":1)", true, "1 Day"},
+        {R"(,"streak":2)", true, "2 Days"},
         // A server that keeps no streak, then one that sends it as text: no row.
         {"", false, nullptr},
         {R"(,"streak":"3")", false, nullptr},
