@@ -199,6 +199,8 @@ const GameApi::Route GameApi::ROUTES[] = {
     {"POST", "/game/played", nullptr, &GameApi::Played, Kind::Plain},
     {"GET", "/covers/", ".png", &GameApi::Cover, Kind::Plain},
     {"GET", "/healthz", nullptr, &GameApi::Health, Kind::Plain},
+    {"GET", "/terms", nullptr, &GameApi::Terms, Kind::Plain},
+    {"GET", "/privacy", nullptr, &GameApi::Privacy, Kind::Plain},
 };
 
 GameApi::GameApi(Database& database, Settings settings, PasswordPool& passwords)
@@ -207,7 +209,8 @@ GameApi::GameApi(Database& database, Settings settings, PasswordPool& passwords)
       passwords(passwords),
       accounts(database, this->settings.tokens, this->settings.throttle),
       catalogue(database),
-      streaks(database) {}
+      streaks(database),
+      pages(this->settings.pagesDir) {}
 
 int64_t GameApi::NowMs() const {
     if (settings.clockMs) return settings.clockMs();
@@ -499,6 +502,25 @@ HttpResponse GameApi::Health(const HttpRequest&, std::optional<int64_t>) {
         Log::Warn(std::string("health check: ") + e.what());
     }
     return Send(Failed(503, INTERNAL), 503);
+}
+
+namespace {
+HttpResponse HtmlPage(std::string html) {
+    HttpResponse res;
+    res.contentType = "text/html; charset=utf-8";
+    res.body = std::move(html);
+    // An operator's replaced page shows at the next look.
+    res.headers.emplace_back("Cache-Control", "no-cache");
+    return res;
+}
+}  // namespace
+
+HttpResponse GameApi::Terms(const HttpRequest&, std::optional<int64_t>) {
+    return HtmlPage(pages.Terms());
+}
+
+HttpResponse GameApi::Privacy(const HttpRequest&, std::optional<int64_t>) {
+    return HtmlPage(pages.Privacy());
 }
 
 }  // namespace kanafall::server

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Database.h"
 #include "HttpMessage.h"
 #include "PasswordPool.h"
+#include "PolicyPages.h"
 #include "StreakStore.h"
 
 namespace kanafall::server {
@@ -29,6 +31,8 @@ class GameApi {
         AccountStore::ThrottlePolicy throttle;
         // Milliseconds since 1970; the system clock when empty. Tests set their own.
         std::function<int64_t()> clockMs;
+        // Where an operator's terms.html and privacy.html are; the default pages when empty.
+        std::filesystem::path pagesDir;
     };
 
     // Error codes of our own, besides the three the game has messages for.
@@ -94,6 +98,8 @@ class GameApi {
     HttpResponse Cover(const HttpRequest& req, std::optional<int64_t> id);
     // For a load balancer: 200 while the database answers, 503 when it does not.
     HttpResponse Health(const HttpRequest& req, std::optional<int64_t>);
+    HttpResponse Terms(const HttpRequest& req, std::optional<int64_t>);
+    HttpResponse Privacy(const HttpRequest& req, std::optional<int64_t>);
     // A game was finished: today, in the player's zone, joins the streak.
     HttpResponse Played(const HttpRequest& req, std::optional<int64_t>);
 
@@ -108,6 +114,7 @@ class GameApi {
     AccountStore accounts;
     CatalogueStore catalogue;
     StreakStore streaks;
+    PolicyPages pages;
 };
 
 }  // namespace kanafall::server

@@ -368,6 +368,7 @@ int Serve(int argc, char** argv) {
     settings.pageSize = args.Number("page-size", 50, 1, 1000);
     settings.randomWords = args.Number("random-words", 40, 1, 10000);
     settings.tokens.lifetimeSeconds = args.Number("token-days", 90, 1, 36500) * 86400;
+    settings.pagesDir = dir / "pages";
 
     // One server per data directory: a second would split the game's connections at random.
     DataDirLock lock(dir);

@@ -93,7 +93,15 @@ std::size_t BytesSetting(const std::string& key, std::size_t fallback) {
 
 std::string BuildSettings::Get(const std::string& key) {
     const auto found = Values().find(key);
-    return found == Values().end() ? std::string() : found->second;
+    if (found != Values().end() && !found->second.empty()) return found->second;
+    // Unset, the terms and privacy pages are the ones the game server itself serves.
+    const char* page = key == "terms_url" ? "/terms" : key == "privacy_url" ? "/privacy" : nullptr;
+    if (!page) return std::string();
+    std::string server = Get("domain_url");
+    if (server.empty()) return server;
+    while (!server.empty() && server.back() == '/')
+        server.pop_back();
+    return server + page;
 }
 
 bool BuildSettings::Load(const std::filesystem::path& file) {

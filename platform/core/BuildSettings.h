@@ -15,7 +15,8 @@ class BuildSettings {
   public:
     static constexpr const char* FILE_NAME = "kanafall.settings.json";
 
-    // Empty when the key is unset.
+    // Empty when the key is unset, except terms_url and privacy_url, which are then the game
+    // server's own pages: domain_url followed by "/terms" and "/privacy".
     static std::string Get(const std::string& key);
     // Replaces every setting with the file's, then applies the environment. A missing or
     // unreadable file is logged and leaves only the environment; returns whether the file was read.

@@ -68,7 +68,8 @@ TEST_F(BuildSettingsTest, EnvironmentOverridesTheFileKeyByKey) {
     EXPECT_EQ(BuildSettings::Get("terms_url"), "https://file.example/terms");
     EXPECT_EQ(BuildSettings::Get("ca_file"), "/tmp/local-ca.pem");  // set only in the environment
     EXPECT_EQ(BuildSettings::Get("extra_key"), "from env");
-    EXPECT_EQ(BuildSettings::Get("privacy_url"), "");
+    // Not set anywhere: the server's own page.
+    EXPECT_EQ(BuildSettings::Get("privacy_url"), "https://127.0.0.1:9443/privacy");
 
     const HttpLimits limits = BuildSettings::HttpLimitsFromSettings();
     EXPECT_EQ(limits.connectTimeoutSeconds, 2.5);
@@ -83,6 +84,29 @@ TEST_F(BuildSettingsTest, EnvironmentOverridesTheFileKeyByKey) {
     ASSERT_TRUE(BuildSettings::LoadDefault(dir.Path()));
     EXPECT_EQ(BuildSettings::Get("domain_url"), "");
     EXPECT_EQ(BuildSettings::Get("terms_url"), "https://other.example/terms");
+}
+
+TEST_F(BuildSettingsTest, UnsetPageAddressesAreTheGameServersOwnPages) {
+    struct Case {
+        const char* settings;
+        const char* terms;
+        const char* privacy;
+    };
+    const Case cases[] = {
+        {R"({"domain_url":"https://school.example"})", "https://school.example/terms",
+         "https://school.example/privacy"},
+        {R"({"domain_url":"https://school.example:9443/kana/","terms_url":""})",
+         "https://school.example:9443/kana/terms", "https://school.example:9443/kana/privacy"},
+        {R"({"domain_url":"https://school.example","terms_url":"https://pages.example/t"})",
+         "https://pages.example/t", "https://school.example/privacy"},
+        {R"({"domain_url":""})", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        ASSERT_TRUE(BuildSettings::Load(WriteSettings(c.settings)));
+        EXPECT_EQ(BuildSettings::Get("terms_url"), c.terms);
+        EXPECT_EQ(BuildSettings::Get("privacy_url"), c.privacy);
+    }
 }
 
 TEST_F(BuildSettingsTest, MissingOrBrokenFileLeavesTheEnvironmentAndDefaultLimits) {
@@ -128,8 +152,12 @@ TEST_F(BuildSettingsTest, ShippedSettingsPointAtTheLocalServerAndHoldNoToken) {
     ASSERT_TRUE(BuildSettings::LoadDefault(KANAFALL_APP_DIR));
     EXPECT_EQ(BuildSettings::Get("domain_url"), "https://127.0.0.1:8443");
     EXPECT_EQ(BuildSettings::Get("api_token"), "");
-    EXPECT_EQ(BuildSettings::Get("terms_url").rfind("https://", 0), 0u);
-    EXPECT_EQ(BuildSettings::Get("privacy_url").rfind("https://", 0), 0u);
+    // The pages the local server serves, and those of any other server the address names.
+    EXPECT_EQ(BuildSettings::Get("terms_url"), "https://127.0.0.1:8443/terms");
+    EXPECT_EQ(BuildSettings::Get("privacy_url"), "https://127.0.0.1:8443/privacy");
+    ::setenv("KANAFALL_DOMAIN_URL", "https://127.0.0.1:9443", 1);
+    ASSERT_TRUE(BuildSettings::LoadDefault(KANAFALL_APP_DIR));
+    EXPECT_EQ(BuildSettings::Get("terms_url"), "https://127.0.0.1:9443/terms");
     const HttpLimits shipped = BuildSettings::HttpLimitsFromSettings();
     EXPECT_EQ(shipped.connectTimeoutSeconds, 10.0);
     EXPECT_EQ(shipped.totalTimeoutSeconds, 30.0);

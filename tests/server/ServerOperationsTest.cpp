@@ -1,5 +1,5 @@
-// What an operator meets: a second server, broken TLS files, loose file modes, the log, and
-// addresses that only look different.
+// What an operator meets: a second server, broken TLS files, loose file modes, the log, its own
+// terms and privacy pages, and addresses that only look different.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -90,6 +90,38 @@ TEST_F(ServerOperationsTest, QueryValuesThatAreNotTextAreMalformed) {
         EXPECT_EQ(answer.Json()["auth"].value("error", ""), "4000") << query << ": " << answer.body;
     }
     EXPECT_EQ(c.Get("/game/decks.json?categories=&search=caf%C3%A9&page=1", token.c_str()).http, 200);
+}
+
+// The title screen's links: plain default pages until the operator puts their own in the data
+// directory's "pages" folder, which then show at the next request, without a restart.
+TEST_F(ServerOperationsTest, TermsAndPrivacyAreDefaultPagesUntilTheOperatorReplacesThem) {
+    auto& server = New();
+    ASSERT_TRUE(server.Start());
+    auto c = ClientFor(server);
+    struct Case {
+        const char* path;
+        const char* file;
+        const char* heading;
+    };
+    for (const Case& page : {Case{"/terms", "terms.html", "<h1>Terms of use</h1>"},
+                             Case{"/privacy", "privacy.html", "<h1>Privacy policy</h1>"}}) {
+        SCOPED_TRACE(page.path);
+        // No token needed: the page opens in the player's browser.
+        auto answer = c.Get(page.path, nullptr);
+        EXPECT_EQ(answer.http, 200);
+        EXPECT_EQ(answer.contentType, "text/html; charset=utf-8");
+        EXPECT_NE(answer.body.find(page.heading), std::string::npos) << answer.body;
+        EXPECT_NE(answer.body.find(std::string("pages/") + page.file), std::string::npos);
+
+        const std::string own = std::string("<p>Our school's own ") + page.file + " ことば</p>";
+        std::filesystem::create_directories(server.DataDir() / "pages");
+        std::ofstream(server.DataDir() / "pages" / page.file, std::ios::binary) << own;
+        EXPECT_EQ(c.Get(page.path, nullptr).body, own);
+    }
+    // Only those two: nothing else in the folder is served.
+    std::ofstream(server.DataDir() / "pages" / "other.html") << "<p>other</p>";
+    EXPECT_EQ(c.Get("/pages/other.html", nullptr).http, 404);
+    EXPECT_EQ(c.Get("/terms/../pages/other.html", nullptr).body.find("other"), std::string::npos);
 }
 
 TEST_F(ServerOperationsTest, BrokenTlsFilesAreNamedWithTheReason) {
