@@ -1,7 +1,9 @@
 #include "menus/AddToLibrary.h"
 
+#include "menus/ShopSubdeck.h"
 #include "navigation/LevelManager.h"
 #include "net/APICalls.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Button.h"
@@ -42,6 +44,9 @@ void AddToLibrary::Show(State shown) {
     state = shown;
     if (kf::Object* button = addButton.Get()) button->SetActive(shown == State::NotInLibrary);
     if (kf::Object* note = inLibraryNote.Get()) note->SetActive(shown == State::InLibrary);
+    // The deck goes into the library whole, so every subdeck row shows what the deck does.
+    for (ShopSubdeck* row : Obj().GetEngine().FindComponents<ShopSubdeck>(true))
+        row->ShowInLibrary(shown == State::InLibrary);
 }
 
 void AddToLibrary::Describe(kf::JsonWriter& out) const {

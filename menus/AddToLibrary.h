@@ -1,8 +1,9 @@
 #pragma once
 // The catalogue deck screen's library control. When the screen opens it asks the server whether
 // the deck is in the player's library: if not, the "Add to library" button shows; if so, the
-// "In your library" note. Until the answer comes (or when none comes) neither shows. A tap on the
-// button adds the deck; once the server has it, the note takes the button's place.
+// "In your library" note, and each subdeck row its check. Until the answer comes (or when none
+// comes) neither shows. A tap on the button adds the deck; once the server has it, the note takes
+// the button's place and the rows get their checks.
 
 #include <string>
 

@@ -68,6 +68,13 @@ class DeckScreenTest : public NetTest {
         return {Find("AddToLibrary/AddButton")->ActiveInHierarchy(),
                 Find("AddToLibrary/InLibrary")->ActiveInHierarchy()};
     }
+    // Whether each catalogue subdeck row shows its check ("in your library").
+    std::vector<bool> Checks() const {
+        std::vector<bool> shown;
+        for (kf::Object* row : Children("Content", "ShopSubdeckRow(Clone)"))
+            shown.push_back(row->FindChild("Check")->ActiveInHierarchy());
+        return shown;
+    }
     std::vector<kf::Object*> Children(const char* container, const char* name) const {
         std::vector<kf::Object*> found;
         if (kf::Object* parent = Find(container))
@@ -114,15 +121,17 @@ TEST_F(DeckScreenTest, SubdeckRowsStandInOneColumnWithTitlesAsTextAndTheirCounts
             EXPECT_EQ(rows[2]->GetComponent<Subdeck>()->subdeckId, 72);
             continue;
         }
-        // The catalogue row: the check icon in place of its count, and a tap that does nothing.
+        // The catalogue row: no count, the check icon kept for a deck in the library (this one is
+        // not: the check stays hidden), and a tap that does nothing.
         EXPECT_EQ(rows[2]->GetComponent<ShopSubdeck>()->subdeckId, 72);
         EXPECT_EQ(rows[2]->GetComponent<Subdeck>(), nullptr);
         EXPECT_EQ(LabelIn(rows[0], "WordCount"), "");
         EXPECT_EQ(rows[0]->FindChild("WordCount")->GetComponent<kf::Image>()->color, (kf::Color{0, 0, 0, 0}));
         EXPECT_EQ(rows[0]->FindChild("Check")->GetComponent<kf::Image>()->Sprite(),
                   "Sprites/_Icons/checkIcon");
+        EXPECT_EQ(Checks(), std::vector<bool>(3, false));
         Clips();
-        engine->Tap(*rows[0]->FindChild("Check"));
+        engine->Tap(*rows[0]);
         Frames(1);
         EXPECT_TRUE(Clips().empty());
         EXPECT_TRUE(server->Idle());
@@ -292,6 +301,7 @@ TEST_F(DeckScreenTest, TheLibraryControlShowsWhatTheLibraryCheckAnswers) {
         EXPECT_EQ(Header(check, "Authorization"), "tok-7");
         // Nothing shows while the answer is out, and the screen stays usable.
         EXPECT_EQ(Shown(), std::make_pair(false, false));
+        EXPECT_EQ(Checks(), std::vector<bool>(3, false));
         EXPECT_FALSE(Loader::item->Showing());
         if (c.body) {
             Reply(*c.body);
@@ -301,6 +311,16 @@ TEST_F(DeckScreenTest, TheLibraryControlShowsWhatTheLibraryCheckAnswers) {
         }
         EXPECT_EQ(LibraryControl(), c.state);
         EXPECT_EQ(Shown(), std::make_pair(c.state == State::NotInLibrary, c.state == State::InLibrary));
+        // A check means "in your library": shown only when the library is known to hold the deck.
+        EXPECT_EQ(Checks(), std::vector<bool>(3, c.state == State::InLibrary));
+        if (c.state == State::InLibrary) {
+            // A shown check is only a mark: tapping it does nothing.
+            Clips();
+            engine->Tap(*Children("Content", "ShopSubdeckRow(Clone)")[0]->FindChild("Check"));
+            Frames(1);
+            EXPECT_TRUE(Clips().empty());
+            EXPECT_TRUE(server->Idle());
+        }
         EXPECT_EQ(Popup(), nullptr);
         EXPECT_TRUE(kf::Log::TakeErrors().empty());
         EXPECT_EQ(Screen(), "5d-Shop Deck");
@@ -350,12 +370,15 @@ TEST_F(DeckScreenTest, AddingPostsTheDeckWithTheTokenAndShowsItInTheLibraryOnceT
         EXPECT_TRUE(Interactable("AddToLibrary/AddButton"));
     }
 
+    EXPECT_EQ(Checks(), std::vector<bool>(3, false));
     Tap("AddToLibrary/AddButton");
     Reply(R"({"success":true,"status":200,"error":""})");
     EXPECT_FALSE(Loader::item->Showing());
     EXPECT_EQ(Popup(), nullptr);
     EXPECT_EQ(LibraryControl(), AddToLibrary::State::InLibrary);
     EXPECT_EQ(Shown(), std::make_pair(false, true));
+    // The whole deck is in the library now: every subdeck gets its check.
+    EXPECT_EQ(Checks(), std::vector<bool>(3, true));
     EXPECT_EQ(Screen(), "5d-Shop Deck");
     EXPECT_TRUE(server->Idle());
 
