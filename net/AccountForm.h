@@ -17,11 +17,11 @@ class AccountForm {
 
     static constexpr const char* NO_EMAIL_MESSAGE = "Please type your email address.";
     static constexpr const char* EMAIL_FORM_MESSAGE =
-        "That email address is not complete: it looks like name@example.com.";
+        "That email address is not complete: an address looks like name@example.com.";
     static constexpr const char* SHORT_PASSWORD_MESSAGE =
-        "The password is too short: it has at least 8 characters.";
+        "The password is too short: it needs at least 8 characters.";
     static constexpr const char* LONG_PASSWORD_MESSAGE =
-        "The password is too long: it has at most 128 characters.";
+        "The password is too long: it can have at most 128 characters.";
 
     // What is wrong with the address, or nothing when it may be sent.
     static std::optional<std::string> EmailProblem(std::string_view email);
