@@ -182,6 +182,11 @@ class NetTest : public ::testing::Test {
         ASSERT_NE(target, nullptr) << field;
         target->GetComponent<kf::TextInput>()->SetText(text);
     }
+    // On an account screen, an address and a password that the screen lets go to the server.
+    void TypeAccountForm() {
+        if (Find("Email")) Type("Email", "aki@example.com");
+        if (Find("Password")) Type("Password", "long enough");
+    }
     // Answers the waiting request and runs the frame that hands the answer over.
     void Reply(const std::string& body) {
         ASSERT_FALSE(server->Idle());

@@ -198,6 +198,8 @@ TEST_F(NetTest, AFailedAccountCreationStillBringsTheTipsBack) {
     Prefs().SetInt("subdeck_tip", 1);
     Prefs().SetInt("group_tips", 1);
     Load("2b-Create Account");
+    Type("Email", "taken@example.com");
+    Type("Password", "long enough");
     Tap("CreateButton");
     Reply(R"({"success":false,"status":200,"error":"2010"})");
     EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorMessage"), "We were unable to create an account for that email.");
@@ -224,6 +226,7 @@ TEST_F(NetTest, AnEndedLoginGoesToTheTitleFromEveryHandledRequestAndKeepsTheToke
         SCOPED_TRACE(std::string(c.screen) + " " + c.button);
         PlayerPrefsManager::SetAuthToken("kept");
         Load(c.screen);
+        TypeAccountForm();
         Tap(c.button);
         Reply(c.answer);
         EXPECT_EQ(Screen(), "1-Title");
@@ -289,6 +292,7 @@ TEST_F(NetTest, AnAnswerThatIsNotJsonStopsQuietlyWithTheButtonsBack) {
                           Case{"3-Main Menu", "ProfileButton"}, Case{"6-Game", "Study Button"}}) {
         SCOPED_TRACE(c.button);
         Load(c.screen);
+        TypeAccountForm();
         Tap(c.button);
         Reply("<html>502 Bad Gateway</html>");
         Frames(1);
