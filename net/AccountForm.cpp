@@ -7,23 +7,6 @@
 
 namespace {
 
-std::uint32_t Decode(const std::string& character) {
-    const auto byte = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(character[i]));
-    };
-    switch (character.size()) {
-        case 1:
-            return byte(0);
-        case 2:
-            return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-        case 3:
-            return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-        default:
-            return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
-                   (byte(3) & 0x3F);
-    }
-}
-
 // White space the server trims from both ends of an address.
 bool IsWhiteSpace(std::uint32_t cp) {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
@@ -51,8 +34,12 @@ std::uint32_t Plain(std::uint32_t cp) {
 
 std::optional<std::string> AccountForm::EmailProblem(std::string_view email) {
     std::vector<std::uint32_t> typed;
-    for (const std::string& character : kf::Utf8::Characters(email)) {
-        const std::uint32_t cp = Decode(character);
+    for (std::size_t at = 0; at < email.size();) {
+        std::uint32_t cp = 0;
+        const std::size_t taken = kf::Utf8::Decode(email, at, cp);
+        // A broken byte reads as U+FFFD, as everywhere in the game.
+        if (taken == 0) cp = 0xFFFD;
+        at += taken == 0 ? 1 : taken;
         if (!IsZeroWidth(cp)) typed.push_back(cp);
     }
     std::size_t begin = 0;
