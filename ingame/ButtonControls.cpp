@@ -11,6 +11,7 @@
 #include "playfield/Block.h"
 #include "playfield/BlockAnimations.h"
 #include "playfield/BlockPanel.h"
+#include "playfield/KeyboardPlay.h"
 #include "playfield/Spawner.h"
 
 kf::CurrentInstance<ButtonControls> ButtonControls::btnControls;
@@ -148,6 +149,8 @@ void ButtonControls::ClearSelection() {
             block->SetTint({1.0f, 1.0f, 1.0f, 1.0f});
         }
     WordSpawner::currentGuess.clear();
+    // A half-typed kana goes with the selection, so the next word starts clean.
+    if (KeyboardPlay* keyboard = KeyboardPlay::item.Get()) keyboard->DropTyped();
 }
 
 void ButtonControls::Describe(kf::JsonWriter& out) const {

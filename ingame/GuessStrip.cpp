@@ -5,6 +5,7 @@
 #include "ingame/WordSpawner.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Label.h"
+#include "playfield/KeyboardPlay.h"
 
 void GuessStrip::Start() {
     label = Obj().GetComponentInChildren<kf::Label>(true);
@@ -13,8 +14,16 @@ void GuessStrip::Start() {
 void GuessStrip::Update() {
     kf::Label* l = label.Get();
     if (!l) return;
+    KeyboardPlay* keyboard = KeyboardPlay::item.Get();
+    if (keyboard && !keyboard->SpellsAWord()) {
+        l->SetText("\"" + keyboard->Typed() + "\" starts no word");
+        return;
+    }
     std::string spelled;
     for (const std::string& unit : WordSpawner::currentGuess)
         spelled += unit;
+    // Letters still on their way to a kana follow what they will join.
+    if (keyboard && !keyboard->Pending().empty())
+        spelled += (spelled.empty() ? "" : " ") + keyboard->Pending();
     l->SetText(spelled);
 }

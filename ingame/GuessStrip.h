@@ -1,5 +1,6 @@
 #pragma once
-// The kana spelled so far, in tap order, on a label above the field.
+// The kana spelled so far, in tap order, on a label above the field, with the letters typed
+// towards the next kana; or, when the typed text starts no word in play, that it does not.
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"

@@ -88,16 +88,17 @@ class Block : public kf::Component {
     void PlayBlockSound();
     // A quick second tap: the guess is checked against the bank.
     void HandleDoubleClick();
+    // What a checked guess sets off: the game scores a right word and shakes at a wrong one,
+    // the tutorial answers with its popups instead. Public for typed text that spells no word.
+    virtual void HandleWrongEntry();
 
   protected:
     // The kana block's reaction to a tap; the elemental blocks replace it.
     virtual void Tapped();
     // Adds this block to the guess. The tutorial's block also moves its script on.
     virtual void SelectBlock();
-    // What a checked guess sets off: the game scores a right word and shakes at a wrong one,
-    // the tutorial answers with its popups instead.
+    // A right guess: the game scores it, the tutorial moves its script on.
     virtual void HandleCorrectEntry(Word& w);
-    virtual void HandleWrongEntry();
     // The field's word entry, taken again from the one live copy if ours has gone.
     BlockController* Controller() const;
     void DescribeBlock(kf::JsonWriter& out) const;

@@ -1,40 +1,58 @@
 #pragma once
-// Plays the field from a keyboard: typed romaji (or an input method's kana) selects the first
-// unselected block carrying that unit, lowest row first; Enter submits the guess as a quick
-// second tap would, Backspace drops the last pending letter or else the last selected block.
-// Escape is the pause button's (the window's keyboard presses it). Keys are read only while a
-// game is being played: not while paused or after game over.
+// Plays the field from a keyboard. The text typed since the last entry is read against the words
+// of the bank that the field can spell (kf::RomajiReader): while it writes the start of one of
+// them, that word's blocks for the kana typed whole are selected, in the word's own script; text
+// that starts no word selects nothing, and the guess strip says so. Enter submits the guess as a
+// quick second tap would, Backspace takes back the last typed character (or, with nothing typed,
+// the last selected block), Escape and the clear button drop what is half typed. Keys are read
+// only while a game is being played: not while paused or after game over.
 
 #include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/CurrentInstance.h"
 #include "platform/core/Ref.h"
-#include "platform/core/RomajiReader.h"
 
 class Block;
 
 class KeyboardPlay : public kf::Component {
   public:
+    static kf::CurrentInstance<KeyboardPlay> item;
+
+    void Created() override;
     void Update() override;
     void Describe(kf::JsonWriter& out) const override;
 
-    // What a piece of kana selects; public for the driver and tests that feed it directly.
-    void Take(const kf::RomajiReader::Kana& kana);
+    // Public for the driver and tests that feed it directly.
+    void Type(const std::string& text);
     void Submit();
     void EraseBack();
+    // Forgets the typed text; the blocks it selected stay as they are (the clear button, which
+    // calls this, has already cleared them).
+    void DropTyped();
+
+    // The text typed since the last entry, and whether it starts a word that can be spelled.
+    const std::string& Typed() const { return typed; }
+    bool SpellsAWord() const { return typed.empty() || matches; }
+    // Letters typed after the last whole kana.
+    const std::string& Pending() const { return pending; }
 
   private:
     bool Playing() const;
-    // The first unselected block that carries `unit`, lowest row first, then leftmost lane.
-    static Block* FindBlock(const std::string& unit);
+    // Reads the typed text again and brings the selection to what it spells.
+    void Reread();
+    // Whether the guess is still the one this keyboard left: the blocks selected before typing
+    // began, then its own, each still selected.
+    bool GuessIsOurs() const;
     void Select(Block& b);
     void Deselect(Block& b);
 
-    kf::RomajiReader reader;
-    // The blocks this keyboard selected, in order, so Backspace and a joining kana know them.
+    std::string typed;
+    bool matches = true;
+    std::string pending;
+    // The guess as it was when typing began (taps before it), which the typed text goes on from.
+    std::vector<std::string> before;
+    // The blocks the typed text selected, in order.
     std::vector<kf::Ref<Block>> selected;
-    // The unit typed last (in both scripts when no block matched it) and the block it selected.
-    std::vector<std::string> lastUnits;
-    kf::Ref<Block> lastBlock;
 };

@@ -1,12 +1,12 @@
 #pragma once
-// Reads romaji as it is typed, letter by letter, and hands out kana as soon as a syllable is
-// complete: "n", "e" gives ね at the "e". ICU's Latin-Hiragana and Latin-Katakana transliterators
-// do the conversion; this class only decides where a syllable ends (a vowel, a doubled
-// consonant for っ, "nn" or "n'" or n before a consonant for ん) and brings the keyboard
-// spellings ICU reads otherwise ("si", "tu", "hu", "sya", ...) to the ones it reads as meant.
-// Kana typed through an input method passes through as it is; "-" is the long-vowel mark.
+// Reads typed romaji (or kana from an input method) against the words that can be spelled now.
+// A typed text is taken when it is a writing of the start of one of the words, by the table of
+// kana writings (platform/core/KanaSpellings): "onna" is おんな when a word says おんな, "pan" is
+// パン when the word is written in katakana. The reader names the word and the blocks of the
+// field that spell the kana units typed so far, in the word's own script; a text that starts no
+// word names none.
 
-#include <memory>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,37 +15,36 @@ namespace kf {
 
 class RomajiReader {
   public:
-    // One complete piece of kana in both scripts (the same text twice for typed kana).
-    struct Kana {
-        std::string hiragana;
-        std::string katakana;
-        bool operator==(const Kana&) const = default;
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+    struct Reading {
+        std::size_t word = NONE;          // the word read; NONE when the text starts no word
+        std::vector<std::size_t> blocks;  // the field's blocks for the units typed whole, in order
+        bool whole = false;               // the text is a writing of the whole word
+        std::string pending;              // typed letters that are not yet a whole kana
     };
 
-    RomajiReader();
-    ~RomajiReader();
-    RomajiReader(const RomajiReader&) = delete;
-    RomajiReader& operator=(const RomajiReader&) = delete;
+    // `words`: each word's kana units. `field`: the unit of each block free to be selected, the
+    // one to take first before the others. A word is read only when the field holds a block for
+    // each of its units. Of the words the text starts, the one it spells whole comes first, then
+    // the one it spells furthest, then the earlier in the list.
+    static Reading Read(const std::vector<std::vector<std::string>>& words,
+                        const std::vector<std::string>& field, std::string_view typed);
 
-    // Takes typed text; gives the kana it completed, in order.
-    std::vector<Kana> Feed(std::string_view typed);
-    // Ends what is pending: a lone "n" becomes ん, an unfinished consonant is dropped.
-    std::vector<Kana> Flush();
-    // Drops the last pending letter; false when nothing was pending.
-    bool EraseBack();
-    void Clear() { pending.clear(); }
-    const std::string& Pending() const { return pending; }
+    // The typed text as the reader compares it, a character a piece: ASCII letters in lower case,
+    // spaces gone, a vowel with a macron or circumflex as the vowel twice, full-width letters as
+    // ASCII, katakana as hiragana.
+    static std::vector<std::string> Normalise(std::string_view typed);
 
-    // The conversion of one complete romaji syllable (or run of them) in both scripts.
-    Kana Convert(std::string_view romaji) const;
-
-  private:
-    void Emit(std::string_view romaji, std::vector<Kana>& out) const;
-    // Hands out every syllable the pending letters complete.
-    void Settle(std::vector<Kana>& out);
-
-    struct Transliterators;
-    std::string pending;
+    // How far `typed` (normalised) writes `kana` (one character a piece, hiragana): the number of
+    // kana written whole, or -1 when the text is not a writing of the start of the kana;
+    // `pending` is set when letters after those kana begin the next one.
+    struct Written {
+        int kana = -1;
+        bool pending = false;
+        std::size_t pendingFrom = 0;  // where in `typed` the unfinished letters begin
+    };
+    static Written Write(const std::vector<std::string>& kana, const std::vector<std::string>& typed);
 };
 
 }  // namespace kf

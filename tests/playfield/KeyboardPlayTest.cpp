@@ -17,8 +17,8 @@ namespace {
 class Keyboard : public Game {
   protected:
     // A study game with an empty field: each test lays out its own blocks.
-    void Ready() {
-        StartGame(false);
+    void Ready(const std::vector<playfield_test::TestWord>& words = playfield_test::TenWords()) {
+        StartGame(false, words);
         Frames(1);
         ClearField();
         Played();
@@ -39,6 +39,12 @@ class Keyboard : public Game {
             joined += unit;
         return joined;
     }
+    // What the guess strip above the field shows.
+    std::string Strip() {
+        kf::Object* strip = engine->Find("Guess Strip", true);
+        kf::Label* label = strip ? strip->GetComponentInChildren<kf::Label>(true) : nullptr;
+        return label ? label->Text() : "<no strip>";
+    }
     std::vector<std::string> Effects() {
         std::vector<std::string> clips = Played();
         std::erase(clips, "BlockLand");
@@ -55,40 +61,52 @@ TEST_F(Keyboard, RomajiSelectsTheFirstMatchingBlockLowestRowFirst) {
     Frames(1);
     Type("n");
     EXPECT_FALSE(ne->blockSelected) << "n alone may still become な or ん";
+    EXPECT_EQ(Strip(), "n") << "the letters on their way to a kana are shown";
     Type("e");
     EXPECT_TRUE(ne->blockSelected);
     Type("ko");
     EXPECT_TRUE(lowKo->blockSelected);
     EXPECT_FALSE(highKo->blockSelected);
     EXPECT_EQ(Guess(), "ねこ");
-    Type("ko");
-    EXPECT_TRUE(highKo->blockSelected) << "the next こ is the one left";
-    Type("ko");
-    EXPECT_EQ(Guess(), "ねここ") << "no third こ: nothing more is selected";
+    EXPECT_EQ(Strip(), "ねこ");
+    // No word of the bank goes on so: nothing is selected, and the strip says why.
+    Type("k");
+    EXPECT_EQ(Guess(), "");
+    EXPECT_FALSE(ne->blockSelected);
+    EXPECT_EQ(Strip(), "\"nekok\" starts no word");
+    Press(kf::Key::Backspace);
+    EXPECT_EQ(Guess(), "ねこ");
+    EXPECT_TRUE(lowKo->blockSelected);
 }
 
 TEST_F(Keyboard, SpellingsSelectTheirUnits) {
     struct Case {
         const char* typed;
         std::vector<std::string> units;  // laid out in row 1 from lane 1
+        const char* word;                // in the bank
         const char* guess;
     } cases[] = {
-        {"shi", {"し"}, "し"},
-        {"si", {"し"}, "し"},
-        {"tsu", {"つ"}, "つ"},
-        {"tu", {"つ"}, "つ"},
-        {"kyaku", {"きゃ", "く"}, "きゃく"},
-        {"kitte", {"きっ", "て"}, "きって"},
-        {"ko-hi-", {"コー", "ヒー"}, "コーヒー"},
-        {"ko-hi-", {"こ", "コー", "ヒー"}, "コーヒー"},
-        {"kanai", {"か", "な", "い"}, "かない"},
-        {"kannai", {"か", "ん", "な", "い"}, "かんい"},
-        {"kon'ya", {"こ", "ん", "や"}, "こんや"},
-        {"ねこ", {"ね", "こ"}, "ねこ"},
-        {"ネコ", {"ネ", "コ"}, "ネコ"},
+        {"shika", {"し", "か"}, "しか", "しか"},
+        {"sika", {"し", "か"}, "しか", "しか"},
+        {"tsuki", {"つ", "き"}, "つき", "つき"},
+        {"tuki", {"つ", "き"}, "つき", "つき"},
+        {"kyaku", {"きゃ", "く"}, "きゃく", "きゃく"},
+        {"kitte", {"きっ", "て"}, "きって", "きって"},
+        {"kit", {"きっ", "て"}, "きって", ""},
+        {"ko-hi-", {"コー", "ヒー"}, "コーヒー", "コーヒー"},
+        {"ko-hi-", {"こ", "コー", "ヒー"}, "コーヒー", "コーヒー"},
+        {"kanai", {"か", "な", "い"}, "かない", "かない"},
+        {"kannai", {"か", "ん", "な", "い"}, "かんない", "かんない"},
+        {"kon'ya", {"こ", "ん", "や"}, "こんや", "こんや"},
+        {"ねこ", {"ね", "こ"}, "ねこ", "ねこ"},
+        {"ネコ", {"ね", "こ"}, "ねこ", "ねこ"},
+        {"neko", {"ネ", "コ"}, "ネコ", "ネコ"},
     };
     for (const Case& c : cases) {
-        Ready();
+        std::vector<playfield_test::TestWord> words{{c.word, "meant"}};
+        for (const auto& w : playfield_test::TenWords())
+            if (words.size() < 10 && w.kana != c.word) words.push_back(w);
+        Ready(words);
         ASSERT_FALSE(HasFatalFailure());
         PlaceRow(1, 1, c.units);
         Frames(1);
@@ -99,18 +117,24 @@ TEST_F(Keyboard, SpellingsSelectTheirUnits) {
 }
 
 TEST_F(Keyboard, EnterWithAWrongSelectionIsAWrongDoubleTap) {
-    Ready();
-    ASSERT_FALSE(HasFatalFailure());
-    PlaceRow(1, 1, {"こ", "ね"});
-    Frames(1);
-    Type("kone");
-    ASSERT_EQ(Guess(), "こね");
-    Press(kf::Key::Enter);
-    EXPECT_EQ(engine->FindComponent<CameraShake>()->shakeDuration, CameraShake::WRONG_ENTRY_SHAKE);
-    EXPECT_TRUE(WordSpawner::currentGuess.empty());
-    for (Block* b : Blocks())
-        EXPECT_FALSE(b->blockSelected);
-    EXPECT_EQ(Effects(), std::vector<std::string>{"Incorrect"});
+    // "ne" begins ねこ and selects ね; "kone" begins no word and selects nothing. Either way
+    // Enter is a wrong entry.
+    for (const char* typed : {"ne", "kone"}) {
+        Ready();
+        ASSERT_FALSE(HasFatalFailure());
+        PlaceRow(1, 1, {"こ", "ね"});
+        Frames(1);
+        Type(typed);
+        ASSERT_EQ(Guess(), std::string(typed) == "ne" ? "ね" : "");
+        Press(kf::Key::Enter);
+        EXPECT_EQ(engine->FindComponent<CameraShake>()->shakeDuration, CameraShake::WRONG_ENTRY_SHAKE)
+            << typed;
+        EXPECT_TRUE(WordSpawner::currentGuess.empty());
+        for (Block* b : Blocks())
+            EXPECT_FALSE(b->blockSelected);
+        EXPECT_EQ(Effects(), std::vector<std::string>{"Incorrect"}) << typed;
+        EXPECT_EQ(Strip(), "") << "Enter starts the next word afresh";
+    }
 }
 
 TEST_F(Keyboard, EnterWithABankWordRemovesItAsTheDoubleTapDoes) {
@@ -134,10 +158,9 @@ TEST_F(Keyboard, BackspaceTakesThePendingLetterThenTheLastBlock) {
     Frames(1);
     Type("nek");
     Press(kf::Key::Backspace);
-    Type("a");
-    EXPECT_EQ(Guess(), "ね") << "the k was taken back, and あ matches no block";
+    EXPECT_EQ(Guess(), "ね");
     Type("ko");
-    EXPECT_EQ(Guess(), "ねこ");
+    EXPECT_EQ(Guess(), "ねこ") << "the k was taken back";
     Press(kf::Key::Backspace);
     EXPECT_EQ(Guess(), "ね");
     EXPECT_FALSE(row[1]->blockSelected);
@@ -150,21 +173,27 @@ TEST_F(Keyboard, BackspaceTakesThePendingLetterThenTheLastBlock) {
     Press(kf::Key::Backspace);
     EXPECT_EQ(Guess(), "ね");
     EXPECT_FALSE(row[2]->blockSelected);
+    // Typing goes on from what is selected.
+    Type("ko");
+    EXPECT_EQ(Guess(), "ねこ");
 }
 
 TEST_F(Keyboard, NothingIsReadWhilePaused) {
     Ready();
     ASSERT_FALSE(HasFatalFailure());
     Block* ne = PlaceKana(1, 1, "ね");
+    Block* ko = PlaceKana(2, 1, "こ");
     Frames(1);
     kf::Time::SetTimeScale(0.0f);
     Type("ne");
     EXPECT_FALSE(ne->blockSelected);
+    Type("n");
     kf::Time::SetTimeScale(1.0f);
-    Type("e");
-    EXPECT_FALSE(ne->blockSelected) << "the n typed while paused was not kept";
+    Type("eko");
+    EXPECT_FALSE(ne->blockSelected || ko->blockSelected) << "the n typed while paused was not kept";
+    Press(kf::Key::Escape);
     Type("ne");
-    EXPECT_TRUE(ne->blockSelected);
+    EXPECT_TRUE(ne->blockSelected) << "Escape dropped what was typed";
 }
 
 }  // namespace
