@@ -23,7 +23,10 @@ void GuessStrip::Update() {
     for (const std::string& unit : WordSpawner::currentGuess)
         spelled += unit;
     // Letters still on their way to a kana follow what they will join.
-    if (keyboard && !keyboard->Pending().empty())
-        spelled += (spelled.empty() ? "" : " ") + keyboard->Pending();
+    if (keyboard) {
+        std::string pending = keyboard->Pending();
+        if (!pending.empty() && !spelled.empty()) spelled += ' ';
+        spelled += pending;
+    }
     l->SetText(spelled);
 }

@@ -33,10 +33,11 @@ class KeyboardPlay : public kf::Component {
     void DropTyped();
 
     // The text typed since the last entry, and whether it starts a word that can be spelled.
+    // A tap since the last key makes the typed text old news: it is read afresh from the next key.
     const std::string& Typed() const { return typed; }
-    bool SpellsAWord() const { return typed.empty() || matches; }
+    bool SpellsAWord() const { return typed.empty() || matches || !GuessIsOurs(); }
     // Letters typed after the last whole kana.
-    const std::string& Pending() const { return pending; }
+    std::string Pending() const { return GuessIsOurs() ? pending : std::string(); }
 
   private:
     bool Playing() const;

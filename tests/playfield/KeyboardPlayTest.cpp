@@ -77,6 +77,14 @@ TEST_F(Keyboard, RomajiSelectsTheFirstMatchingBlockLowestRowFirst) {
     Press(kf::Key::Backspace);
     EXPECT_EQ(Guess(), "ねこ");
     EXPECT_TRUE(lowKo->blockSelected);
+    // A tap after text that begins no word is what the strip shows.
+    Type("k");
+    ASSERT_EQ(Guess(), "");
+    Seconds(1);
+    Tap(lowKo);
+    Frames(1);
+    ASSERT_EQ(Guess(), "こ");
+    EXPECT_EQ(Strip(), "こ");
 }
 
 TEST_F(Keyboard, SpellingsSelectTheirUnits) {
