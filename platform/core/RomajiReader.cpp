@@ -9,20 +9,10 @@
 namespace kf {
 namespace {
 
+// The code point of one character (U+FFFD for bytes that are none).
 std::uint32_t CodePoint(const std::string& c) {
-    const auto* b = reinterpret_cast<const unsigned char*>(c.data());
-    switch (c.size()) {
-        case 1:
-            return b[0];
-        case 2:
-            return ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
-        case 3:
-            return ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
-        case 4:
-            return ((b[0] & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) | (b[3] & 0x3Fu);
-        default:
-            return 0xFFFD;
-    }
+    std::uint32_t cp = 0xFFFD;
+    return Utf8::Decode(c, 0, cp) == c.size() ? cp : 0xFFFD;
 }
 
 std::string Encode(std::uint32_t cp) {

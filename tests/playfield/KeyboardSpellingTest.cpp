@@ -72,13 +72,10 @@ std::string Twin(const std::string& unit) {
             continue;
         }
         // Hiragana to katakana: the same step the other way.
-        if (c.size() == 3 && static_cast<unsigned char>(c[0]) == 0xE3) {
-            std::uint32_t cp = 0x3000u | ((static_cast<unsigned char>(c[1]) & 0x3Fu) << 6) |
-                               (static_cast<unsigned char>(c[2]) & 0x3Fu);
-            if (cp >= 0x3041 && cp <= 0x3096) {
-                kf::Utf8::Append(cp + 0x60, out);
-                continue;
-            }
+        std::uint32_t cp = 0;
+        if (kf::Utf8::Decode(c, 0, cp) == c.size() && cp >= 0x3041 && cp <= 0x3096) {
+            kf::Utf8::Append(cp + 0x60, out);
+            continue;
         }
         out += c;
     }

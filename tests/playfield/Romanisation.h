@@ -29,11 +29,8 @@ namespace romanisation {
 
 // Katakana written as hiragana (ー stays as it is).
 inline std::string ToHiragana(const std::string& c) {
-    // Every kana is three bytes in UTF-8, E3 then two continuation bytes.
-    if (c.size() != 3 || static_cast<unsigned char>(c[0]) != 0xE3) return c;
-    std::uint32_t cp = 0x3000u | ((static_cast<unsigned char>(c[1]) & 0x3Fu) << 6) |
-                       (static_cast<unsigned char>(c[2]) & 0x3Fu);
-    if (cp < 0x30A1 || cp > 0x30F6) return c;
+    std::uint32_t cp = 0;
+    if (kf::Utf8::Decode(c, 0, cp) != c.size() || cp < 0x30A1 || cp > 0x30F6) return c;
     std::string out;
     kf::Utf8::Append(cp - 0x60, out);
     return out;
