@@ -236,6 +236,10 @@ constexpr KanaSpelling SPELLINGS[] = {
     {"くぁ", "qa"},
     {"ぐぁ", "gwa"},
     {"いぇ", "ye"},
+    // Older Hepburn writes ん as m before b, m and p (shimbun).
+    {"ん", "m", '\0', "b"},
+    {"ん", "m", '\0', "m"},
+    {"ん", "m", '\0', "p"},
     // The small tsu doubles the consonant after it (kitte); Hepburn writes it t before ch.
     {"っ", ""},
     {"っ", "t", '\0', "ch"},
