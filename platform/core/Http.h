@@ -40,6 +40,12 @@ struct HttpResponse {
     long status = 0;    // HTTP status, 0 on a connection error
     std::string body;   // the whole body, bytes as received
     std::string error;  // a short reason for the developer log on connection errors
+    // With connectionError: the server's certificate was not trusted (unknown issuer, expired,
+    // or made out to another name), as opposed to no network.
+    bool certificateUntrusted = false;
+    // With connectionError: the game stopped waiting for the answer (HttpWait::Stop).
+    bool stopped = false;
+    std::string contentType;  // the answer's Content-Type, empty when it named none
 };
 
 using HttpRequestId = std::uint64_t;

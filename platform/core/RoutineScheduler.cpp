@@ -71,6 +71,8 @@ void RoutineScheduler::Run(Task& task) {
 void RoutineScheduler::Kill(Task& task) {
     if (task.dead) return;
     task.dead = true;
+    if (task.kind == WaitKind::Http && task.httpAwaiter && task.httpAwaiter->wait)
+        task.httpAwaiter->wait->state->waiting = false;
     if (task.kind == WaitKind::Http && !task.httpDone && httpCancel) httpCancel(task.httpId);
     task.kind = WaitKind::None;
     task.condition = nullptr;
@@ -161,6 +163,20 @@ void RoutineScheduler::DeliverHttp(HttpRequestId id, HttpResponse response) {
         if (task->dead || task->kind != WaitKind::Http || task->httpId != id || task->httpDone) continue;
         task->httpAwaiter->response = std::move(response);
         task->httpDone = true;
+        if (task->httpAwaiter->wait) task->httpAwaiter->wait->state->waiting = false;
+        return;
+    }
+}
+
+void RoutineScheduler::StopWaitingHttp(HttpRequestId id) {
+    for (auto& task : tasks) {
+        if (task->dead || task->kind != WaitKind::Http || task->httpId != id || task->httpDone) continue;
+        if (httpCancel) httpCancel(id);
+        HttpResponse stopped;
+        stopped.connectionError = true;
+        stopped.stopped = true;
+        stopped.error = "stopped waiting for the answer";
+        DeliverHttp(id, std::move(stopped));
         return;
     }
 }
@@ -212,6 +228,10 @@ void RoutineScheduler::SuspendOnHttp(std::coroutine_handle<> h, HttpAwaiter& awa
         awaiter.response.error = "no HTTP client";
         t->httpDone = true;
     }
+    if (awaiter.wait) {
+        awaiter.wait->state->id = t->httpId;
+        awaiter.wait->state->waiting = !t->httpDone;
+    }
 }
 
 // --- Awaitables ------------------------------------------------------------------------------
@@ -221,6 +241,10 @@ RoutineScheduler& Scheduler() {
     return Engine::Current().Routines();
 }
 }  // namespace
+
+void HttpWait::Stop() const {
+    if (state->waiting) Scheduler().StopWaitingHttp(state->id);
+}
 
 void WaitSeconds::await_suspend(std::coroutine_handle<> h) const {
     auto& s = Scheduler();

@@ -56,6 +56,9 @@ class RoutineScheduler {
     void ResumeReady();
     // Hands an HTTP answer to the routine waiting on it (it resumes in the next ResumeReady).
     void DeliverHttp(HttpRequestId id, HttpResponse response);
+    // Cancels the request and hands its routine a failed connection marked `stopped`; nothing
+    // when no routine waits on it any more.
+    void StopWaitingHttp(HttpRequestId id);
 
     // Called by the awaitables of Routine.h on the routine being run.
     void SuspendOnScaledTick(std::coroutine_handle<> h, std::int64_t tick);

@@ -184,10 +184,17 @@ struct CurlHttpBackend::Impl {
             long status = 0;
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
             response.status = status;
+            char* type = nullptr;
+            if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+                response.contentType = type;
             response.body = std::move(t.responseBody);
             return response;
         }
         response.connectionError = true;
+        // The peer's certificate failed verification (issuer, dates or name); a bad local CA
+        // file is a different code and reads as no trusted CA at all.
+        response.certificateUntrusted =
+            result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_ISSUER_ERROR;
         if (t.overCap || result == CURLE_FILESIZE_EXCEEDED) {
             response.error =
                 "response body over the size cap of " + std::to_string(t.maxBodyBytes) + " bytes";

@@ -176,6 +176,53 @@ TEST(RoutineTest, HttpAnswerResumesTheRoutineAndAGoneOwnerCancelsIt) {
     EXPECT_EQ(http->cancelled, std::vector<HttpRequestId>{2});
 }
 
+Routine<> FetchWithin(Owner* owner, HttpWait wait) {
+    HttpResponse r = co_await Http::Send(HttpRequest::Get("https://127.0.0.1/x"), wait);
+    owner->events.push_back(r.stopped ? "stopped" : std::to_string(r.status));
+}
+
+// A wait the sender stops ends as a failed connection at once and takes the request with it; a
+// wait whose answer is in, or whose routine is gone, is stopped no more.
+TEST(RoutineTest, AStoppedWaitCancelsItsRequestAndResumesAsAStoppedFailure) {
+    Engine engine;
+    auto fake = std::make_unique<FakeHttp>();
+    FakeHttp* http = fake.get();
+    engine.SetHttpBackend(std::move(fake));
+    Object& o = engine.CreateObject("O");
+    auto& owner = o.AddComponent<Owner>();
+
+    HttpWait stopped;
+    EXPECT_FALSE(stopped.Waiting());
+    owner.StartRoutine(FetchWithin(&owner, stopped));
+    EXPECT_TRUE(stopped.Waiting());
+    StepFrames(engine, 2);
+    stopped.Stop();
+    EXPECT_FALSE(stopped.Waiting());
+    EXPECT_EQ(http->cancelled, std::vector<HttpRequestId>{1});
+    EXPECT_TRUE(owner.events.empty());  // it resumes in the frame's routine step
+    StepFrames(engine, 1);
+    EXPECT_EQ(owner.events, std::vector<std::string>{"stopped"});
+    stopped.Stop();
+    EXPECT_EQ(http->cancelled.size(), 1u);
+
+    HttpWait answered;
+    owner.StartRoutine(FetchWithin(&owner, answered));
+    http->ready.push_back({2, {false, 200, "hi", ""}});
+    StepFrames(engine, 1);
+    EXPECT_FALSE(answered.Waiting());
+    answered.Stop();
+    EXPECT_EQ(http->cancelled.size(), 1u);
+    EXPECT_EQ(owner.events.back(), "200");
+
+    HttpWait orphaned;
+    owner.StartRoutine(FetchWithin(&owner, orphaned));
+    owner.StopRoutines();
+    EXPECT_FALSE(orphaned.Waiting());
+    EXPECT_EQ(http->cancelled, (std::vector<HttpRequestId>{1, 3}));
+    orphaned.Stop();
+    EXPECT_EQ(http->cancelled.size(), 2u);
+}
+
 // Counts the routine frames alive: each frame holds one for as long as it exists.
 struct FrameProbe {
     int* alive;

@@ -154,11 +154,13 @@ TEST_F(CurlHttpBackendTest, ResponseBodyIsReadWholeUpToTheCap) {
     }
 }
 
+// A refused certificate is told apart from no network, so the player can be told which it was.
 TEST_F(CurlHttpBackendTest, CertificateIsRefusedUnlessTheCaIsTrusted) {
     {
         CurlHttpBackend systemOnly(Limits());
         const HttpResponse response = Run(systemOnly, HttpRequest::Get(server.Url("/hello")));
         EXPECT_TRUE(response.connectionError);
+        EXPECT_TRUE(response.certificateUntrusted) << response.error;
         EXPECT_EQ(response.status, 0);
         EXPECT_TRUE(response.body.empty());
         EXPECT_FALSE(response.error.empty());
@@ -166,13 +168,17 @@ TEST_F(CurlHttpBackendTest, CertificateIsRefusedUnlessTheCaIsTrusted) {
     {
         CurlHttpBackend missingCa(Limits(), "/nonexistent/kanafall-ca.pem");
         EXPECT_EQ(Log::TakeErrors().size(), 1u);
-        EXPECT_TRUE(Run(missingCa, HttpRequest::Get(server.Url("/hello"))).connectionError);
+        const HttpResponse response = Run(missingCa, HttpRequest::Get(server.Url("/hello")));
+        EXPECT_TRUE(response.connectionError);
+        EXPECT_TRUE(response.certificateUntrusted) << response.error;
     }
     {
         CurlHttpBackend withCa(Limits(), TestTlsServer::CaFile());
         const HttpResponse response = Run(withCa, HttpRequest::Get(server.Url("/hello")));
         EXPECT_FALSE(response.connectionError) << response.error;
+        EXPECT_FALSE(response.certificateUntrusted);
         EXPECT_EQ(response.body, "hello there");
+        EXPECT_EQ(response.contentType, "text/plain");
     }
     EXPECT_EQ(server.Received().count, 0);
 }
@@ -192,6 +198,7 @@ TEST_F(CurlHttpBackendTest, ServerThatNeverAnswersTimesOutAsAFailedConnection) {
         EXPECT_EQ(response.status, 0);
         EXPECT_TRUE(response.body.empty());
         EXPECT_NE(response.error.find("timed out"), std::string::npos) << response.error;
+        EXPECT_FALSE(response.certificateUntrusted);
     }
 }
 
