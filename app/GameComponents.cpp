@@ -49,6 +49,7 @@
 #include "menus/SubdeckLoader.h"
 #include "menus/SubdeckScroll.h"
 #include "menus/SubdeckTitle.h"
+#include "menus/WaitPopup.h"
 #include "menus/WordCount.h"
 #include "menus/WordRange.h"
 #include "navigation/LevelManager.h"
@@ -116,6 +117,7 @@ void RegisterGameComponents() {
 
     // Menus and popups
     kf::ComponentRegistry::Register<ErrorPopup>("ErrorPopup");
+    kf::ComponentRegistry::Register<WaitPopup>("WaitPopup");
     kf::ComponentRegistry::Register<GenericPopup>("GenericPopup");
     kf::ComponentRegistry::Register<BrowserPopup>("BrowserPopup");
     kf::ComponentRegistry::Register<Profile>("Profile");

@@ -13,8 +13,10 @@ void ErrorPopup::Created() {
     const std::string message = api ? api->errorMessage : std::string();
     const std::string code = api ? api->errorCode : std::string();
     const std::string buttonText = api ? api->btnText : std::string("Close");
+    const std::string detail = api ? api->errorDetail : std::string();
 
     popup_parts::SetText(Obj(), "ErrorMessage", message);
+    popup_parts::SetText(Obj(), "ErrorDetail", detail);
     if (ShowsCodeLine(code)) {
         popup_parts::SetText(Obj(), "ErrorCode", "Error Code: " + code);
     } else if (kf::Object* divider = popup_parts::Find(Obj(), "Divider")) {

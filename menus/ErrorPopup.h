@@ -1,6 +1,8 @@
 #pragma once
 // The error message box of the request layer: the message, a code line (left out for the codes
-// whose messages say it all) and a button that only closes it. Reads the texts that APICalls
+// whose messages say it all), a detail line when a failed connection was more than no network
+// (a refused certificate, an answer that could not be read, a wait the player stopped) and a
+// button that only closes it. Reads the texts that APICalls
 // set just before it was made. When a word request failed to connect and a word list of that
 // selection is kept, a second button, "Play offline", closes it and starts the game with that
 // list; otherwise that button is removed.

@@ -25,8 +25,7 @@
 
 namespace {
 
-// What an answer's body gives: nothing (a failed connection), a record, or text that is not JSON,
-// whose handling stops at the read.
+// What a body gives: nothing (a failed connection), a record, or text that is not JSON.
 struct BodyRead {
     bool readable = true;
     std::optional<AuthResponse> record;
@@ -48,13 +47,24 @@ BodyRead ReadListRecord(const std::string& body) {
     return {true, record};
 }
 
-// A failed connection reads as an empty body; its reason is for the developer only.
+// A failed connection reads as an empty body; its reason is for the developer only, except a
+// refused certificate, which is not the player's network and says so in the error log.
 std::string BodyOf(const kf::HttpResponse& response) {
+    if (response.certificateUntrusted) {
+        kf::Log::Error("Request failed, the server's certificate was not trusted: " + response.error);
+        return {};
+    }
     if (response.connectionError) {
         kf::Log::Info("Request failed: " + response.error);
         return {};
     }
     return response.body;
+}
+
+std::string DetailOf(const kf::HttpResponse& response) {
+    if (response.certificateUntrusted) return APICalls::CERTIFICATE_DETAIL;
+    if (response.stopped) return APICalls::STOPPED_DETAIL;
+    return {};
 }
 
 bool Succeeded(const std::optional<AuthResponse>& record) {
@@ -149,6 +159,7 @@ kf::Routine<> ResendQueued(std::filesystem::path dataDir, std::string domain) {
 
 void APICalls::Configure(const kf::ComponentSettings& s) {
     errorTemplate = s.OptionalTemplate("errorTemplate");
+    waitTemplate = s.OptionalTemplate("waitTemplate");
 }
 
 void APICalls::Created() {
@@ -223,18 +234,60 @@ std::string APICalls::CatalogueUrl(const std::string& categories,
 
 kf::Routine<std::optional<kf::HttpResponse>> APICalls::Send(kf::HttpRequest request, bool indicator) {
     kf::Ref<APICalls> self(this);
-    kf::HttpResponse response = co_await kf::Http::Send(Plain(std::move(request)));
+    kf::HttpWait wait;
+    // Only a request behind the indicator holds the controls, so only it offers a way out.
+    const kf::RoutineId offer = indicator ? StartRoutine(OfferToStopWaiting(wait)) : 0;
+    kf::HttpResponse response = co_await kf::Http::Send(Plain(std::move(request)), wait);
     APICalls* api = self.Get();
     if (!api) co_return std::nullopt;
-    if (indicator) api->TurnOffLoader();
+    if (indicator) {
+        if (offer) api->StopRoutine(offer);
+        api->CloseWaitOffer();
+        api->TurnOffLoader();
+    }
     co_return response;
 }
 
+kf::Routine<> APICalls::OfferToStopWaiting(kf::HttpWait wait) {
+    // Real time: the wait is as long for a player with the game paused.
+    co_await kf::WaitRealtime(STOP_OFFER_SECONDS);
+    if (!wait.Waiting()) co_return;
+    kf::Engine& engine = Obj().GetEngine();
+    // Where this screen's error popup would show, over whatever the request was sent from.
+    kf::Object* container = engine.Find("Overlays", true);
+    if (!container) container = engine.Find("PrimaryCanvas", true);
+    if (!waitTemplate || !container) {
+        kf::Log::Error("No offer to stop waiting on this screen");
+        co_return;
+    }
+    CloseWaitOffer();
+    waitToStop = wait;
+    waitOffer = &engine.Instantiate(waitTemplate, container);
+    waitToStop.reset();
+}
+
+void APICalls::CloseWaitOffer() {
+    kf::Destroy(waitOffer.Get());
+    waitOffer = nullptr;
+}
+
 kf::Routine<std::optional<std::string>> APICalls::Exchange(kf::HttpRequest request, bool indicator) {
+    std::string sent = request.method + " " + request.url;
     auto response = co_await Send(std::move(request), indicator);
     if (!response) co_return std::nullopt;
     if (ServerAnswered(*response)) SendQueuedScores(Obj().GetEngine());
+    lastAnswer = {std::move(sent), response->status, response->contentType, DetailOf(*response)};
     co_return BodyOf(*response);
+}
+
+std::optional<AuthResponse> APICalls::ReadAnswer(const std::string& body, bool list) {
+    BodyRead read = list ? ReadListRecord(body) : ReadRecord(body);
+    if (read.readable) return read.record;
+    kf::Log::Error("The server's answer is not JSON: HTTP " + std::to_string(lastAnswer.status) + ", " +
+                   (lastAnswer.contentType.empty() ? "no content type" : lastAnswer.contentType) + ", " +
+                   std::to_string(body.size()) + " bytes, for " + lastAnswer.request);
+    lastAnswer.detail = UNREADABLE_DETAIL;
+    return std::nullopt;
 }
 
 kf::Routine<> APICalls::SendGetRequest(std::string url, std::string JSONType, std::string lvlName) {
@@ -244,18 +297,17 @@ kf::Routine<> APICalls::SendGetRequest(std::string url, std::string JSONType, st
 
 void APICalls::HandleGetRequest(const std::string& requestText, const std::string& JSONType,
                                 const std::string& lvlName) {
-    BodyRead read = ReadListRecord(requestText);
-    if (!read.readable) return;
-    if (Succeeded(read.record)) {
+    const std::optional<AuthResponse> record = ReadAnswer(requestText, true);
+    if (Succeeded(record)) {
         if (JSONType == DECK_LIST)
             ResponseDetails::decksJSON = requestText;
         else if (JSONType == SUBDECK_LIST)
             ResponseDetails::subdecksJSON = requestText;
         LevelManager::LoadLevel(lvlName);
-    } else if (LoginEnded(read.record)) {
+    } else if (LoginEnded(record)) {
         LevelManager::LoadLevel(Screens::TITLE);
     } else {
-        SetErrorType(read.record);
+        SetErrorType(record);
         ShowErrorMessage();
     }
 }
@@ -264,11 +316,10 @@ kf::Routine<> APICalls::SendAccountRequest(kf::HttpRequest request, std::string 
                                            std::string email) {
     auto body = co_await Exchange(std::move(request), true);
     if (!body) co_return;
-    BodyRead read = ReadRecord(*body);
-    if (!read.readable) co_return;
+    const std::optional<AuthResponse> record = ReadAnswer(*body, false);
     // The address of the login the device now holds, for the score-save failure line.
-    if (newUser && Succeeded(read.record)) PlayerPrefsManager::SetPlayerEmail(email);
-    HandleResponse(read.record, referralLevel, newUser);
+    if (newUser && Succeeded(record)) PlayerPrefsManager::SetPlayerEmail(email);
+    HandleResponse(record, referralLevel, newUser);
 }
 
 void APICalls::HandleResponse(const std::optional<AuthResponse>& authResponse,
@@ -302,11 +353,13 @@ void APICalls::SetErrorType(const std::optional<AuthResponse>& authResponse) {
     if (authResponse) {
         errorCode = authResponse->error;
         btnText = "Close";
+        errorDetail.clear();
         SetMessage(authResponse->error);
     } else {
         errorCode = CONNECTION_ERROR_CODE;
         errorMessage = CONNECTION_ERROR_MESSAGE;
         btnText = "Retry";
+        errorDetail = lastAnswer.detail;
     }
 }
 
@@ -346,7 +399,7 @@ void APICalls::ShowPopupIn(const char* containerName) {
 kf::Routine<> APICalls::ValidateUserToken() {
     // No indicator: the start screen shows its own.
     auto body = co_await Exchange(AuthorizedGet(domain_url + "/game/check_token.json"), false);
-    if (body) HandleValidateResponse(ReadRecord(*body).record);
+    if (body) HandleValidateResponse(ReadAnswer(*body, false));
 }
 
 void APICalls::HandleValidateResponse(const std::optional<AuthResponse>& authResponse) {
@@ -390,15 +443,14 @@ kf::Routine<> APICalls::PasswordRequest() {
     kf::HttpRequest request =
         kf::HttpRequest::PostForm(domain_url + "/game/forgotten", {{"email", InputText(emailInput)}});
     auto body = co_await Exchange(std::move(request), true);
-    if (!body) co_return;
-    BodyRead read = ReadRecord(*body);
-    if (read.readable) HandlePWResponse(read.record);
+    if (body) HandlePWResponse(ReadAnswer(*body, false));
 }
 
 void APICalls::HandlePWResponse(const std::optional<AuthResponse>& authResponse) {
     if (Succeeded(authResponse)) {
         errorMessage = RESET_SENT_MESSAGE;
         errorCode.clear();
+        errorDetail.clear();
         btnText = "Close";
     } else {
         SetErrorType(authResponse);
@@ -431,18 +483,18 @@ std::string APICalls::WordUrl() const {
 }
 
 void APICalls::HandleWordsRequest(const std::string& requestText) {
-    BodyRead read = ReadListRecord(requestText);
-    if (!read.readable) return;
+    const std::optional<AuthResponse> record = ReadAnswer(requestText, true);
     const WordListCache cache(Obj().GetEngine().DataDir());
-    if (Succeeded(read.record)) {
+    if (Succeeded(record)) {
         // Only a list that opened a game is worth keeping for a game without the server.
         if (StartGameWith(requestText)) cache.Remember(WordListCache::SelectedKey(), requestText);
-    } else if (LoginEnded(read.record)) {
+    } else if (LoginEnded(record)) {
         LevelManager::LoadLevel(Screens::TITLE);
     } else {
-        SetErrorType(read.record);
-        // No record is a failed connection: the last list of this selection can still be played.
-        if (!read.record) offlineWords = cache.Find(WordListCache::SelectedKey()).value_or("");
+        SetErrorType(record);
+        // No record is a failed connection (or an answer that could not be read): the last list
+        // of this selection can still be played.
+        if (!record) offlineWords = cache.Find(WordListCache::SelectedKey()).value_or("");
         ShowGameErrorMessage();
         offlineWords.clear();
     }
@@ -470,6 +522,7 @@ bool APICalls::StartGameWith(const std::string& words) {
         kf::Log::Error(api ? "The selection has no words" : "No game to start on this screen");
         errorMessage = NO_WORDS_MESSAGE;
         errorCode.clear();
+        errorDetail.clear();
         btnText = "Close";
         ShowGameErrorMessage();
         return false;
@@ -484,10 +537,18 @@ kf::Routine<> APICalls::GetSubdeckGroups(int subdeckId, std::function<void(int)>
     auto body = co_await Exchange(
         AuthorizedGet(domain_url + "/game/subdecks/" + std::to_string(subdeckId) + "/groups.json"), true);
     if (!body) co_return;
-    // Kept whatever it says: a failed answer shows as a group screen with no groups.
+    // Kept whatever it says: a refusal other than an ended login shows as a group screen with
+    // no groups.
     ResponseDetails::groupsJSON = *body;
-    if (!JsonHelper::FromJson<GroupDetail>(ResponseDetails::groupsJSON)) co_return;
-    if (showGroups) showGroups(subdeckId);
+    const std::optional<AuthResponse> record = ReadAnswer(*body, true);
+    if (!record) {
+        SetErrorType(record);
+        ShowErrorMessage();
+    } else if (LoginEnded(record)) {
+        LevelManager::LoadLevel(Screens::TITLE);
+    } else if (JsonHelper::FromJson<GroupDetail>(ResponseDetails::groupsJSON) && showGroups) {
+        showGroups(subdeckId);
+    }
 }
 
 kf::Routine<> APICalls::SaveScore() {
@@ -538,7 +599,7 @@ kf::Routine<> APICalls::CheckLibraryDeck(int deckId, std::function<void(bool)> k
 }
 
 void APICalls::HandleLibraryCheck(const std::string& requestText, const std::function<void(bool)>& known) {
-    const std::optional<AuthResponse> record = ReadListRecord(requestText).record;
+    const std::optional<AuthResponse> record = ReadAnswer(requestText, true);
     if (LoginEnded(record)) {
         LevelManager::LoadLevel(Screens::TITLE);
         return;
@@ -557,9 +618,7 @@ kf::Routine<> APICalls::AddLibraryDeck(int deckId, std::function<void()> added) 
         kf::HttpRequest::PostRaw(domain_url + "/game/userdecks/" + std::to_string(deckId), "", "");
     request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
     auto body = co_await Exchange(std::move(request), true);
-    if (!body) co_return;
-    BodyRead read = ReadRecord(*body);
-    if (read.readable) HandleAddLibraryDeck(read.record, added);
+    if (body) HandleAddLibraryDeck(ReadAnswer(*body, false), added);
 }
 
 void APICalls::HandleAddLibraryDeck(const std::optional<AuthResponse>& authResponse,
@@ -594,6 +653,7 @@ void APICalls::Describe(kf::JsonWriter& out) const {
     out.Set("errorMessage", errorMessage);
     out.Set("errorCode", errorCode);
     out.Set("btnText", btnText);
+    out.Set("errorDetail", errorDetail);
     out.Set("nextLevel", nextLevel);
     out.Set("offlineWords", !offlineWords.empty());
     out.Set("emailInput", static_cast<bool>(emailInput));

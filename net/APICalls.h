@@ -43,6 +43,13 @@ class APICalls : public kf::Component {
     static constexpr const char* RESET_SENT_MESSAGE =
         "If an account exists for that email address, a password reset message will be sent.";
     static constexpr const char* NO_WORDS_MESSAGE = "There are no words to play here yet.";
+    // The connection popup's detail line, where the failure was more than no network.
+    static constexpr const char* CERTIFICATE_DETAIL = "The server's certificate was not trusted.";
+    static constexpr const char* UNREADABLE_DETAIL = "The server's answer could not be read.";
+    static constexpr const char* STOPPED_DETAIL = "You stopped waiting for the server.";
+    // How long a request behind the loading indicator waits before the player is offered to
+    // stop waiting, in real seconds.
+    static constexpr double STOP_OFFER_SECONDS = 10.0;
 
     kf::Ref<kf::TextInput> emailInput;
     kf::Ref<kf::TextInput> passwordInput;
@@ -52,7 +59,14 @@ class APICalls : public kf::Component {
     std::string errorMessage;
     std::string errorCode;
     std::string btnText;
+    // The line under the code in the connection popup; empty for a plain failed connection.
+    std::string errorDetail;
     kf::TemplateRef errorTemplate;
+    // The offer to stop waiting, shown over a request that has waited STOP_OFFER_SECONDS.
+    kf::TemplateRef waitTemplate;
+    kf::Ref<kf::Object> waitOffer;
+    // For the next offer: the wait its button stops.
+    std::optional<kf::HttpWait> waitToStop;
     std::string nextLevel;
     // For the next error popup: a kept word list for the selection that failed to connect, which
     // the popup offers to play ("Play offline"); empty for every other popup.
@@ -76,7 +90,8 @@ class APICalls : public kf::Component {
     void HandleResponse(const std::optional<AuthResponse>& authResponse, const std::string& referralLevel,
                         bool newUser);
     void SetResponseDetails(const AuthResponse& authResponse, const std::string& currentLevel);
-    // No record is a failed connection.
+    // No record is a failed connection, or an answer that could not be read: the connection
+    // popup, with the detail line of the last answer's failure.
     void SetErrorType(const std::optional<AuthResponse>& authResponse);
     void SetMessage(const std::string& code);
     void ShowErrorMessage();
@@ -144,8 +159,16 @@ class APICalls : public kf::Component {
     // failed connection; nothing when this object went with its screen meanwhile. With
     // `indicator`, the loading indicator goes off before the answer is handled.
     kf::Routine<std::optional<std::string>> Exchange(kf::HttpRequest request, bool indicator);
-    // The same with the whole response, to tell a failed connection from an empty answer.
+    // The same with the whole response, to tell a failed connection from an empty answer. With
+    // `indicator`, a request still out after STOP_OFFER_SECONDS shows the offer to stop waiting;
+    // stopping gives a failed connection.
     kf::Routine<std::optional<kf::HttpResponse>> Send(kf::HttpRequest request, bool indicator);
+    kf::Routine<> OfferToStopWaiting(kf::HttpWait wait);
+    void CloseWaitOffer();
+    // Reads the answer's record: the whole body, or its "auth" member for a list. A body that is
+    // not a JSON object (an error page, a portal's page, a cut answer) is logged with the status
+    // and content type of the answer and reads as no record, as a failed connection does.
+    std::optional<AuthResponse> ReadAnswer(const std::string& body, bool list);
     // The success of a word answer: the game starts (true), or the no-words popup shows.
     bool StartGameWith(const std::string& words);
     // Login, account creation and profile: the answer is an AuthResponse for HandleResponse.
@@ -153,4 +176,14 @@ class APICalls : public kf::Component {
                                      std::string email);
     void TurnOffLoader();
     void ShowPopupIn(const char* containerName);
+
+    // What the last answer was, for the line logged when its body cannot be read, and the
+    // connection popup's detail line for it.
+    struct AnswerNote {
+        std::string request;  // "GET https://..."
+        long status = 0;
+        std::string contentType;
+        std::string detail;
+    };
+    AnswerNote lastAnswer;
 };

@@ -562,4 +562,36 @@ TEST_F(ServerFlows, AServerThatNeverAnswersEndsInThePopupAfterTheTimeOut) {
     EXPECT_EQ(game.Inspect("Loader").Find("components")->Find("Loader")->Find("showing")->AsBool(), false);
 }
 
+// With the game's own time-outs, a server that never answers would hold the login screen, its
+// back control and Escape included, for 30 seconds: after 10 the player stops waiting by Escape.
+TEST_F(ServerFlows, AServerThatNeverAnswersCanBeLeftByEscapeOnceTheOfferShows) {
+    SilentListener silent;
+    ASSERT_GT(silent.port, 0);
+    kf::BuildSettings::Set("domain_url", "https://127.0.0.1:" + std::to_string(silent.port));
+    kf::BuildSettings::Set("http_connect_timeout", "10");
+    kf::BuildSettings::Set("http_total_timeout", "30");
+    Game game(gameDir.Path());
+    game.Load("2a-Login");
+    game.Type("Email", "someone@school.example");
+    game.Type("Password", PASSWORD);
+    game.Tap("LoginButton");
+    game.Step(APICalls::STOP_OFFER_SECONDS - 0.5);
+    EXPECT_TRUE(game.Inspect("WaitPopup(Clone)").IsNull());
+    EXPECT_FALSE(game.Interactable("BackButton"));
+    game.Step(0.5);
+    ASSERT_FALSE(game.Inspect("WaitPopup(Clone)").IsNull());
+
+    kf::Value key = Game::Op("key");
+    key.Set("key", "escape");
+    game.Ask(key);
+    game.Step(0.1);
+    EXPECT_TRUE(game.Inspect("WaitPopup(Clone)").IsNull());
+    EXPECT_EQ(game.Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+    EXPECT_EQ(game.Text("ErrorPopup(Clone)/ErrorDetail"), APICalls::STOPPED_DETAIL);
+    EXPECT_TRUE(game.Interactable("LoginButton"));
+    EXPECT_TRUE(game.Interactable("BackButton"));
+    EXPECT_EQ(game.Screen(), "2a-Login");
+    game.Idle(1.0);  // nothing is left in flight: the stopped request was cancelled
+}
+
 }  // namespace

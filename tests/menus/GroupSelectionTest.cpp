@@ -188,6 +188,50 @@ TEST_F(DeckScreenTest, TilesNumberTheWordsInOrderInThreeColumns) {
     }
 }
 
+// A tap whose groups never come says so, as the deck screens' own requests do; an ended login
+// goes to the title screen.
+TEST_F(DeckScreenTest, ASubdeckTapThatFailsShowsTheConnectionPopupAndAnEndedLoginOpensTheTitle) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;  // none: a failed connection
+        std::string screen;
+        bool popup;
+    };
+    const Case cases[] = {
+        {"no connection", std::nullopt, "4a-Deck", true},
+        {"an error page", "<html><body>Bad gateway</body></html>", "4a-Deck", true},
+        {"an ended login", ListBody(false, 401, "[]", "4010"), "1-Title", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDeck("4a-Deck");
+        kf::Object* row = Children("Content", "SubdeckRow(Clone)")[1];
+        engine->Tap(*row);
+        ASSERT_TRUE(Loader::item->Showing());
+        if (c.answer) {
+            Reply(*c.answer);
+        } else {
+            server->FailConnection();
+            Frames(1);
+        }
+        kf::Log::TakeErrors();
+        EXPECT_EQ(Screen(), c.screen);
+        ASSERT_EQ(Popup() != nullptr, c.popup);
+        if (!c.popup) continue;
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+        EXPECT_EQ(Text("ErrorPopup(Clone)/Button"), "Retry");
+        EXPECT_FALSE(Loader::item->Showing());
+        EXPECT_FALSE(Find("MenuOverlay")->ActiveSelf());
+        EXPECT_TRUE(Find("SubdeckScroll(Clone)")->ActiveSelf());
+        // Retry closes it, and the row asks again.
+        Tap("ErrorPopup(Clone)/Button");
+        Frames(1);
+        EXPECT_EQ(Popup(), nullptr);
+        OpenGroups(1, Groups({10}));
+        EXPECT_TRUE(Find("MenuOverlay")->ActiveSelf());
+    }
+}
+
 TEST_F(DeckScreenTest, ATilePlaysItsGroupAndPlayTheLatestSubdeckWholeOnly) {
     OpenDeck("4a-Deck");
     OpenGroups(0, Groups({12, 5}));
@@ -284,13 +328,14 @@ TEST_F(DeckScreenTest, TheLibraryControlShowsWhatTheLibraryCheckAnswers) {
         const char* what;
         std::optional<std::string> body;  // none: a failed connection
         State state;
+        bool logged = false;  // an answer that is not JSON is logged as such
     };
     const Case cases[] = {
         {"in the library", ListBody(true, 200, SUBDECKS), State::InLibrary},
         {"not in the library", NOT_IN_LIBRARY, State::NotInLibrary},
         {"no connection", std::nullopt, State::Asking},
         {"server error", ListBody(false, 500, "[]", "5000"), State::Asking},
-        {"an HTML page", "<html><body>Bad gateway</body></html>", State::Asking},
+        {"an HTML page", "<html><body>Bad gateway</body></html>", State::Asking, true},
     };
     PlayerPrefsManager::SetAuthToken("tok-7");
     for (const Case& c : cases) {
@@ -322,7 +367,11 @@ TEST_F(DeckScreenTest, TheLibraryControlShowsWhatTheLibraryCheckAnswers) {
             EXPECT_TRUE(server->Idle());
         }
         EXPECT_EQ(Popup(), nullptr);
-        EXPECT_TRUE(kf::Log::TakeErrors().empty());
+        const auto errors = kf::Log::TakeErrors();
+        ASSERT_EQ(errors.size(), c.logged ? 1u : 0u);
+        if (c.logged) {
+            EXPECT_EQ(errors.front().rfind("The server's answer is not JSON: HTTP 200", 0), 0u);
+        }
         EXPECT_EQ(Screen(), "5d-Shop Deck");
     }
     // An ended login goes to the title, as every request's does.

@@ -2,8 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +82,33 @@ const char* Reason(int status) {
     }
 }
 
+// A context with a fresh self-signed certificate for 127.0.0.1: no client trusts its issuer.
+SSL_CTX* SelfSignedContext() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    bool made = key && cert && context;
+    if (made) {
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        made = X509_sign(cert, key, EVP_sha256()) > 0 && SSL_CTX_use_certificate(context, cert) == 1 &&
+               SSL_CTX_use_PrivateKey(context, key) == 1;
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!made) {
+        SSL_CTX_free(context);
+        throw std::runtime_error("cannot make a self-signed certificate");
+    }
+    return context;
+}
+
 }  // namespace
 
 FaultServer::FaultServer() {
@@ -90,6 +121,7 @@ FaultServer::FaultServer() {
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
     port = BoundPort(listener);
+    tls = SelfSignedContext();
     thread = std::thread([this] { Run(); });
 }
 
@@ -102,6 +134,7 @@ FaultServer::~FaultServer() {
     ::close(listener);
     ::close(wake[0]);
     ::close(wake[1]);
+    SSL_CTX_free(static_cast<SSL_CTX*>(tls));
 }
 
 int FaultServer::ClosedPort() {
@@ -145,11 +178,26 @@ void FaultServer::Run() {
 }
 
 void FaultServer::Serve(int connection) {
-    const std::string request = ReadRequest(connection);
     Play now;
     {
         std::lock_guard lock(mutex);
         now = play;
+    }
+    if (now.act == Act::UntrustedCertificate) {
+        // The client refuses the certificate during the handshake, so no request ever arrives.
+        const timeval limit{2, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        if (SSL* session = SSL_new(static_cast<SSL_CTX*>(tls))) {
+            SSL_set_fd(session, connection);
+            (void)SSL_accept(session);
+            SSL_free(session);
+        }
+        ::close(connection);
+        return;
+    }
+    const std::string request = ReadRequest(connection);
+    {
+        std::lock_guard lock(mutex);
         const std::size_t lineEnd = request.find(" HTTP/");
         requests.push_back(request.substr(0, lineEnd));
     }
@@ -180,6 +228,8 @@ void FaultServer::Serve(int connection) {
             }
             break;
         }
+        case Act::UntrustedCertificate:
+            break;  // answered above
     }
     ::close(connection);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A misbehaving HTTP server on 127.0.0.1: every request it reads is answered by the fault it was
 // told to play, from a clean answer with a chosen status to a connection that is never answered.
-// Plain HTTP, one thread, one connection at a time (the game sends one request at a time).
+// Plain HTTP, one thread, one connection at a time (the game sends one request at a time); one
+// fault speaks TLS with a certificate nobody trusts.
 
 #include <atomic>
 #include <mutex>
@@ -14,11 +15,12 @@ namespace net_test {
 class FaultServer {
   public:
     enum class Act {
-        Answer,            // the status and body, with their Content-Length
-        NeverAnswer,       // reads the request and keeps the connection open, silent
-        HeadersThenStall,  // the status line and headers (a length of the whole body), then silence
-        CutMidBody,        // headers announcing the whole body, half of it, then the connection closes
-        EndlessBody,       // a body with no length that does not stop until the client hangs up
+        Answer,                // the status and body, with their Content-Length
+        NeverAnswer,           // reads the request and keeps the connection open, silent
+        HeadersThenStall,      // the status line and headers (a length of the whole body), then silence
+        CutMidBody,            // headers announcing the whole body, half of it, then the connection closes
+        EndlessBody,           // a body with no length that does not stop until the client hangs up
+        UntrustedCertificate,  // a TLS handshake with a self-signed certificate (ask over https)
     };
     struct Play {
         Act act = Act::Answer;
@@ -54,6 +56,7 @@ class FaultServer {
     Play play;
     std::vector<std::string> requests;
     std::vector<int> held;
+    void* tls = nullptr;  // the TLS context of UntrustedCertificate, made at start
     std::thread thread;
 };
 

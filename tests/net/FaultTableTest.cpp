@@ -34,12 +34,13 @@ enum class Fault {
     WrongTypes,
     Status401,
     Status500Html,
+    UntrustedCertificate,
 };
 
-constexpr Fault ALL_FAULTS[] = {Fault::Refused,       Fault::NeverAnswers, Fault::HeadersThenStall,
-                                Fault::KilledMidBody, Fault::EndlessBody,  Fault::TruncatedJson,
-                                Fault::HtmlPage,      Fault::WrongTypes,   Fault::Status401,
-                                Fault::Status500Html};
+constexpr Fault ALL_FAULTS[] = {Fault::Refused,       Fault::NeverAnswers,        Fault::HeadersThenStall,
+                                Fault::KilledMidBody, Fault::EndlessBody,         Fault::TruncatedJson,
+                                Fault::HtmlPage,      Fault::WrongTypes,          Fault::Status401,
+                                Fault::Status500Html, Fault::UntrustedCertificate};
 
 const char* Name(Fault f) {
     switch (f) {
@@ -63,8 +64,39 @@ const char* Name(Fault f) {
             return "status 401";
         case Fault::Status500Html:
             return "status 500, HTML";
+        case Fault::UntrustedCertificate:
+            return "untrusted certificate";
     }
     return "?";
+}
+
+// An answer that arrived and is not JSON.
+bool Unreadable(Fault f) {
+    return f == Fault::TruncatedJson || f == Fault::HtmlPage || f == Fault::Status500Html;
+}
+
+// The connection popup's detail line for each fault: what went wrong, where it was more than no
+// network.
+std::string Detail(Fault f) {
+    if (Unreadable(f)) return APICalls::UNREADABLE_DETAIL;
+    if (f == Fault::UntrustedCertificate) return APICalls::CERTIFICATE_DETAIL;
+    return "";
+}
+
+// How the error line logged for the fault itself starts, where there is one.
+std::string FaultLogLine(Fault f) {
+    switch (f) {
+        case Fault::TruncatedJson:
+            return "The server's answer is not JSON: HTTP 200, application/json, ";
+        case Fault::HtmlPage:
+            return "The server's answer is not JSON: HTTP 200, text/html, ";
+        case Fault::Status500Html:
+            return "The server's answer is not JSON: HTTP 500, text/html, ";
+        case Fault::UntrustedCertificate:
+            return "Request failed, the server's certificate was not trusted: ";
+        default:
+            return "";
+    }
 }
 
 // What the player is left with, as docs/faults.md names it.
@@ -88,6 +120,9 @@ struct Request {
     std::function<Outcome(Fault)> outcome;
     // For a request whose failures are only logged: how the line starts.
     const char* logLine = nullptr;
+    // The answer is read as it arrives, so one that is not JSON is logged as such (the score save
+    // and the day played read theirs on their own).
+    bool readsAnswer = true;
 };
 
 // The outcomes of the requests whose failures the player is told of.
@@ -98,11 +133,12 @@ Outcome Told(Fault f) {
         case Fault::HeadersThenStall:
         case Fault::KilledMidBody:
         case Fault::EndlessBody:
-            return Outcome::ConnectionPopup;
+        case Fault::UntrustedCertificate:
+        // An answer that cannot be read is no more use than none.
         case Fault::TruncatedJson:
         case Fault::HtmlPage:
         case Fault::Status500Html:
-            return Outcome::Nothing;
+            return Outcome::ConnectionPopup;
         case Fault::WrongTypes:
             return Outcome::ServerPopup;
         case Fault::Status401:
@@ -129,6 +165,8 @@ FaultServer::Play PlayFor(Fault f, bool list) {
         case Fault::Refused:  // no server: the address is a closed port
         case Fault::NeverAnswers:
             return {Act::NeverAnswer};
+        case Fault::UntrustedCertificate:
+            return {Act::UntrustedCertificate};
         case Fault::HeadersThenStall:
             return {Act::HeadersThenStall, 200, "application/json", good};
         case Fault::KilledMidBody:
@@ -243,11 +281,8 @@ class FaultTableTest : public NetTest, public ::testing::WithParamInterface<cons
                  levels()->StartRoutine(
                      APICalls::item->GetSubdeckGroups(7, [this](int) { groupsShown = true; }));
              },
-             // Whatever reads as the envelope is shown, an empty list included; nothing else is.
-             [](Fault f) {
-                 return f == Fault::WrongTypes || f == Fault::Status401 ? Outcome::GroupsShown
-                                                                        : Outcome::Nothing;
-             }},
+             // Whatever else reads as the envelope is shown, an empty list included.
+             [](Fault f) { return f == Fault::WrongTypes ? Outcome::GroupsShown : Told(f); }},
             {"Words", "6-Game", "GET /game/subdecks/0/words.json", true, true,
              [this] { Tap("Challenge Button"); }, Told},
             {"ScoreSave", "6-Game", "POST /game/groups/5/update_score", false, false,
@@ -255,13 +290,13 @@ class FaultTableTest : public NetTest, public ::testing::WithParamInterface<cons
                  ResponseDetails::selectedGroupID = 5;
                  levels()->StartRoutine(APICalls::item->SaveScore());
              },
-             [](Fault) { return Outcome::Logged; }, "Error saving score: group: 5 score: 0"},
+             [](Fault) { return Outcome::Logged; }, "Error saving score: group: 5 score: 0", false},
             {"DayPlayed", "6-Game", "POST /game/played", false, false,
              [levels] {
                  PlayerPrefsManager::SetAuthToken("tok");  // without a login nothing is sent
                  levels()->StartRoutine(APICalls::item->RecordPlay());
              },
-             [](Fault) { return Outcome::Logged; }, "Error recording the day played: "},
+             [](Fault) { return Outcome::Logged; }, "Error recording the day played: ", false},
         };
         for (const auto& r : requests)
             if (name == r.name) return r;
@@ -279,7 +314,8 @@ TEST_P(FaultTableTest, EachFaultEndsAsTheTableSays) {
     for (const Fault fault : ALL_FAULTS) {
         SCOPED_TRACE(std::string(request.name) + ", " + Name(fault));
         const int port = fault == Fault::Refused ? FaultServer::ClosedPort() : faulty.Port();
-        kf::BuildSettings::Set("domain_url", "http://127.0.0.1:" + std::to_string(port));
+        const char* scheme = fault == Fault::UntrustedCertificate ? "https" : "http";
+        kf::BuildSettings::Set("domain_url", std::string(scheme) + "://127.0.0.1:" + std::to_string(port));
         faulty.SetPlay(PlayFor(fault, request.list));
         const std::size_t seen = faulty.Requests().size();
         groupsShown = false;
@@ -295,7 +331,8 @@ TEST_P(FaultTableTest, EachFaultEndsAsTheTableSays) {
         RunUntilAnswered();
         faulty.DropHeld();
 
-        if (fault != Fault::Refused) {
+        // Over TLS the request is never sent: the certificate is refused first.
+        if (fault != Fault::Refused && fault != Fault::UntrustedCertificate) {
             const auto lines = faulty.Requests();
             ASSERT_EQ(lines.size(), seen + 1);
             EXPECT_EQ(lines.back(), request.requestLine);
@@ -311,11 +348,13 @@ TEST_P(FaultTableTest, EachFaultEndsAsTheTableSays) {
         if (expected == Outcome::ConnectionPopup) {
             EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
             EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorMessage"), APICalls::CONNECTION_ERROR_MESSAGE);
+            EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorDetail"), Detail(fault));
             EXPECT_EQ(Text("ErrorPopup(Clone)/Button"), "Retry");
         } else if (expected == Outcome::ServerPopup) {
             EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"),
                       fault == Fault::Status401 ? "Error Code: 4010" : "");
             EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorMessage"), APICalls::OTHER_ERROR_MESSAGE);
+            EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorDetail"), "");
             EXPECT_EQ(Text("ErrorPopup(Clone)/Button"), "Close");
         }
         if (popup) {
@@ -326,7 +365,19 @@ TEST_P(FaultTableTest, EachFaultEndsAsTheTableSays) {
         }
         EXPECT_EQ(groupsShown, expected == Outcome::GroupsShown);
         EXPECT_FALSE(libraryAnswered);
-        const auto errors = kf::Log::TakeErrors();
+        auto errors = kf::Log::TakeErrors();
+        // The fault's own line first: an untrusted certificate always, an answer that is not JSON
+        // where the request reads its answer.
+        const std::string faultLine = FaultLogLine(fault);
+        if (!faultLine.empty() && (fault == Fault::UntrustedCertificate || request.readsAnswer)) {
+            ASSERT_FALSE(errors.empty()) << "no line for the fault";
+            EXPECT_EQ(errors.front().rfind(faultLine, 0), 0u) << errors.front();
+            if (Unreadable(fault)) {
+                const std::string line = request.requestLine;
+                EXPECT_NE(errors.front().find(line.substr(line.find(' ') + 1)), std::string::npos);
+            }
+            errors.erase(errors.begin());
+        }
         if (expected == Outcome::Logged) {
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors.front().rfind(request.logLine, 0), 0u) << errors.front();

@@ -71,15 +71,16 @@ TEST_F(NetTest, EachListActionLeavesWhatItsScreenNeeds) {
     EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 4040");
 }
 
-TEST_F(NetTest, GroupsAnswerIsKeptWhateverItSaysAndOpensTheGroupsOnlyWhenItReadsAsAList) {
+TEST_F(NetTest, GroupsAnswerIsKeptWhateverItSaysAndOpensTheGroupsWhenItReadsAsAList) {
     struct Case {
         std::optional<std::string> body;  // none: a failed connection
         bool opened;
+        bool popup;  // the connection popup
     };
     const Case cases[] = {
-        {ListBody(true, 200, R"([{"id":5,"score":120,"word_count":10}])"), true},
-        {ListBody(false, 404, "[]", "4040"), true},
-        {std::nullopt, false},
+        {ListBody(true, 200, R"([{"id":5,"score":120,"word_count":10}])"), true, false},
+        {ListBody(false, 404, "[]", "4040"), true, false},
+        {std::nullopt, false, true},
     };
     Load("3-Main Menu");
     for (const auto& c : cases) {
@@ -96,7 +97,12 @@ TEST_F(NetTest, GroupsAnswerIsKeptWhateverItSaysAndOpensTheGroupsOnlyWhenItReads
         }
         EXPECT_EQ(ResponseDetails::groupsJSON, c.body.value_or(""));
         EXPECT_EQ(opened, c.opened ? 17 : 0);
-        EXPECT_EQ(Popup(), nullptr);
+        ASSERT_EQ(Popup() != nullptr, c.popup);
+        if (c.popup) {
+            EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+            Tap("ErrorPopup(Clone)/Button");
+            Frames(1);
+        }
     }
 }
 

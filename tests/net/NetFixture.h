@@ -54,11 +54,12 @@ class ScriptedServer : public kf::HttpBackend {
         return pending.front().request;
     }
     bool Idle() const { return pending.empty(); }
-    void Reply(std::string body, long status = 200) {
+    void Reply(std::string body, long status = 200, std::string contentType = "application/json") {
         kf::HttpCompletion c;
         c.id = pending.front().id;
         c.response.status = status;
         c.response.body = std::move(body);
+        c.response.contentType = std::move(contentType);
         Finish(std::move(c));
     }
     // Answers every cover picture still waiting with `status`, leaving the other requests queued.

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "menus/WaitPopup.h"
 #include "net/AccountForm.h"
 #include "net/Loader.h"
+#include "platform/core/EscapeKey.h"
 #include "platform/core/System.h"
 #include "platform/core/Value.h"
 #include "state/PlayerPrefsManager.h"
@@ -283,24 +285,122 @@ TEST_F(NetTest, TheIndicatorSpinsWhileShownAndNeverStopsThePointer) {
     }
 }
 
-TEST_F(NetTest, AnAnswerThatIsNotJsonStopsQuietlyWithTheButtonsBack) {
+// A proxy's error page, a captive portal or a cut answer is told as a failed connection is, with
+// what came back in the log for whoever looks into it.
+TEST_F(NetTest, AnAnswerThatIsNotJsonShowsTheConnectionPopupAndLogsItsStatusAndType) {
     struct Case {
         const char* screen;
         const char* button;
+        std::string body;
+        long status;
+        std::string contentType;
+        std::string logged;  // what the log line says of the answer
     };
-    for (const Case& c : {Case{"2a-Login", "LoginButton"}, Case{"3-Main Menu", "LibraryButton"},
-                          Case{"3-Main Menu", "ProfileButton"}, Case{"6-Game", "Study Button"}}) {
+    const Case cases[] = {
+        {"2a-Login", "LoginButton", "<html>502 Bad Gateway</html>", 502, "text/html",
+         "HTTP 502, text/html, 28 bytes, for POST https://game.test/game/login_api_user.json"},
+        {"3-Main Menu", "LibraryButton", R"({"auth":{"success":tr)", 200, "application/json",
+         "HTTP 200, application/json, 21 bytes, for GET https://game.test/game/userdecks.json?page=1"},
+        {"3-Main Menu", "ProfileButton", "[1,2]", 200, "",
+         "HTTP 200, no content type, 5 bytes, for GET https://game.test/game/profile.json"},
+        {"6-Game", "Study Button", "<title>Sign in to the network</title>", 200, "text/html; charset=utf-8",
+         "HTTP 200, text/html; charset=utf-8, 37 bytes, for GET "
+         "https://game.test/game/subdecks/0/words.json"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         Load(c.screen);
         TypeAccountForm();
         Tap(c.button);
-        Reply("<html>502 Bad Gateway</html>");
+        server->Reply(c.body, c.status, c.contentType);
         Frames(1);
-        EXPECT_EQ(Popup(), nullptr);
         EXPECT_EQ(Screen(), c.screen);
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorDetail"), APICalls::UNREADABLE_DETAIL);
+        EXPECT_EQ(Text("ErrorPopup(Clone)/Button"), "Retry");
         EXPECT_TRUE(Interactable(c.button));
-        EXPECT_TRUE(kf::Log::TakeErrors().empty());
+        EXPECT_EQ(kf::Log::TakeErrors(),
+                  std::vector<std::string>{"The server's answer is not JSON: " + c.logged});
+        // The next failure that is only no network says nothing more.
+        Tap("ErrorPopup(Clone)/Button");
+        Frames(1);
+        Tap(c.button);
+        server->FailConnection();
+        Frames(1);
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorDetail"), "");
     }
+}
+
+constexpr int OFFER_FRAMES = static_cast<int>(APICalls::STOP_OFFER_SECONDS * 60);
+
+// A server that takes its time holds every guarded control, the back controls and so Escape
+// included: after ten seconds the player may stop waiting, by the offer's button or by Escape,
+// and the screen comes back as after a failed connection.
+TEST_F(NetTest, ARequestThatHasWaitedTenSecondsOffersToStopWaiting) {
+    struct Case {
+        const char* screen;
+        const char* button;
+        bool escape;  // stopped by Escape, else by the offer's button
+    };
+    const Case cases[] = {
+        {"3-Main Menu", "LibraryButton", false},
+        {"3-Main Menu", "ProfileButton", true},
+        {"6-Game", "Challenge Button", false},
+        {"6-Game", "Study Button", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.escape ? ", Escape" : ", the button"));
+        Load(c.screen);
+        Tap(c.button);
+        Frames(OFFER_FRAMES - 1);
+        EXPECT_EQ(Find("WaitPopup(Clone)"), nullptr);
+        Frames(1);
+        ASSERT_NE(Find("WaitPopup(Clone)"), nullptr);
+        EXPECT_EQ(Text("WaitPopup(Clone)/Message"), WaitPopup::MESSAGE);
+        EXPECT_EQ(Text("WaitPopup(Clone)/StopButton"), "Stop waiting");
+        EXPECT_TRUE(Loader::item->Showing());
+        EXPECT_FALSE(Interactable(c.button));
+        EXPECT_FALSE(server->Idle());
+
+        if (c.escape) {
+            engine->GetInput().QueueKey(kf::Key::Escape);
+            kf::PressEscapeTarget(*engine);
+        } else {
+            Tap("WaitPopup(Clone)/StopButton");
+        }
+        Frames(1);
+        EXPECT_TRUE(server->Idle());  // the request is cancelled
+        EXPECT_EQ(Find("WaitPopup(Clone)"), nullptr);
+        EXPECT_EQ(Screen(), c.screen);
+        EXPECT_FALSE(Loader::item->Showing());
+        EXPECT_TRUE(Interactable(c.button));
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorDetail"), APICalls::STOPPED_DETAIL);
+        EXPECT_EQ(Text("ErrorPopup(Clone)/Button"), "Retry");
+    }
+}
+
+// Its twins: an answer before the ten seconds brings no offer later, and one that comes while
+// the offer shows takes it away and is handled as any answer.
+TEST_F(NetTest, AnAnswerBeforeOrDuringTheOfferIsHandledAndLeavesNoOffer) {
+    Load("3-Main Menu");
+    Tap("LibraryButton");
+    Frames(OFFER_FRAMES / 2);
+    Reply(ListBody(false, 404, "[]", "4040"));
+    EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 4040");
+    Tap("ErrorPopup(Clone)/Button");
+    Frames(OFFER_FRAMES);
+    EXPECT_EQ(Find("WaitPopup(Clone)"), nullptr);
+    EXPECT_EQ(Popup(), nullptr);
+
+    Tap("ProfileButton");
+    Frames(OFFER_FRAMES);
+    ASSERT_NE(Find("WaitPopup(Clone)"), nullptr);
+    Reply(R"({"success":false,"status":500,"error":"5000"})");
+    EXPECT_EQ(Find("WaitPopup(Clone)"), nullptr);
+    EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 5000");
+    EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorDetail"), "");
+    EXPECT_TRUE(Interactable("ProfileButton"));
 }
 
 TEST_F(NetTest, AnAnswerForAScreenThatWasLeftIsDropped) {
