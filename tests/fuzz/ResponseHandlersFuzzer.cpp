@@ -87,7 +87,7 @@ const std::vector<Request>& Requests() {
          {"1-Title", "4a-Deck"}},
         {"3-Main Menu",
          [](kf::Engine&) { Levels().StartRoutine(APICalls::item->GetSubdeckGroups(7, [](int) {})); },
-         {}},
+         {"1-Title"}},
         {"6-Game", [](kf::Engine& e) { Tap(e, "Challenge Button"); }, {"1-Title"}},
         {"6-Game",
          [](kf::Engine&) {
