@@ -276,13 +276,15 @@ kf::Routine<std::optional<std::string>> APICalls::Exchange(kf::HttpRequest reque
     auto response = co_await Send(std::move(request), indicator);
     if (!response) co_return std::nullopt;
     if (ServerAnswered(*response)) SendQueuedScores(Obj().GetEngine());
-    lastAnswer = {std::move(sent), response->status, response->contentType, DetailOf(*response)};
+    lastAnswer = {std::move(sent), !response->connectionError, response->status, response->contentType,
+                  DetailOf(*response)};
     co_return BodyOf(*response);
 }
 
 std::optional<AuthResponse> APICalls::ReadAnswer(const std::string& body, bool list) {
     BodyRead read = list ? ReadListRecord(body) : ReadRecord(body);
-    if (read.readable) return read.record;
+    // An empty body is no record; from a server that answered, it is as unreadable as a page.
+    if (read.readable && !(body.empty() && lastAnswer.answered)) return read.record;
     kf::Log::Error("The server's answer is not JSON: HTTP " + std::to_string(lastAnswer.status) + ", " +
                    (lastAnswer.contentType.empty() ? "no content type" : lastAnswer.contentType) + ", " +
                    std::to_string(body.size()) + " bytes, for " + lastAnswer.request);

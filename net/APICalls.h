@@ -166,8 +166,8 @@ class APICalls : public kf::Component {
     kf::Routine<> OfferToStopWaiting(kf::HttpWait wait);
     void CloseWaitOffer();
     // Reads the answer's record: the whole body, or its "auth" member for a list. A body that is
-    // not a JSON object (an error page, a portal's page, a cut answer) is logged with the status
-    // and content type of the answer and reads as no record, as a failed connection does.
+    // not a JSON object (an error page, a portal's page, a cut or empty answer) is logged with the
+    // status and content type of the answer and reads as no record, as a failed connection does.
     std::optional<AuthResponse> ReadAnswer(const std::string& body, bool list);
     // The success of a word answer: the game starts (true), or the no-words popup shows.
     bool StartGameWith(const std::string& words);
@@ -180,7 +180,8 @@ class APICalls : public kf::Component {
     // What the last answer was, for the line logged when its body cannot be read, and the
     // connection popup's detail line for it.
     struct AnswerNote {
-        std::string request;  // "GET https://..."
+        std::string request;    // "GET https://..."
+        bool answered = false;  // the server answered, whatever its body
         long status = 0;
         std::string contentType;
         std::string detail;

@@ -303,6 +303,8 @@ TEST_F(NetTest, AnAnswerThatIsNotJsonShowsTheConnectionPopupAndLogsItsStatusAndT
          "HTTP 200, application/json, 21 bytes, for GET https://game.test/game/userdecks.json?page=1"},
         {"3-Main Menu", "ProfileButton", "[1,2]", 200, "",
          "HTTP 200, no content type, 5 bytes, for GET https://game.test/game/profile.json"},
+        {"2a-Login", "ForgotPasswordButton", "", 200, "application/json",
+         "HTTP 200, application/json, 0 bytes, for POST https://game.test/game/forgotten"},
         {"6-Game", "Study Button", "<title>Sign in to the network</title>", 200, "text/html; charset=utf-8",
          "HTTP 200, text/html; charset=utf-8, 37 bytes, for GET "
          "https://game.test/game/subdecks/0/words.json"},
