@@ -69,6 +69,17 @@ Value ReadJsonFile(const std::filesystem::path& path, const std::string& label) 
     std::string error;
     auto parsed = Value::Parse(text.str(), &error);
     if (!parsed || !parsed->IsObject()) throw ScreenError(label + ": not a JSON object: " + error);
+    // A screen file holds these and nothing else: a misspelt "objcts" would load an empty screen.
+    for (const auto& [key, value] : parsed->Fields()) {
+        if (key == "comment") continue;
+        if (key != "include" && key != "templates" && key != "objects")
+            throw ScreenError(label + ": '" + key + "' is not a part of a screen file");
+    }
+    if (const Value* includes = parsed->Find("include")) {
+        if (!includes->IsArray()) throw ScreenError(label + ": include must be a list of screen names");
+        for (const auto& inc : includes->Items())
+            if (!inc.IsString()) throw ScreenError(label + ": include must be a list of screen names");
+    }
     return *parsed;
 }
 

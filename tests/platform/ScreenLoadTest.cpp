@@ -145,6 +145,11 @@ TEST_F(ScreenLoadTest, BadScreensFailWithTheFileAndObjectNamed) {
     screens.Write("TemplateNeedsField",
                   R"({"objects": [{"name": "ScoreValue", "components": [{"type": "Label"}]}],
       "templates": {"AI": {"components": [{"type": "Scorer"}]}}})");
+    // A misspelt part of the file would quietly load an empty screen.
+    screens.Write("MisspeltObjects", R"({"objcts": [{"name": "Field"}]})");
+    screens.Write("IncludeNotAList", R"({"include": "Shared/Bits", "objects": []})");
+    screens.Write("Shared/Bits", R"({"templates": {}, "tempaltes": {}})");
+    screens.Write("BadInclude", R"({"include": ["Shared/Bits"], "objects": []})");
     Engine engine({screens.Dir(), {}});
     ASSERT_TRUE(engine.LoadScreen("Game"));
     struct Case {
@@ -152,7 +157,10 @@ TEST_F(ScreenLoadTest, BadScreensFailWithTheFileAndObjectNamed) {
         const char* expected;
     };
     for (const Case& c :
-         {Case{"Unknown", "Unknown.json: object 'Panel': unknown component 'Nope'"},
+         {Case{"MisspeltObjects", "MisspeltObjects.json: 'objcts' is not a part of a screen file"},
+          Case{"IncludeNotAList", "IncludeNotAList.json: include must be a list of screen names"},
+          Case{"BadInclude", "Shared/Bits.json: 'tempaltes' is not a part of a screen file"},
+          Case{"Unknown", "Unknown.json: object 'Panel': unknown component 'Nope'"},
           Case{"NoTemplate", "template 'Gone'"}, Case{"Broken", "Broken.json"},
           Case{"Unread",
                "Unread.json: object 'Floor/Edge' component 'Collider': setting 'isTrigger' is not read"},
