@@ -69,6 +69,18 @@ std::optional<int> OffsetOf(const HttpRequest& req, bool& invalid) {
     return offset;
 }
 
+// The day a play falls on: the form field "date" ("2027-01-03", the player's own date) when it is
+// today or up to a week before it in the player's zone, never later; today when there is none.
+// Nothing for a date that is not a date or out of that range.
+std::optional<int64_t> PlayedDay(const HttpRequest& req, int64_t now, int offset) {
+    const int64_t today = LocalDay::At(now, offset);
+    const std::string text = RequestBodies::FormField(req, "date");
+    if (text.empty()) return today;
+    auto day = LocalDay::ParseDate(text);
+    if (!day || *day > today || *day < today - GameApi::PLAYED_DAYS_BACK) return std::nullopt;
+    return day;
+}
+
 HttpResponse Send(std::string body, int httpStatus = 200) {
     HttpResponse res;
     res.status = httpStatus;
@@ -466,10 +478,11 @@ HttpResponse GameApi::UpdateScore(const HttpRequest& req, std::optional<int64_t>
     auto group = InPlayersLibrary(id, *player, &CatalogueStore::GroupInLibrary);
     if (!group) return Send(Failed(404, NOT_FOUND));
     catalogue.SaveBestScore(*player, *group, score);
-    // The score is what matters here: a zone that is not an offset counts the day in UTC.
+    // The score is what matters here: a zone that is not an offset counts the day in UTC, and a
+    // date out of range counts no day.
     bool invalid = false;
     int offset = OffsetOf(req, invalid).value_or(0);
-    streaks.RecordPlay(*player, LocalDay::At(Now(), offset), offset);
+    if (auto day = PlayedDay(req, Now(), offset)) streaks.RecordPlay(*player, *day, offset);
     return Send(OK);
 }
 
@@ -479,7 +492,9 @@ HttpResponse GameApi::Played(const HttpRequest& req, std::optional<int64_t>) {
     bool invalid = false;
     auto offset = OffsetOf(req, invalid);
     if (invalid) return Send(Failed(400, MALFORMED), 400);
-    streaks.RecordPlay(*player, LocalDay::At(Now(), offset.value_or(0)), offset.value_or(0));
+    auto day = PlayedDay(req, Now(), offset.value_or(0));
+    if (!day) return Send(Failed(422, DAY_OUT_OF_RANGE), 422);
+    streaks.RecordPlay(*player, *day, offset.value_or(0));
     return Send(OK);
 }
 

@@ -44,6 +44,9 @@ class GameApi {
     static constexpr const char* NOT_LOGGED_IN = "4010";
     static constexpr const char* NOT_FOUND = "4040";
     static constexpr const char* TOO_LARGE = "4130";
+    // A day played that is not today or one of the last seven days.
+    static constexpr const char* DAY_OUT_OF_RANGE = "4220";
+    static constexpr int64_t PLAYED_DAYS_BACK = 7;
     static constexpr const char* HEADERS_TOO_LARGE = "4310";
     static constexpr const char* INTERNAL = "5000";
     static constexpr const char* BUSY = "5030";
@@ -100,7 +103,8 @@ class GameApi {
     HttpResponse Health(const HttpRequest& req, std::optional<int64_t>);
     HttpResponse Terms(const HttpRequest& req, std::optional<int64_t>);
     HttpResponse Privacy(const HttpRequest& req, std::optional<int64_t>);
-    // A game was finished: today, in the player's zone, joins the streak.
+    // A game was finished: today in the player's zone, or the date the game gives (played
+    // offline and sent later), joins the streak.
     HttpResponse Played(const HttpRequest& req, std::optional<int64_t>);
 
     static const Route ROUTES[];

@@ -20,6 +20,8 @@ class LocalDay {
     static std::optional<int> ParseOffset(std::string_view text);
     // The day that `unixSeconds` falls on at `offsetMinutes` from UTC.
     static int64_t At(int64_t unixSeconds, int offsetMinutes);
+    // "2027-01-03" (exactly that form, a date that exists, years 1970 to 9999) as a day number.
+    static std::optional<int64_t> ParseDate(std::string_view text);
 };
 
 }  // namespace kanafall::server

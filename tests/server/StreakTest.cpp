@@ -13,6 +13,7 @@
 #include "LocalDay.h"
 #include "PostgresCluster.h"
 #include "Secrets.h"
+#include "SeedLoader.h"
 #include "TestStore.h"
 
 namespace kanafall::test {
@@ -68,6 +69,16 @@ TEST(LocalDayTest, TheDayTurnsAtTheZonesMidnight) {
         EXPECT_EQ(LocalDay::At(c.at, c.offset), c.day) << c.at << " at " << c.offset;
 }
 
+TEST(LocalDayTest, OnlyWholeDatesThatExistAreRead) {
+    EXPECT_EQ(LocalDay::ParseDate("2026-03-02"), std::optional<int64_t>(20514));
+    EXPECT_EQ(LocalDay::ParseDate("1970-01-01"), std::optional<int64_t>(0));
+    EXPECT_EQ(LocalDay::ParseDate("2024-02-29"), std::optional<int64_t>(19782));
+    for (const char* bad :
+         {"", "2026-3-02", "2026-03-2", "2026/03/02", "2026-02-29", "2026-13-01", "2026-00-10", "2026-03-00",
+          "1969-12-31", "+026-03-02", "2026-03-02 ", "２０２６-03-02", "20260302", "2026-03-02T00"})
+        EXPECT_EQ(LocalDay::ParseDate(bad), std::nullopt) << bad;
+}
+
 // A real GameApi on a store of its own, asked as the HTTP layer asks it, with a clock set by hand.
 class StreakTest : public ::testing::TestWithParam<std::string> {
   protected:
@@ -101,9 +112,10 @@ class StreakTest : public ::testing::TestWithParam<std::string> {
         EXPECT_TRUE(answer) << req.path << " was not answered at once";
         return answer.value_or(HttpResponse{});
     }
-    // POST /game/played at `at`, the zone in the form (or, with `inHeader`, in the header).
+    // POST /game/played at `at`, the zone in the form (or, with `inHeader`, in the header), and
+    // the date played when one is given.
     HttpResponse Played(const std::string& token, int64_t at, const std::string& offset,
-                        bool inHeader = false) {
+                        bool inHeader = false, const std::string& date = "") {
         now = at;
         HttpRequest req;
         req.method = "POST";
@@ -119,6 +131,10 @@ class StreakTest : public ::testing::TestWithParam<std::string> {
             for (char ch : offset)
                 escaped += ch == '+' ? std::string("%2B") : std::string(1, ch);
             req.body = "utc_offset=" + escaped;
+        }
+        if (!date.empty()) {
+            req.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+            req.body += (req.body.empty() ? "date=" : "&date=") + date;
         }
         return Ask(req);
     }
@@ -224,6 +240,101 @@ TEST_P(StreakTest, PlayedNeedsALoginAndRefusesAZoneItCannotRead) {
     EXPECT_EQ(Streak(token, D0 + DAY + 21 * HOUR, "0"), 2);
     // A profile asked from a zone it cannot read is still answered, with the latest play's zone.
     EXPECT_EQ(Streak(token, D0 + DAY + 21 * HOUR, "Mars/Olympus"), 2);
+}
+
+TEST_P(StreakTest, ADatedPlayCountsItsOwnDayFromTheLastWeekAndNeverALaterOne) {
+    // D0 is 2026-03-02; played at 09:00 UTC on 2026-03-09 (18:00 in Tokyo, 23:00 at UTC+14, 21:00
+    // the day before at UTC-12).
+    const int64_t at = D0 + 7 * DAY + 9 * HOUR;
+    struct Case {
+        const char* date;
+        const char* offset;
+        bool counted;
+        int64_t streak;  // asked at once, from the same zone
+    };
+    const Case cases[] = {
+        {"2026-03-09", "0", true, 1},
+        {"2026-03-08", "0", true, 1},     // yesterday: the streak lives on
+                                          // through today
+        {"2026-03-02", "0", true, 0},     // a week before today: counted, but long past
+        {"2026-03-01", "0", false, 0},    // eight days before
+        {"2026-03-10", "0", false, 0},    // tomorrow
+        {"2026-03-10", "540", false, 0},  // tomorrow in Tokyo too
+        {"2026-03-10", "840", false, 0},
+        {"2026-03-08", "-720", true, 1},  // today where the player is
+        {"2026-03-09", "-720", false, 0},
+        {"2026-02-30", "0", false, 0},
+        {"yesterday", "0", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " at " + c.offset);
+        std::string token = NewPlayer();
+        HttpResponse answer = Played(token, at, c.offset, false, c.date);
+        auto body = nlohmann::json::parse(answer.body, nullptr, false);
+        EXPECT_EQ(body.value("success", false), c.counted) << answer.body;
+        if (!c.counted) {
+            EXPECT_EQ(answer.status, 422);
+            EXPECT_EQ(body.value("status", 0), 422);
+            EXPECT_EQ(body.value("error", ""), GameApi::DAY_OUT_OF_RANGE);
+        }
+        EXPECT_EQ(Streak(token, at, c.offset), c.streak);
+    }
+
+    // Online on day 1, offline on day 2 (sent on day 3 with its date), online on day 3: three days.
+    std::string token = NewPlayer();
+    EXPECT_EQ(Played(token, D0 + 9 * HOUR, "540").status, 200);
+    EXPECT_EQ(Played(token, D0 + 2 * DAY + 9 * HOUR, "540").status, 200);
+    EXPECT_EQ(Streak(token, D0 + 2 * DAY + 10 * HOUR, "540"), 1) << "day 2 is not known yet";
+    EXPECT_EQ(Played(token, D0 + 2 * DAY + 9 * HOUR, "540", false, "2026-03-03").status, 200);
+    EXPECT_EQ(Streak(token, D0 + 2 * DAY + 10 * HOUR, "540"), 3);
+}
+
+TEST_P(StreakTest, AScoreSaveCountsTheDateItCarriesAndStillSavesWithADateOutOfRange) {
+    kanafall::server::SeedLoader::Load(*database, kanafall::server::SeedLoader::DefaultDirectory());
+    std::string token = NewPlayer();
+    const auto get = [&](const std::string& path) {
+        HttpRequest req;
+        req.method = "GET";
+        req.path = path;
+        req.client = "127.0.0.1";
+        req.headers.emplace_back("Authorization", token);
+        return nlohmann::json::parse(Ask(req).body, nullptr, false);
+    };
+    const auto decks = get("/game/userdecks.json")["data"];
+    ASSERT_FALSE(decks.empty()) << "a new player has the starter decks";
+    const auto subdecks = get("/game/userdecks/" + std::to_string(decks[0].value("id", 0)) + ".json")["data"];
+    ASSERT_FALSE(subdecks.empty());
+    const auto groups =
+        get("/game/subdecks/" + std::to_string(subdecks[0].value("id", 0)) + "/groups.json")["data"];
+    ASSERT_FALSE(groups.empty());
+    const std::string path = "/game/groups/" + std::to_string(groups[0].value("id", 0)) + "/update_score";
+    int score = 0;
+    const auto save = [&](int64_t at, const std::string& date) {
+        now = at;
+        HttpRequest req;
+        req.method = "POST";
+        req.path = path;
+        req.client = "127.0.0.1";
+        req.headers.emplace_back("Authorization", token);
+        req.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+        req.body =
+            "score=" + std::to_string(score += 10) + "&utc_offset=0" + (date.empty() ? "" : "&date=" + date);
+        return nlohmann::json::parse(Ask(req).body, nullptr, false).value("success", false);
+    };
+    // Sent on the 5th, played on the 4th.
+    EXPECT_TRUE(save(D0 + 3 * DAY + HOUR, "2026-03-04"));
+    EXPECT_TRUE(save(D0 + 3 * DAY + 2 * HOUR, "2026-02-01"))
+        << "out of range: the score is saved all the same";
+    EXPECT_EQ(
+        get("/game/subdecks/" + std::to_string(subdecks[0].value("id", 0)) + "/groups.json")["data"][0].value(
+            "score", 0),
+        20);
+    EXPECT_EQ(Streak(token, D0 + 3 * DAY + 3 * HOUR, "0"), 1) << "the 4th, and no day for February";
+    EXPECT_EQ(Played(token, D0 + 3 * DAY + 4 * HOUR, "0").status, 200);
+    EXPECT_EQ(Streak(token, D0 + 3 * DAY + 5 * HOUR, "0"), 2);
+    // Without a date, a save counts the day it arrives.
+    EXPECT_TRUE(save(D0 + 4 * DAY + HOUR, ""));
+    EXPECT_EQ(Streak(token, D0 + 4 * DAY + 2 * HOUR, "0"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StreakTest, ::testing::Values("Sqlite", "Postgres"),
