@@ -92,29 +92,74 @@ void LogSaveFailure(int groupId, int score) {
                    " score: " + std::to_string(score) + "email: " + PlayerPrefsManager::GetPlayerEmail());
 }
 
-// Saves out now (sent and not answered), so that the resend leaves them alone.
+// What an answer to a score save or a day played means for the queued copy.
+enum class SaveAnswer {
+    Stored,          // the server's record says it did it: out of the queue
+    RefusedForGood,  // the server's record says this one can never be stored: out of the queue
+    LoginEnded,      // the login is no longer valid: kept for that player's next login
+    NotStored,       // anything else that came back (a 5xx, a page that is not JSON, an empty body)
+    NoConnection,    // nothing came back
+};
+
+SaveAnswer ReadSaveAnswer(const kf::HttpResponse& response) {
+    if (response.connectionError) return SaveAnswer::NoConnection;
+    // A failing server or a proxy in front of it has not had the last word, whatever its body says.
+    if (response.status >= 500 || response.body.empty()) return SaveAnswer::NotStored;
+    const auto record = kf::JsonRecord::Read<AuthResponse>(response.body);
+    if (!record) return SaveAnswer::NotStored;
+    if (record->success) return SaveAnswer::Stored;
+    if (record->status == 401) return SaveAnswer::LoginEnded;
+    // The game server's own refusals of the request itself: asked again, it answers the same.
+    constexpr int FINAL[] = {400, 403, 404, 410, 422};
+    if (!record->error.empty() &&
+        std::find(std::begin(FINAL), std::end(FINAL), record->status) != std::end(FINAL))
+        return SaveAnswer::RefusedForGood;
+    return SaveAnswer::NotStored;
+}
+
+bool LeavesQueue(SaveAnswer answer) {
+    return answer == SaveAnswer::Stored || answer == SaveAnswer::RefusedForGood;
+}
+
+void LogDayFailure(const kf::HttpResponse& response) {
+    const auto record = response.connectionError || response.body.empty()
+                            ? std::nullopt
+                            : kf::JsonRecord::Read<AuthResponse>(response.body);
+    kf::Log::Error("Error recording the day played: " +
+                   (record ? "code " + record->error : "no answer read"));
+}
+
+// Saves and days out now (sent and not answered), so that the resend leaves them alone.
 std::vector<QueuedScore> savesOut;
+std::vector<QueuedDay> daysOut;
 bool resending = false;
 
-// Marks a save as out for as long as it lives (a routine dropped with its screen ends it too).
-class SaveOut {
+// Marks a save or a day as out for as long as it lives (a routine dropped with its screen ends
+// it too).
+template <class T>
+class Out {
   public:
-    explicit SaveOut(QueuedScore s) : save(std::move(s)) { savesOut.push_back(save); }
-    ~SaveOut() {
-        auto it = std::find(savesOut.begin(), savesOut.end(), save);
-        if (it != savesOut.end()) savesOut.erase(it);
+    Out(std::vector<T>& list, T item) : list(list), item(std::move(item)) { list.push_back(this->item); }
+    ~Out() {
+        auto it = std::find(list.begin(), list.end(), item);
+        if (it != list.end()) list.erase(it);
     }
-    SaveOut(const SaveOut&) = delete;
-    SaveOut& operator=(const SaveOut&) = delete;
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
 
   private:
-    QueuedScore save;
+    std::vector<T>& list;
+    T item;
 };
 
 bool IsOut(const QueuedScore& save) {
     return std::any_of(savesOut.begin(), savesOut.end(), [&save](const QueuedScore& s) {
         return s.groupId == save.groupId && s.email == save.email && s.score >= save.score;
     });
+}
+
+bool IsOut(const QueuedDay& day) {
+    return std::find(daysOut.begin(), daysOut.end(), day) != daysOut.end();
 }
 
 class Resending {
@@ -125,33 +170,90 @@ class Resending {
     Resending& operator=(const Resending&) = delete;
 };
 
-kf::Routine<> ResendQueued(std::filesystem::path dataDir, std::string domain) {
+std::string Trimmed(std::string domain) {
+    while (!domain.empty() && domain.back() == '/')
+        domain.pop_back();
+    return domain;
+}
+
+// An answer that was not the server's is tried again after 2 s, then 4, 8 ... and then every 64 s
+// while the run lasts.
+constexpr double FIRST_RETRY_SECONDS = 2.0;
+constexpr double MAX_RETRY_SECONDS = 64.0;
+
+template <class T>
+std::optional<T> NextToSend(const std::vector<T>& queued, const std::string& email,
+                            const std::vector<T>& tried) {
+    for (const T& item : queued) {
+        if (item.email != email || IsOut(item) || std::find(tried.begin(), tried.end(), item) != tried.end())
+            continue;
+        return item;
+    }
+    return std::nullopt;
+}
+
+// After the answer to a save or a day sent from the game-over screen: the queue goes at once when
+// the server answered, or after a while when the answer was not the server's.
+void ResendAfter(kf::Engine& engine, SaveAnswer answer, const kf::HttpResponse& response) {
+    if (answer == SaveAnswer::NotStored) {
+        APICalls::SendQueuedScores(engine, FIRST_RETRY_SECONDS);
+    } else if (ServerAnswered(response)) {
+        APICalls::SendQueuedScores(engine);
+    }
+}
+
+kf::Routine<> ResendQueued(std::filesystem::path dataDir, std::string domain, double wait) {
     Resending running;
     const ScoreQueue queue(dataDir);
-    // Each save once per run of this routine, even if its answer could not be written down.
+    if (wait > 0.0) co_await kf::WaitRealtime(wait);
+    double delay = wait > 0.0 ? std::min(wait * 2.0, MAX_RETRY_SECONDS) : FIRST_RETRY_SECONDS;
+    // Each save and day once a round, even if its answer could not be written down.
     std::vector<QueuedScore> tried;
+    std::vector<QueuedDay> triedDays;
+    bool keptBack = false;
     for (;;) {
+        // Only under the login of the player who made it: never with no login, never another's.
+        const std::string token = PlayerPrefsManager::GetAuthToken();
+        if (token.empty() || queue.HasLoginEnded(token)) co_return;
         const std::string email = PlayerPrefsManager::GetPlayerEmail();
-        std::optional<QueuedScore> next;
-        for (const QueuedScore& s : queue.Saves()) {
-            if (s.email != email || IsOut(s) || std::find(tried.begin(), tried.end(), s) != tried.end())
-                continue;
-            next = s;
-            break;
-        }
-        if (!next) co_return;
-        tried.push_back(*next);
-        SaveOut out(*next);
-        kf::HttpResponse response = co_await kf::Http::Send(Plain(APICalls::ScoreSave(
-            domain + "/game/groups/" + std::to_string(next->groupId) + "/update_score", next->score)));
-        if (response.connectionError) {
-            kf::Log::Info("Queued score saves wait, the server is not there: " + response.error);
+        queue.RetryWrite();
+        kf::HttpResponse response;
+        if (auto save = NextToSend(queue.Saves(), email, tried)) {
+            tried.push_back(*save);
+            Out out(savesOut, *save);
+            response = co_await kf::Http::Send(Plain(APICalls::ScoreSave(
+                domain + "/game/groups/" + std::to_string(save->groupId) + "/update_score", *save)));
+            const SaveAnswer answer = ReadSaveAnswer(response);
+            if (LeavesQueue(answer)) queue.Answered(*save);
+            if (answer != SaveAnswer::Stored && answer != SaveAnswer::NoConnection)
+                LogSaveFailure(save->groupId, save->score);
+            if (answer == SaveAnswer::NotStored) keptBack = true;
+            if (answer == SaveAnswer::LoginEnded) queue.LoginEndedFor(token);
+            if (answer == SaveAnswer::NoConnection || answer == SaveAnswer::LoginEnded) {
+                // The reason of a failed connection goes to the log as for every request.
+                if (answer == SaveAnswer::NoConnection) BodyOf(response);
+                co_return;
+            }
+        } else if (auto day = NextToSend(queue.Days(), email, triedDays)) {
+            triedDays.push_back(*day);
+            Out out(daysOut, *day);
+            response = co_await kf::Http::Send(Plain(APICalls::DayPlayed(domain + "/game/played", *day)));
+            const SaveAnswer answer = ReadSaveAnswer(response);
+            if (LeavesQueue(answer)) queue.DayAnswered(*day);
+            if (answer != SaveAnswer::Stored && answer != SaveAnswer::NoConnection) LogDayFailure(response);
+            if (answer == SaveAnswer::NotStored) keptBack = true;
+            if (answer == SaveAnswer::LoginEnded) queue.LoginEndedFor(token);
+            if (answer == SaveAnswer::NoConnection) BodyOf(response);
+            if (answer == SaveAnswer::NoConnection || answer == SaveAnswer::LoginEnded) co_return;
+        } else if (keptBack) {
+            co_await kf::WaitRealtime(delay);
+            delay = std::min(delay * 2.0, MAX_RETRY_SECONDS);
+            tried.clear();
+            triedDays.clear();
+            keptBack = false;
+        } else {
             co_return;
         }
-        queue.Answered(*next);
-        auto record =
-            response.body.empty() ? std::nullopt : kf::JsonRecord::Read<AuthResponse>(response.body);
-        if (!Succeeded(record)) LogSaveFailure(next->groupId, next->score);
     }
 }
 
@@ -202,11 +304,24 @@ kf::HttpRequest APICalls::AuthorizedGet(std::string url) {
     return request;
 }
 
-kf::HttpRequest APICalls::ScoreSave(std::string url, int score) {
-    // The device's UTC offset lets the server count the day for the daily streak.
+kf::HttpRequest APICalls::ScoreSave(std::string url, const QueuedScore& save) {
+    // The player's date and zone at the end of the game let the server count that day for the
+    // daily streak, however late the save goes; a save kept without a date counts today's.
+    std::vector<std::pair<std::string, std::string>> fields = {{"score", std::to_string(save.score)}};
+    if (save.date.empty()) {
+        fields.push_back({"utc_offset", std::to_string(kf::System::UtcOffsetMinutes())});
+    } else {
+        fields.push_back({"utc_offset", std::to_string(save.utcOffset)});
+        fields.push_back({"date", save.date});
+    }
+    kf::HttpRequest request = kf::HttpRequest::PostForm(std::move(url), fields);
+    request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
+    return request;
+}
+
+kf::HttpRequest APICalls::DayPlayed(std::string url, const QueuedDay& day) {
     kf::HttpRequest request = kf::HttpRequest::PostForm(
-        std::move(url),
-        {{"score", std::to_string(score)}, {"utc_offset", std::to_string(kf::System::UtcOffsetMinutes())}});
+        std::move(url), {{"utc_offset", std::to_string(day.utcOffset)}, {"date", day.date}});
     request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
     return request;
 }
@@ -322,6 +437,8 @@ kf::Routine<> APICalls::SendAccountRequest(kf::HttpRequest request, std::string 
     // The address of the login the device now holds, for the score-save failure line.
     if (newUser && Succeeded(record)) PlayerPrefsManager::SetPlayerEmail(email);
     HandleResponse(record, referralLevel, newUser);
+    // The answer came before the new login was kept; this player's waiting saves go now.
+    if (newUser && Succeeded(record)) SendQueuedScores(kf::Engine::Current());
 }
 
 void APICalls::HandleResponse(const std::optional<AuthResponse>& authResponse,
@@ -557,21 +674,30 @@ kf::Routine<> APICalls::SaveScore() {
     const int groupId = ResponseDetails::selectedGroupID;
     const AI* game = AI::ai.Get();
     const int score = game ? game->score : 0;
+    const std::string token = PlayerPrefsManager::GetAuthToken();
+    const QueuedScore save{groupId, score, PlayerPrefsManager::GetPlayerEmail(), kf::System::LocalDate(),
+                           kf::System::UtcOffsetMinutes()};
     kf::HttpRequest request =
-        ScoreSave(domain_url + "/game/groups/" + std::to_string(groupId) + "/update_score", score);
-    // Written down before it goes: a kill, a lost connection or a screen left before the answer
-    // leaves it queued for the next time the server answers.
-    const QueuedScore save{groupId, score, PlayerPrefsManager::GetPlayerEmail()};
+        ScoreSave(domain_url + "/game/groups/" + std::to_string(groupId) + "/update_score", save);
+    // Written down before it goes: a kill, a lost connection, an answer that is not the server's
+    // or a screen left before the answer leaves it queued.
     const ScoreQueue queue(Obj().GetEngine().DataDir());
     queue.Add(save);
-    SaveOut out(save);
+    if (queue.TellPlayerNotKept()) ShowNotKept();
+    Out out(savesOut, save);
     // No indicator: the game-over overlay stays usable while the score goes up.
     auto response = co_await Send(std::move(request), false);
     if (!response) co_return;
-    if (!response->connectionError) queue.Answered(save);
-    // Only once this save is out of the queue: the others waiting then go after it.
-    if (ServerAnswered(*response)) SendQueuedScores(Obj().GetEngine());
-    HandleSaveScoreResponse(ReadRecord(BodyOf(*response)).record, groupId, score);
+    // A failed connection's reason is logged first, as for every request.
+    const std::string body = BodyOf(*response);
+    const SaveAnswer answer = ReadSaveAnswer(*response);
+    if (LeavesQueue(answer)) queue.Answered(save);
+    if (answer == SaveAnswer::LoginEnded) queue.LoginEndedFor(token);
+    // Only once this save is out of the queue: the others waiting then go after it. A save the
+    // answer left queued goes again after a while.
+    ResendAfter(Obj().GetEngine(), answer, *response);
+    HandleSaveScoreResponse(answer == SaveAnswer::Stored ? ReadRecord(body).record : std::nullopt, groupId,
+                            score);
 }
 
 void APICalls::HandleSaveScoreResponse(const std::optional<AuthResponse>& authResponse, int groupId,
@@ -580,17 +706,16 @@ void APICalls::HandleSaveScoreResponse(const std::optional<AuthResponse>& authRe
     LogSaveFailure(groupId, score);
 }
 
-void APICalls::SendQueuedScores(kf::Engine& engine) {
+void APICalls::SendQueuedScores(kf::Engine& engine, double afterSeconds) {
     if (resending) return;
     const std::filesystem::path dataDir = engine.DataDir();
-    if (dataDir.empty() || ScoreQueue(dataDir).Saves().empty()) return;
+    if (dataDir.empty()) return;
+    const ScoreQueue queue(dataDir);
+    if (queue.Saves().empty() && queue.Days().empty()) return;
     kf::Component* owner = engine.FindComponent<ResponseDetails>(true);
     if (!owner) owner = item.Get();
     if (!owner) return;
-    std::string domain = kf::BuildSettings::Get("domain_url");
-    while (!domain.empty() && domain.back() == '/')
-        domain.pop_back();
-    owner->StartRoutine(ResendQueued(dataDir, std::move(domain)));
+    owner->StartRoutine(ResendQueued(dataDir, Trimmed(kf::BuildSettings::Get("domain_url")), afterSeconds));
 }
 
 kf::Routine<> APICalls::CheckLibraryDeck(int deckId, std::function<void(bool)> known) {
@@ -637,17 +762,32 @@ void APICalls::HandleAddLibraryDeck(const std::optional<AuthResponse>& authRespo
 
 kf::Routine<> APICalls::RecordPlay() {
     // Without a login there is nobody to keep a streak for (a game started by a tool, say).
-    if (PlayerPrefsManager::GetAuthToken().empty()) co_return;
-    kf::HttpRequest request = kf::HttpRequest::PostForm(
-        domain_url + "/game/played", {{"utc_offset", std::to_string(kf::System::UtcOffsetMinutes())}});
-    request.headers.push_back({"Authorization", PlayerPrefsManager::GetAuthToken()});
+    const std::string token = PlayerPrefsManager::GetAuthToken();
+    if (token.empty()) co_return;
+    // Dated on the device, so a day played offline counts as that day once it is sent.
+    const QueuedDay day{kf::System::LocalDate(), kf::System::UtcOffsetMinutes(),
+                        PlayerPrefsManager::GetPlayerEmail()};
+    const ScoreQueue queue(Obj().GetEngine().DataDir());
+    queue.AddDay(day);
+    if (queue.TellPlayerNotKept()) ShowNotKept();
+    Out out(daysOut, day);
     // No indicator, as for the score: the overlay stays usable.
-    auto body = co_await Exchange(std::move(request), false);
-    if (!body) co_return;
-    const std::optional<AuthResponse> record = ReadRecord(*body).record;
-    if (!Succeeded(record))
-        kf::Log::Error("Error recording the day played: " +
-                       (record ? "code " + record->error : "no answer read"));
+    auto response = co_await Send(DayPlayed(domain_url + "/game/played", day), false);
+    if (!response) co_return;
+    // A failed connection's reason is logged first, as for every request.
+    BodyOf(*response);
+    const SaveAnswer answer = ReadSaveAnswer(*response);
+    if (LeavesQueue(answer)) queue.DayAnswered(day);
+    if (answer == SaveAnswer::LoginEnded) queue.LoginEndedFor(token);
+    ResendAfter(Obj().GetEngine(), answer, *response);
+    if (answer != SaveAnswer::Stored) LogDayFailure(*response);
+}
+
+void APICalls::ShowNotKept() {
+    errorMessage = NOT_KEPT_MESSAGE;
+    errorCode.clear();
+    btnText = "Close";
+    ShowGameErrorMessage();
 }
 
 void APICalls::Describe(kf::JsonWriter& out) const {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "net/AuthResponse.h"
+#include "net/ScoreQueue.h"
 #include "platform/core/Component.h"
 #include "platform/core/CurrentInstance.h"
 #include "platform/core/Http.h"
@@ -50,6 +51,9 @@ class APICalls : public kf::Component {
     // How long a request behind the loading indicator waits before the player is offered to
     // stop waiting, in real seconds.
     static constexpr double STOP_OFFER_SECONDS = 10.0;
+    static constexpr const char* NOT_KEPT_MESSAGE =
+        "Your scores cannot be saved on this device. They are sent to the server while the game "
+        "stays open.";
 
     kf::Ref<kf::TextInput> emailInput;
     kf::Ref<kf::TextInput> passwordInput;
@@ -120,13 +124,17 @@ class APICalls : public kf::Component {
     // a list, `showGroups(subdeckId)` opens the group selection.
     kf::Routine<> GetSubdeckGroups(int subdeckId, std::function<void(int)> showGroups);
     // Posts the game's final score to the selected group; a failure is only logged. The save
-    // waits in the data folder's ScoreQueue until the server has answered it.
+    // waits in the data folder's ScoreQueue until the server has stored it or refused it for
+    // good (its own record says so); a 401 keeps it for that player's next login. When the queue
+    // cannot be written the player is told once a run.
     kf::Routine<> SaveScore();
     void HandleSaveScoreResponse(const std::optional<AuthResponse>& authResponse, int groupId, int score);
-    // Sends the queued saves of the player now logged in, one at a time, on the run's persistent
-    // object (a screen change does not stop it); stops at a failed connection. Started after
-    // every request the server answers; does nothing while it is already running.
-    static void SendQueuedScores(kf::Engine& engine);
+    // Sends the queued saves and days of the player now logged in (the e-mail they were made
+    // under, with a login token), one at a time, on the run's persistent object (a screen change
+    // does not stop it); stops at a failed connection or an ended login. Those kept back by an
+    // answer that was not the server's go again after a growing wait (2 s up to a minute).
+    // Started after every request the server answers; does nothing while it is already running.
+    static void SendQueuedScores(kf::Engine& engine, double afterSeconds = 0.0);
 
     // Whether the deck is in the player's library, asked when a catalogue deck opens, with no
     // indicator: `known(true)` when the library has it, `known(false)` when the server says it
@@ -139,9 +147,12 @@ class APICalls : public kf::Component {
     void HandleAddLibraryDeck(const std::optional<AuthResponse>& authResponse,
                               const std::function<void()>& added);
 
-    // Tells the server a game was finished today (in the device's zone), for the daily streak; a
-    // failure is only logged. Nothing is sent without a stored login token.
+    // Tells the server a game was finished today (the device's date and zone), for the daily
+    // streak; a failure is only logged. The day is queued as a score save is, and goes later,
+    // dated, when the server did not store it. Nothing is sent without a stored login token.
     kf::Routine<> RecordPlay();
+    // The popup that says the queue cannot be kept on this device.
+    void ShowNotKept();
 
     // The catalogue's first page for these categories and, for a search, that text; both values
     // percent-encoded.
@@ -151,7 +162,8 @@ class APICalls : public kf::Component {
     // The stored login token, exactly as stored, in "Authorization" (empty when there is none).
     static kf::HttpRequest AuthorizedGet(std::string url);
     static kf::HttpRequest LoginBody(std::string url, const std::string& email, const std::string& password);
-    static kf::HttpRequest ScoreSave(std::string url, int score);
+    static kf::HttpRequest ScoreSave(std::string url, const QueuedScore& save);
+    static kf::HttpRequest DayPlayed(std::string url, const QueuedDay& day);
 
   private:
     std::string InputText(const kf::Ref<kf::TextInput>& input) const;

@@ -42,6 +42,16 @@ bool IsWebAddress(const std::string& url) {
     return true;
 }
 
+std::function<std::int64_t()>& WallClock() {
+    static std::function<std::int64_t()> clock;
+    return clock;
+}
+
+bool LocalTime(std::tm& local) {
+    const std::time_t now = WallClock() ? static_cast<std::time_t>(WallClock()()) : std::time(nullptr);
+    return ::localtime_r(&now, &local) != nullptr;
+}
+
 }  // namespace
 
 std::string System::AppVersion() {
@@ -49,10 +59,21 @@ std::string System::AppVersion() {
 }
 
 int System::UtcOffsetMinutes() {
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) return 0;
+    if (!LocalTime(local)) return 0;
     return static_cast<int>(local.tm_gmtoff / 60);
+}
+
+std::string System::LocalDate() {
+    std::tm local{};
+    if (!LocalTime(local)) return {};
+    char text[16];
+    if (std::strftime(text, sizeof text, "%Y-%m-%d", &local) != 10) return {};
+    return text;
+}
+
+void System::SetClock(std::function<std::int64_t()> unixSeconds) {
+    WallClock() = std::move(unixSeconds);
 }
 
 bool System::OpenUrl(const std::string& url) {

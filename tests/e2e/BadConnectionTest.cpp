@@ -18,6 +18,7 @@
 #include "net/WordListCache.h"
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
+#include "platform/core/System.h"
 #include "platform/core/Value.h"
 #include "playfield/WordAPI.h"
 #include "state/ResponseDetails.h"
@@ -177,7 +178,9 @@ TEST_F(BadConnection, ANewBestMadeWhileTheServerIsGoneReachesItAtTheFirstAnswerO
     EXPECT_TRUE(Mentions(game.LogLines(), "Error saving score: group: " + std::to_string(groupId)));
     const auto queueFile = gameDir.Path() / ScoreQueue::FILE_NAME;
     EXPECT_EQ(ModeOf(queueFile), 0600u);
-    EXPECT_EQ(ScoreQueue(gameDir.Path()).Saves(), (std::vector<QueuedScore>{{groupId, score, ""}}));
+    EXPECT_EQ(ScoreQueue(gameDir.Path()).Saves(),
+              (std::vector<QueuedScore>{
+                  {groupId, score, "", kf::System::LocalDate(), kf::System::UtcOffsetMinutes()}}));
 
     Restart();
     ASSERT_EQ(ServerBest(), 0);
@@ -281,7 +284,10 @@ TEST_F(BadConnection, AGameKilledWithASaveQueuedSendsItAtTheNextStart) {
         score = static_cast<int>(AiState(game).Find("score")->AsInt());
         ASSERT_GT(score, 0);
         game.Idle();
-        EXPECT_EQ(ScoreQueue(gameDir.Path()).Saves(), (std::vector<QueuedScore>{{groupId, score, email}}));
+        EXPECT_EQ(ScoreQueue(gameDir.Path()).Saves(),
+                  (std::vector<QueuedScore>{
+                      {groupId, score, email, kf::System::LocalDate(), kf::System::UtcOffsetMinutes()}}));
+        EXPECT_EQ(ScoreQueue(gameDir.Path()).Days().size(), 1u) << "the day played waits too";
         EXPECT_EQ(ModeOf(queueFile), 0600u);
         game.Kill();
     }
@@ -298,13 +304,16 @@ TEST_F(BadConnection, AGameKilledWithASaveQueuedSendsItAtTheNextStart) {
     EXPECT_EQ(game.Screen(), "3-Main Menu");
     game.Idle();
     const auto sent = game.Ask(R"j({"op":"requests"})j").Find("requests")->Items();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_NE(sent[0].Find("url")->AsString().find("/game/check_token.json"), std::string::npos);
     EXPECT_EQ(sent[1].Find("url")->AsString(),
               BaseUrl() + "/game/groups/" + std::to_string(groupId) + "/update_score");
-    // The score, then the device's UTC offset for the daily streak.
-    EXPECT_TRUE(
-        sent[1].Find("body")->AsString().starts_with("score=" + std::to_string(score) + "&utc_offset="));
+    // The score, then the zone and the date of the game for the daily streak.
+    const std::string dated =
+        "&utc_offset=" + std::to_string(kf::System::UtcOffsetMinutes()) + "&date=" + kf::System::LocalDate();
+    EXPECT_EQ(sent[1].Find("body")->AsString(), "score=" + std::to_string(score) + dated);
+    EXPECT_EQ(sent[2].Find("url")->AsString(), BaseUrl() + "/game/played");
+    EXPECT_EQ(sent[2].Find("body")->AsString(), dated.substr(1));
     EXPECT_EQ(ServerBest(), score);
     EXPECT_FALSE(std::filesystem::exists(queueFile));
     const std::string errors = game.Quit().substr(firstRun);

@@ -136,7 +136,8 @@ TEST_F(ServerFlows, LogInSeeTheProfilePlayARandomGameToGameOverAndHeadForTheLibr
     for (const auto& r : atGameOver) {
         if (r.Find("url")->AsString().ends_with("/game/played")) {
             EXPECT_EQ(r.Find("body")->AsString(),
-                      "utc_offset=" + std::to_string(kf::System::UtcOffsetMinutes()));
+                      "utc_offset=" + std::to_string(kf::System::UtcOffsetMinutes()) +
+                          "&date=" + kf::System::LocalDate());
         }
     }
     EXPECT_EQ(client->Get("/game/profile.json", game.Pref("auth_token").c_str()).Json().value("streak", -1),

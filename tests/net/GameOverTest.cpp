@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "audio/MusicManager.h"
 #include "ingame/GameOver.h"
 #include "platform/core/Clock.h"
+#include "platform/core/System.h"
 #include "playfield/AI.h"
 #include "state/PlayerPrefsManager.h"
 #include "tests/net/NetFixture.h"
@@ -31,9 +33,12 @@ class GameOverTest : public NetTest {
         savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
         ::setenv("TZ", "JST-9", 1);
         ::tzset();
+        // 20:00 UTC on 3 January 2027: already the 4th in Japan.
+        kf::System::SetClock([] { return std::int64_t{1799006400}; });
         PlayerPrefsManager::SetAuthToken("tok-7");
     }
     void TearDown() override {
+        kf::System::SetClock({});
         if (savedZone) {
             ::setenv("TZ", savedZone->c_str(), 1);
         } else {
@@ -61,7 +66,7 @@ class GameOverTest : public NetTest {
         const kf::HttpRequest played = server->Waiting();
         EXPECT_EQ(played.method, "POST");
         EXPECT_EQ(played.url, std::string(DOMAIN) + "/game/played");
-        EXPECT_EQ(played.body, "utc_offset=540");
+        EXPECT_EQ(played.body, "utc_offset=540&date=2027-01-04");
         EXPECT_EQ(Header(played, "Authorization"), "tok-7");
         Reply(R"({"success":true,"status":200})");
     }
@@ -104,7 +109,8 @@ TEST_F(GameOverTest, OnlyAStrictlyBetterGroupScoreIsShownAndSaved) {
             EXPECT_EQ(Text("GameOverOverlay(Clone)/HighScore(Clone)/Value"), std::to_string(c.score));
             ASSERT_FALSE(server->Idle());
             EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/groups/31/update_score");
-            EXPECT_EQ(server->Waiting().body, "score=" + std::to_string(c.score) + "&utc_offset=540");
+            EXPECT_EQ(server->Waiting().body,
+                      "score=" + std::to_string(c.score) + "&utc_offset=540&date=2027-01-04");
             Reply(R"({"success":true,"status":200})");
             // Another game from here is no longer this group's game.
             EXPECT_FALSE(ResponseDetails::groupSelected);

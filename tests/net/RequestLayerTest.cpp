@@ -421,7 +421,8 @@ TEST_F(NetTest, SaveScoreFailureLogsGroupScoreAndEmailOnly) {
     const kf::HttpRequest save = server->Waiting();
     EXPECT_EQ(save.url, std::string(DOMAIN) + "/game/groups/12/update_score");
     EXPECT_EQ(Header(save, "Authorization"), "secret-token");
-    EXPECT_EQ(save.body, "score=0&utc_offset=" + std::to_string(kf::System::UtcOffsetMinutes()));
+    EXPECT_EQ(save.body, "score=0&utc_offset=" + std::to_string(kf::System::UtcOffsetMinutes()) +
+                             "&date=" + kf::System::LocalDate());
     server->FailConnection();
     Frames(1);
     EXPECT_EQ(kf::Log::TakeErrors(),
