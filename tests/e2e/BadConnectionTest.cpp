@@ -1,7 +1,8 @@
 // Playing on a bad connection, against a real kanafall-server on a loopback port that the test
 // stops and starts again on the same port with the same data: a group played once still plays
 // with the server gone, and a new best made while the server is gone reaches it once it is back,
-// also when the game was killed in between.
+// also when the game was killed in between. Behind a proxy that spoils the score saves' answers
+// in every way the network can, each new best still reaches the server once the answers are good.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,20 +11,26 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "navigation/LevelManager.h"
+#include "net/APICalls.h"
 #include "net/ScoreQueue.h"
 #include "net/WordListCache.h"
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
 #include "platform/core/System.h"
 #include "platform/core/Value.h"
+#include "playfield/AI.h"
 #include "playfield/WordAPI.h"
 #include "state/ResponseDetails.h"
 #include "tests/e2e/DriverGame.h"
 #include "tests/e2e/GameProcess.h"
+#include "tests/net/FaultServer.h"
 #include "tests/platform_services/TempDir.h"
 #include "tests/server/HttpsClient.h"
 #include "tests/server/ServerProcess.h"
@@ -35,6 +42,7 @@ using e2e::Mentions;
 using e2e::Sent;
 using kanafall::test::HttpsClient;
 using kanafall::test::ServerProcess;
+using net_test::FaultServer;
 
 constexpr const char* PASSWORD = "offline \"and\" \\ back";
 
@@ -79,6 +87,20 @@ class BadConnection : public ::testing::Test {
 
     std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port); }
     std::string CaFile() const { return e2e::CaFile(server); }
+    // This player's best in every group of every deck in the library, by id in the library's order.
+    std::vector<std::pair<int, int>> Bests() const {
+        std::vector<std::pair<int, int>> bests;
+        const auto data = [this](const std::string& path) {
+            return client->Get(path, token.c_str()).Json()["data"];
+        };
+        for (const auto& deck : data("/game/userdecks.json?page=1"))
+            for (const auto& subdeck :
+                 data("/game/userdecks/" + std::to_string(deck.value("id", 0)) + ".json?page=1"))
+                for (const auto& group :
+                     data("/game/subdecks/" + std::to_string(subdeck.value("id", 0)) + "/groups.json"))
+                    bests.emplace_back(group.value("id", 0), group.value("score", -1));
+        return bests;
+    }
     nlohmann::json Groups() const {
         return client->Get("/game/subdecks/" + std::to_string(subdeckId) + "/groups.json", token.c_str())
             .Json()["data"];
@@ -319,6 +341,115 @@ TEST_F(BadConnection, AGameKilledWithASaveQueuedSendsItAtTheNextStart) {
     const std::string errors = game.Quit().substr(firstRun);
     EXPECT_EQ(errors.find("Error saving score"), std::string::npos) << errors;
     std::filesystem::remove(errFile);
+}
+
+// --- Behind a proxy that spoils the score saves' answers ---------------------------------------
+
+TEST_F(BadConnection, EveryNewBestWhoseAnswerWasSpoiledReachesTheServerOnceTheAnswersAreGood) {
+    using Act = FaultServer::Act;
+    const std::string html = "<html><body><h1>Bad gateway</h1></body></html>";
+    struct Row {
+        const char* name;
+        FaultServer::Play play;
+    };
+    const Row rows[] = {
+        {"500, HTML", {Act::Answer, 500, "text/html", html}},
+        {"404 page", {Act::Answer, 404, "text/html", "<html><body>Not Found</body></html>"}},
+        {"empty 200", {Act::Answer, 200, "application/json", ""}},
+        {"captive portal", {Act::Answer, 200, "text/html", "<!DOCTYPE html><p>Sign in to the network</p>"}},
+        {"wrong types",
+         {Act::Answer, 200, "application/json", R"({"success":"true","status":"200","error":7})"}},
+        {"nested deep",
+         {Act::Answer, 200, "application/json", std::string(4000, '[') + std::string(4000, ']')}},
+        {"truncated", {Act::Answer, 200, "application/json", R"({"success":true,"sta)"}},
+        {"never answers", {Act::NeverAnswer}},
+        {"headers, then stalls", {Act::HeadersThenStall, 200, "application/json", R"({"success":true})"}},
+        {"killed mid-body", {Act::CutMidBody, 200, "application/json", R"({"success":true,"status":200})"}},
+        {"empty 401", {Act::Answer, 401, "application/json", ""}},
+        // Last: the login has ended, so nothing more goes under it until the player logs in again.
+        {"401 refusal",
+         {Act::Answer, 401, "application/json", R"({"success":false,"status":401,"error":"4010"})"}},
+    };
+    std::vector<int> groups;
+    for (const auto& [id, best] : Bests())
+        groups.push_back(id);
+    ASSERT_GE(groups.size(), std::size(rows));
+
+    // The proxy: the real server for everything the row's fault is not for.
+    FaultServer proxy;
+    std::mutex mutex;
+    std::map<int, int> storedSaves;  // update_score requests the server answered, by group
+    proxy.SetForwarder([&](const FaultServer::Received& r) {
+        std::vector<std::string> headers;
+        for (const auto& [name, value] : r.headers)
+            if (name == "Authorization" || name == "Content-Type" || name == "HTTP_AUTHORIZATION")
+                headers.push_back(value.empty() ? name + ";" : name + ": " + value);
+        const auto answer =
+            client->Request(r.method, BaseUrl() + r.target, headers, r.method == "POST" ? &r.body : nullptr);
+        if (answer.curl != CURLE_OK) return FaultServer::Play{Act::Answer, 502, "text/plain", "no server"};
+        if (r.target.ends_with("/update_score")) {
+            std::lock_guard lock(mutex);
+            ++storedSaves[std::stoi(r.target.substr(std::string("/game/groups/").size()))];
+        }
+        return FaultServer::Play{Act::Answer, static_cast<int>(answer.http), answer.contentType, answer.body};
+    });
+    proxy.SetPlay({Act::Forward});
+    kf::BuildSettings::Set("domain_url", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+    // The silent rows end soon.
+    kf::BuildSettings::Set("http_total_timeout", "2");
+    Game game(gameDir.Path());
+    game.LogIn(email, PASSWORD);
+    ASSERT_EQ(game.Screen(), "3-Main Menu");
+
+    std::map<int, int> bests;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        FaultServer::Play play = row.play;
+        play.only = "/update_score";
+        proxy.SetPlay(play);
+        ChooseGroup(game, groups[i]);
+        ASSERT_NE(AI::ai.Get(), nullptr);
+        AI::ai->score = 100 + static_cast<int>(i);
+        AI::ai->GameOver();
+        game.Step(1.0);
+        game.Idle();
+        proxy.DropHeld();
+        bests[groups[i]] = 100 + static_cast<int>(i);
+        const auto queued = ScoreQueue(gameDir.Path()).Saves();
+        EXPECT_TRUE(std::any_of(
+            queued.begin(), queued.end(),
+            [&](const QueuedScore& s) { return s.groupId == groups[i] && s.score == bests[groups[i]]; }))
+            << "the save of group " << groups[i] << " left the queue";
+    }
+    // One the server itself refuses for good (a group that is not there) leaves the queue.
+    proxy.SetPlay({Act::Forward});
+    ResponseDetails::selectedGroupID = 999999;
+    LevelManager::levelManager->StartRoutine(APICalls::item->SaveScore());
+    game.Idle();
+    for (const QueuedScore& s : ScoreQueue(gameDir.Path()).Saves())
+        EXPECT_NE(s.groupId, 999999);
+
+    EXPECT_EQ(ScoreQueue(gameDir.Path()).Saves().size(), std::size(rows));
+    {
+        std::lock_guard lock(mutex);
+        storedSaves.clear();
+    }
+    // The answers are good again; the player logs in again after the ended login.
+    game.LogIn(email, PASSWORD);
+    ASSERT_EQ(game.Screen(), "3-Main Menu");
+    for (int i = 0; i < 40 && !ScoreQueue(gameDir.Path()).Saves().empty(); ++i) {
+        game.Step(5.0);
+        game.Idle();
+    }
+    EXPECT_TRUE(ScoreQueue(gameDir.Path()).Saves().empty());
+    const auto onServerList = Bests();
+    const std::map<int, int> onServer(onServerList.begin(), onServerList.end());
+    for (const auto& [group, score] : bests)
+        EXPECT_EQ(onServer.at(group), score) << "group " << group;
+    std::lock_guard lock(mutex);
+    for (const auto& [group, score] : bests)
+        EXPECT_EQ(storedSaves[group], 1) << "group " << group << " was stored once";
 }
 
 }  // namespace

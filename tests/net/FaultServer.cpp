@@ -69,12 +69,38 @@ std::string ReadRequest(int connection) {
     return data;
 }
 
+FaultServer::Received Parse(const std::string& request) {
+    FaultServer::Received received;
+    const std::size_t headEnd = request.find("\r\n\r\n");
+    const std::string head = request.substr(0, headEnd);
+    if (headEnd != std::string::npos) received.body = request.substr(headEnd + 4);
+    std::size_t lineEnd = head.find("\r\n");
+    const std::string line = head.substr(0, lineEnd);
+    const std::size_t space = line.find(' ');
+    received.method = line.substr(0, space);
+    received.target = line.substr(space + 1, line.find(' ', space + 1) - space - 1);
+    while (lineEnd != std::string::npos) {
+        const std::size_t start = lineEnd + 2;
+        lineEnd = head.find("\r\n", start);
+        const std::string header =
+            head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+        const std::size_t colon = header.find(':');
+        if (colon == std::string::npos) continue;
+        const std::size_t value = header.find_first_not_of(' ', colon + 1);
+        received.headers.emplace_back(header.substr(0, colon),
+                                      value == std::string::npos ? "" : header.substr(value));
+    }
+    return received;
+}
+
 const char* Reason(int status) {
     switch (status) {
         case 200:
             return "OK";
         case 401:
             return "Unauthorized";
+        case 404:
+            return "Not Found";
         case 500:
             return "Internal Server Error";
         default:
@@ -153,6 +179,11 @@ void FaultServer::SetPlay(Play next) {
     play = std::move(next);
 }
 
+void FaultServer::SetForwarder(Forwarder forward) {
+    std::lock_guard lock(mutex);
+    forwarder = std::move(forward);
+}
+
 std::vector<std::string> FaultServer::Requests() const {
     std::lock_guard lock(mutex);
     return requests;
@@ -179,6 +210,7 @@ void FaultServer::Run() {
 
 void FaultServer::Serve(int connection) {
     Play now;
+    Forwarder forward;
     {
         std::lock_guard lock(mutex);
         now = play;
@@ -198,9 +230,14 @@ void FaultServer::Serve(int connection) {
     const std::string request = ReadRequest(connection);
     {
         std::lock_guard lock(mutex);
+        forward = forwarder;
         const std::size_t lineEnd = request.find(" HTTP/");
         requests.push_back(request.substr(0, lineEnd));
+        if (!now.only.empty() && requests.back().find(now.only) == std::string::npos) now.act = Act::Forward;
     }
+    // Outside the lock: the real server may take its time.
+    if (now.act == Act::Forward)
+        now = forward ? forward(Parse(request)) : Play{Act::Answer, 502, "text/plain", ""};
     std::string head = "HTTP/1.1 " + std::to_string(now.status) + " " + Reason(now.status) +
                        "\r\nContent-Type: " + now.contentType + "\r\nConnection: close\r\n";
     const auto hold = [&] {
@@ -208,6 +245,7 @@ void FaultServer::Serve(int connection) {
         held.push_back(connection);
     };
     switch (now.act) {
+        case Act::Forward:  // with no forwarder's answer: an empty one
         case Act::Answer:
             SendAll(connection,
                     head + "Content-Length: " + std::to_string(now.body.size()) + "\r\n\r\n" + now.body);

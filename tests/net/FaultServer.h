@@ -2,9 +2,12 @@
 // A misbehaving HTTP server on 127.0.0.1: every request it reads is answered by the fault it was
 // told to play, from a clean answer with a chosen status to a connection that is never answered.
 // Plain HTTP, one thread, one connection at a time (the game sends one request at a time); one
-// fault speaks TLS with a certificate nobody trusts.
+// fault speaks TLS with a certificate nobody trusts. Given a forwarder, it is a proxy in front of a
+// real server: the requests the fault is not for (or every request, with Act::Forward) get the
+// forwarder's answer.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,13 +24,25 @@ class FaultServer {
         CutMidBody,            // headers announcing the whole body, half of it, then the connection closes
         EndlessBody,           // a body with no length that does not stop until the client hangs up
         UntrustedCertificate,  // a TLS handshake with a self-signed certificate (ask over https)
+        Forward,               // the forwarder's answer
     };
     struct Play {
         Act act = Act::Answer;
         int status = 200;
         std::string contentType = "application/json";
         std::string body;
+        // When set, only requests whose request line holds it get this play; the others are
+        // forwarded.
+        std::string only;
     };
+    struct Received {
+        std::string method;
+        std::string target;  // "/game/played?x=1"
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+    };
+    // Gives the answer (Act::Answer) to a request that is forwarded.
+    using Forwarder = std::function<Play(const Received&)>;
 
     FaultServer();
     ~FaultServer();
@@ -39,6 +54,7 @@ class FaultServer {
 
     int Port() const { return port; }
     void SetPlay(Play next);
+    void SetForwarder(Forwarder forward);
     // The request lines ("GET /game/profile.json") read so far, oldest first.
     std::vector<std::string> Requests() const;
     // Closes every held connection (those of NeverAnswer and HeadersThenStall).
@@ -54,6 +70,7 @@ class FaultServer {
     std::atomic<bool> stopping{false};
     mutable std::mutex mutex;
     Play play;
+    Forwarder forwarder;
     std::vector<std::string> requests;
     std::vector<int> held;
     void* tls = nullptr;  // the TLS context of UntrustedCertificate, made at start
