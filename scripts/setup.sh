@@ -10,7 +10,7 @@ PACKAGES=(
   libsodium-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev
   libboost-dev libboost-system-dev libicu-dev wrk libespeak-ng-dev
   libpq-dev postgresql haproxy
-  libfontconfig-dev fontconfig fonts-noto-cjk
+  libfontconfig-dev fontconfig fonts-noto-cjk fonts-noto-core fonts-noto-color-emoji
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils libgl1-mesa-dri
   clang libclang-rt-dev llvm

@@ -80,4 +80,34 @@ std::optional<FontFace> FontLocator::Find(const std::string& lang, bool bold) {
     return face;
 }
 
+std::optional<FontFace> FontLocator::FindFor(char32_t c) {
+    if (!FcInit()) return std::nullopt;
+    Pattern query(FcPatternCreate());
+    FcPatternAddString(query.get(), FC_FAMILY, Chars("sans-serif"));
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, static_cast<FcChar32>(c));
+    FcPatternAddCharSet(query.get(), FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcConfigSubstitute(nullptr, query.get(), FcMatchPattern);
+    FcDefaultSubstitute(query.get());
+    FcResult result = FcResultNoMatch;
+    // The best match may lack the character (the charset only weighs in the ranking): the first
+    // face of the ranked list that has it is the one.
+    std::unique_ptr<FcFontSet, FontSetDeleter> ranked(
+        FcFontSort(nullptr, query.get(), FcFalse, nullptr, &result));
+    if (!ranked) return std::nullopt;
+    for (int i = 0; i < ranked->nfont; ++i) {
+        FcPattern* font = ranked->fonts[i];
+        FcCharSet* has = nullptr;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !has) continue;
+        if (!FcCharSetHasChar(has, static_cast<FcChar32>(c))) continue;
+        FontFace face;
+        face.file = StringOf(font, FC_FILE);
+        face.family = StringOf(font, FC_FAMILY);
+        FcPatternGetInteger(font, FC_INDEX, 0, &face.index);
+        if (!face.file.empty()) return face;
+    }
+    return std::nullopt;
+}
+
 }  // namespace kf

@@ -18,6 +18,9 @@ class FontLocator {
   public:
     // The best installed face for `lang` ("ja"), bold or regular; nothing when none covers it.
     static std::optional<FontFace> Find(const std::string& lang, bool bold);
+    // The installed face fontconfig ranks first among those that draw `c` (sans-serif
+    // preferred); nothing when no installed font has it.
+    static std::optional<FontFace> FindFor(char32_t c);
 };
 
 }  // namespace kf

@@ -33,13 +33,21 @@ void Tint(SDL_Texture* texture, Color c) {
     SDL_SetTextureAlphaMod(texture, Byte(c.a));
 }
 
-// Text at a steady scale is rasterised at its exact size; while an animation scales it, sizes
-// snap to steps of about 6 % so a pulse rasterises a handful of times, not every frame.
-int TextRasterSize(float pixels, bool animated) {
+// Text at a steady scale is rasterised at its exact size. Text an animation scales (a grow-in, a
+// pulse) is drawn from one raster at the size it has unscaled, or, scaled up, at the next quarter
+// step above that, and the renderer scales the texture: a growing kanji rasterises once, not at
+// every size it passes through. The unscaled size snaps to steps of about 6 %, so the small
+// changes of a fitted size while it grows land on the same raster.
+int TextRasterSize(float pixels, float scale) {
     int exact = std::max(1, static_cast<int>(std::lround(pixels)));
-    if (!animated || exact <= 16) return exact;
-    int step = std::max(1, exact / 16);
-    return (exact + step - 1) / step * step;
+    bool animated = std::abs(scale - 1.0f) > 1e-3f;
+    if (!animated || !(scale > 0.0f)) return exact;
+    float largest = pixels / scale;
+    if (scale > 1.0f) largest *= std::ceil(scale * 4.0f) / 4.0f;
+    int size = std::clamp(static_cast<int>(std::lround(largest)), 1, 512);
+    if (size <= 16) return size;
+    int step = std::max(1, size / 16);
+    return (size + step - 1) / step * step;
 }
 
 bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
@@ -59,11 +67,12 @@ float SdlRenderer::FontMeasurer::Width(const std::string& text, bool bold, bool 
     key.text = text;
     key.markup = markup;
     key.bold = bold;
-    key.pixelSize = TextRasterSize(pixelSize, false);
+    key.pixelSize = TextRasterSize(pixelSize, 1.0f);
     key.wrapWidth = 0;
     key.align = TextAlign::Left;
     // Text draws at its exact size, so the raster is stretched by the rounding of its pixel size.
-    return static_cast<float>(texts.Get(key).width) * pixelSize / static_cast<float>(key.pixelSize);
+    // Measured, not rasterised: a label that grows is measured at every size it passes through.
+    return static_cast<float>(texts.Measure(key)) * pixelSize / static_cast<float>(key.pixelSize);
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* r, Engine& e, TextCache& t, SpriteCache& s)
@@ -334,7 +343,7 @@ void SdlRenderer::PaintText(const DrawItem& item) {
     key.text = item.text;
     key.markup = item.markup;
     key.bold = item.bold;
-    key.pixelSize = TextRasterSize(pixels, animated);
+    key.pixelSize = TextRasterSize(pixels, item.scale);
     // The wrap width in raster pixels follows from the rect's own size, so it holds steady while
     // an animation scales the text.
     float rasterPerUnit = static_cast<float>(key.pixelSize) / item.fontSize;

@@ -1,6 +1,9 @@
 #include "platform/sdl/TextCache.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/Log.h"
@@ -42,6 +45,29 @@ bool JoinsPrevious(char32_t c) {
     return std::find(std::begin(JOINERS), std::end(JOINERS), c) != std::end(JOINERS);
 }
 
+// Characters that belong to the one before them: combining marks (an accent, Hebrew points, the
+// kana voicing marks), variation selectors, the zero-width joiner and emoji modifiers and tags.
+bool Continues(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) ||
+           (c >= 0x0591 && c <= 0x05C7 && c != 0x05BE && c != 0x05C0 && c != 0x05C3 && c != 0x05C6) ||
+           (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 ||
+           (c >= 0x06D6 && c <= 0x06ED) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xFE20 && c <= 0xFE2F) || c == 0x3099 || c == 0x309A || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool RightToLeft(char32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+bool Ascii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 struct Atom {
     std::string text;
     bool bold = false;
@@ -53,9 +79,14 @@ std::vector<Atom> Atoms(const std::vector<Label::Run>& runs) {
     std::vector<Atom> atoms;
     for (const auto& run : runs) {
         bool inWord = false;
+        bool joined = false;  // the last character was a zero-width joiner
         for (const std::string& c : Utf8::Characters(run.text)) {
             char32_t cp = FirstCodePoint(c);
-            if (cp == '\n') {
+            bool continues = Continues(cp) || joined;
+            joined = cp == 0x200D;
+            if (continues && !atoms.empty() && !atoms.back().newline) {
+                atoms.back().text += c;
+            } else if (cp == '\n') {
                 atoms.push_back({"", run.bold, false, true});
                 inWord = false;
             } else if (cp == ' ' || cp == '\t') {
@@ -80,7 +111,7 @@ std::vector<Atom> Atoms(const std::vector<Label::Run>& runs) {
     return atoms;
 }
 
-// Glyphs are white; where two overlap the stronger coverage wins.
+// Glyphs are white (an emoji keeps its colours); where two overlap the stronger coverage wins.
 void BlitCoverage(SDL_Surface* src, SDL_Surface* dst, int x, int y) {
     SDL_LockSurface(src);
     SDL_LockSurface(dst);
@@ -92,8 +123,7 @@ void BlitCoverage(SDL_Surface* src, SDL_Surface* dst, int x, int y) {
         for (int sx = 0; sx < src->w; ++sx) {
             int dx = x + sx;
             if (dx < 0 || dx >= dst->w) continue;
-            Uint32 a = s[sx] >> 24;
-            if (a > (d[dx] >> 24)) d[dx] = (a << 24) | 0x00FFFFFFu;
+            if ((s[sx] >> 24) > (d[dx] >> 24)) d[dx] = s[sx];
         }
     }
     SDL_UnlockSurface(dst);
@@ -107,8 +137,8 @@ TextCache::TextCache(SDL_Renderer* r) : renderer(r) {}
 TextCache::~TextCache() {
     for (auto& [key, text] : texts)
         if (text.texture) SDL_DestroyTexture(text.texture);
-    if (regularFont) TTF_CloseFont(regularFont);
-    if (boldFont) TTF_CloseFont(boldFont);
+    for (Face& face : faces)
+        if (face.font) TTF_CloseFont(face.font);
 }
 
 bool TextCache::OpenFonts(std::string& error) {
@@ -117,48 +147,147 @@ bool TextCache::OpenFonts(std::string& error) {
         error = "no installed font covers Japanese (install fonts-noto-cjk)";
         return false;
     }
-    regular = *found;
-    auto bold = FontLocator::Find("ja", true);
-    boldIsOwnFace = bold && bold->file != regular.file;
-    boldFace = boldIsOwnFace ? *bold : regular;
-    if (!Font(false, 24)) {
-        error = "cannot open font " + regular.file + ": " + TTF_GetError();
+    faces.clear();
+    faces.push_back({*found});
+    if (!Font(0, false, 24)) {
+        error = "cannot open font " + found->file + ": " + TTF_GetError();
         return false;
     }
     return true;
 }
 
-TTF_Font* TextCache::Font(bool bold, int pixelSize) {
-    // Without a bold face of its own, the regular face is emboldened.
-    bool ownBold = bold && boldIsOwnFace;
-    OpenFace& face = ownBold ? boldOpen : regularOpen;
-    TTF_Font*& font = ownBold ? boldFont : regularFont;
-    if (!font) {
-        const FontFace& file = ownBold ? boldFace : regular;
-        font = TTF_OpenFontIndex(file.file.c_str(), pixelSize, file.index);
-        if (!font) return nullptr;
-        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-        face = {pixelSize, TTF_STYLE_NORMAL};
+int TextCache::OpenFaces() const {
+    int n = 0;
+    for (const Face& face : faces)
+        n += face.font ? 1 : 0;
+    return n;
+}
+
+TTF_Font* TextCache::Font(int index, bool bold, int pixelSize) {
+    Face& face = faces[static_cast<std::size_t>(index)];
+    if (!face.font) {
+        if (face.failed) return nullptr;
+        face.font = TTF_OpenFontIndex(face.file.file.c_str(), pixelSize, face.file.index);
+        if (!face.font) {
+            face.failed = true;
+            Log::Info("Font not opened: " + face.file.file + ": " + TTF_GetError());
+            return nullptr;
+        }
+        TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
+        face.pixelSize = pixelSize;
+        face.style = TTF_STYLE_NORMAL;
     }
     // One object per face, switched between sizes: a face costs megabytes, a switch microseconds.
     if (face.pixelSize != pixelSize) {
-        if (TTF_SetFontSize(font, pixelSize) != 0) return nullptr;
+        if (TTF_SetFontSize(face.font, pixelSize) != 0) return nullptr;
         face.pixelSize = pixelSize;
     }
-    int style = bold && !boldIsOwnFace ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
+    int style = bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
     if (face.style != style) {
-        TTF_SetFontStyle(font, style);
+        TTF_SetFontStyle(face.font, style);
         face.style = style;
     }
-    return font;
+    return face.font;
+}
+
+int TextCache::FaceFor(char32_t c) {
+    if (c < 0x80 || faces.size() == 0) return 0;
+    if (faces[0].font && TTF_GlyphIsProvided32(faces[0].font, c)) return 0;
+    if (auto it = faceFor.find(c); it != faceFor.end()) return it->second;
+    int chosen = 0;
+    for (std::size_t i = 1; i < faces.size() && !chosen; ++i)
+        if (faces[i].font && TTF_GlyphIsProvided32(faces[i].font, c)) chosen = static_cast<int>(i);
+    if (!chosen) {
+        if (auto found = FontLocator::FindFor(c)) {
+            for (std::size_t i = 0; i < faces.size() && !chosen; ++i)
+                if (faces[i].file.file == found->file && faces[i].file.index == found->index)
+                    chosen = static_cast<int>(i);
+            if (!chosen && found->file != faces[0].file.file) {
+                faces.push_back({*found});
+                chosen = static_cast<int>(faces.size() - 1);
+            }
+        }
+    }
+    faceFor[c] = chosen;
+    return chosen;
+}
+
+void TextCache::Pieces(const std::string& text, std::vector<Piece>& out) {
+    out.clear();
+    bool joined = false;
+    for (const std::string& c : Utf8::Characters(text)) {
+        char32_t cp = FirstCodePoint(c);
+        bool continues = (Continues(cp) || joined) && !out.empty();
+        joined = cp == 0x200D;
+        if (continues) {
+            out.back().text += c;  // a mark is shaped with its base, in the base's face
+            continue;
+        }
+        int face = FaceFor(cp);
+        bool rtl = RightToLeft(cp);
+        if (!out.empty() && out.back().face == face && out.back().rightToLeft == rtl)
+            out.back().text += c;
+        else
+            out.push_back({c, face, rtl});
+    }
+}
+
+float TextCache::Shrink(int face, bool bold, int pixelSize) {
+    if (face == 0) return 1.0f;
+    TTF_Font* own = Font(0, bold, pixelSize);
+    TTF_Font* other = Font(face, false, pixelSize);
+    if (!own || !other) return 1.0f;
+    int line = TTF_FontHeight(own);
+    int drawn = TTF_FontHeight(other);
+    return drawn > line * 6 / 5 && drawn > 0 ? static_cast<float>(line) / static_cast<float>(drawn) : 1.0f;
+}
+
+int TextCache::PieceWidth(const Piece& piece, bool bold, int pixelSize) {
+    float shrink = Shrink(piece.face, bold, pixelSize);
+    // A fallback face drawn shrunk (a fixed-size emoji) is not emboldened.
+    TTF_Font* font = Font(piece.face, bold && shrink == 1.0f, pixelSize);
+    if (!font) return 0;
+    TTF_SetFontDirection(font, piece.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUTF8(font, piece.text.c_str(), &w, &h) != 0) return 0;
+    return shrink == 1.0f ? w : static_cast<int>(std::lround(static_cast<float>(w) * shrink));
 }
 
 int TextCache::Width(const std::string& text, bool bold, int pixelSize) {
+    if (text.empty()) return 0;
+    if (Ascii(text)) {
+        int w = 0;
+        int h = 0;
+        TTF_Font* font = Font(0, bold, pixelSize);
+        if (!font || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
+        return w;
+    }
+    std::vector<Piece> parts;
+    Pieces(text, parts);
     int w = 0;
-    int h = 0;
-    TTF_Font* font = Font(bold, pixelSize);
-    if (!font || text.empty() || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
+    for (const Piece& piece : parts)
+        w += PieceWidth(piece, bold, pixelSize);
     return w;
+}
+
+std::vector<TextCache::Run> TextCache::Runs(const std::string& text) {
+    std::vector<Piece> parts;
+    Pieces(text, parts);
+    std::vector<Run> out;
+    for (const Piece& piece : parts) {
+        Run run{piece.text, faces[static_cast<std::size_t>(piece.face)].file.file, true};
+        TTF_Font* font = Font(piece.face, false, 24);
+        bool joined = false;
+        for (const std::string& c : Utf8::Characters(piece.text)) {
+            char32_t cp = FirstCodePoint(c);
+            bool base = !Continues(cp) && !joined;
+            joined = cp == 0x200D;
+            if (base && (!font || !TTF_GlyphIsProvided32(font, cp))) run.provided = false;
+        }
+        out.push_back(std::move(run));
+    }
+    return out;
 }
 
 std::vector<std::vector<TextCache::Segment>> TextCache::Layout(const std::vector<Label::Run>& runs,
@@ -185,8 +314,16 @@ std::vector<std::vector<TextCache::Segment>> TextCache::Layout(const std::vector
         if (wrapWidth > 0 && !atom.space && lineWidth + width > wrapWidth && !lines.back().empty()) newLine();
         bool latinWord = !BreaksAnywhere(FirstCodePoint(atom.text));
         if (wrapWidth > 0 && !atom.space && latinWord && width > wrapWidth) {
-            // A word longer than the line is cut between its letters; a kana unit never is.
+            // A word longer than the line is cut between its letters (a mark stays with its
+            // letter); a kana unit never is.
+            std::vector<std::string> letters;
             for (const std::string& c : Utf8::Characters(atom.text)) {
+                if (!letters.empty() && Continues(FirstCodePoint(c)))
+                    letters.back() += c;
+                else
+                    letters.push_back(c);
+            }
+            for (const std::string& c : letters) {
                 int cw = Width(c, atom.bold, pixelSize);
                 if (lineWidth + cw > wrapWidth && !lines.back().empty()) newLine();
                 place({c, atom.bold, false, false}, cw);
@@ -213,10 +350,9 @@ std::vector<std::vector<TextCache::Segment>> TextCache::Layout(const std::vector
     return out;
 }
 
-TextCache::Text TextCache::Rasterise(const Key& key) {
-    ++rasterCount;
-    Text result;
-    int px = std::clamp(key.pixelSize, MIN_PIXEL_SIZE, MAX_PIXEL_SIZE);
+namespace {
+
+std::vector<Label::Run> RunsOf(const TextCache::Key& key) {
     std::vector<Label::Run> runs;
     if (key.markup) {
         Label parser;
@@ -226,33 +362,73 @@ TextCache::Text TextCache::Rasterise(const Key& key) {
     } else {
         runs.push_back({key.text, key.bold});
     }
-    auto lines = Layout(runs, px, key.wrapWidth);
-    // The bold face is opened only for a text that has bold in it.
-    bool anyBold = false;
-    for (const auto& line : lines)
+    return runs;
+}
+
+// A glyph surface in the canvas's format, shrunk when its face is drawn shrunk.
+SDL_Surface* Prepared(SDL_Surface* glyphs, float shrink) {
+    SDL_Surface* argb = glyphs->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? glyphs
+                            : SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb || shrink == 1.0f) return argb;
+    int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(argb->w) * shrink)));
+    int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(argb->h) * shrink)));
+    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (small && SDL_SoftStretchLinear(argb, nullptr, small, nullptr) != 0) {
+        SDL_FreeSurface(small);
+        small = nullptr;
+    }
+    if (argb != glyphs) SDL_FreeSurface(argb);
+    return small;
+}
+
+}  // namespace
+
+int TextCache::Measure(const Key& key) {
+    std::string id;
+    id.reserve(key.text.size() + 16);
+    id += std::to_string(key.pixelSize);
+    id += key.markup ? 'm' : 'p';
+    id += key.bold ? 'b' : 'r';
+    id += '|';
+    id += key.text;
+    if (auto it = widths.find(id); it != widths.end()) return it->second;
+    int px = std::clamp(key.pixelSize, MIN_PIXEL_SIZE, MAX_PIXEL_SIZE);
+    int width = 0;
+    for (const auto& line : Layout(RunsOf(key), px, 0)) {
+        int w = 0;
         for (const auto& s : line)
-            anyBold = anyBold || s.bold;
-    TTF_Font* plain = Font(false, px);
+            w += Width(s.text, s.bold, px);
+        width = std::max(width, w);
+    }
+    width = std::min(width, MAX_TEXTURE_SIDE);
+    if (widths.size() >= 4096) widths.clear();
+    widths.emplace(std::move(id), width);
+    return width;
+}
+
+TextCache::Text TextCache::Rasterise(const Key& key) {
+    ++rasterCount;
+    Text result;
+    int px = std::clamp(key.pixelSize, MIN_PIXEL_SIZE, MAX_PIXEL_SIZE);
+    auto lines = Layout(RunsOf(key), px, key.wrapWidth);
+    TTF_Font* plain = Font(0, false, px);
     if (!plain) return result;
     int lineSkip = std::max(TTF_FontLineSkip(plain), TTF_FontHeight(plain));
     int regularAscent = TTF_FontAscent(plain);
-    int boldAscent = regularAscent;
-    if (anyBold) {
-        TTF_Font* heavy = Font(true, px);
-        if (!heavy) return result;
-        boldAscent = TTF_FontAscent(heavy);
-    }
+    TTF_Font* heavy = Font(0, true, px);
+    int boldAscent = heavy ? TTF_FontAscent(heavy) : regularAscent;
     int ascent = std::max(regularAscent, boldAscent);
     int maxLines = std::max(1, MAX_TEXTURE_SIDE / std::max(1, lineSkip));
     if (static_cast<int>(lines.size()) > maxLines) lines.resize(static_cast<std::size_t>(maxLines));
 
-    std::vector<int> widths;
+    std::vector<int> lineWidths;
     int width = 0;
     for (const auto& line : lines) {
         int w = 0;
         for (const auto& s : line)
             w += Width(s.text, s.bold, px);
-        widths.push_back(w);
+        lineWidths.push_back(w);
         width = std::max(width, w);
     }
     width = std::min(width, MAX_TEXTURE_SIDE);
@@ -265,23 +441,26 @@ TextCache::Text TextCache::Rasterise(const Key& key) {
     const SDL_Color white{255, 255, 255, 255};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         int x = 0;
-        if (key.align == TextAlign::Center) x = (width - widths[i]) / 2;
-        if (key.align == TextAlign::Right) x = width - widths[i];
+        if (key.align == TextAlign::Center) x = (width - lineWidths[i]) / 2;
+        if (key.align == TextAlign::Right) x = width - lineWidths[i];
         int y = static_cast<int>(i) * lineSkip;
         for (const auto& s : lines[i]) {
-            TTF_Font* font = Font(s.bold, px);
-            if (!font) continue;
-            int fontAscent = s.bold ? boldAscent : regularAscent;
-            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, s.text.c_str(), white);
-            if (glyphs) {
-                SDL_Surface* argb = glyphs->format->format == SDL_PIXELFORMAT_ARGB8888
-                                        ? glyphs
-                                        : SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
-                if (argb) BlitCoverage(argb, canvas, x, y + ascent - fontAscent);
-                if (argb && argb != glyphs) SDL_FreeSurface(argb);
-                SDL_FreeSurface(glyphs);
+            Pieces(s.text, pieces);
+            for (const Piece& piece : pieces) {
+                float shrink = Shrink(piece.face, s.bold, px);
+                TTF_Font* font = Font(piece.face, s.bold && shrink == 1.0f, px);
+                if (!font) continue;
+                TTF_SetFontDirection(font, piece.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+                int fontAscent =
+                    static_cast<int>(std::lround(static_cast<float>(TTF_FontAscent(font)) * shrink));
+                if (SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, piece.text.c_str(), white)) {
+                    SDL_Surface* ready = Prepared(glyphs, shrink);
+                    if (ready) BlitCoverage(ready, canvas, x, y + ascent - fontAscent);
+                    if (ready && ready != glyphs) SDL_FreeSurface(ready);
+                    SDL_FreeSurface(glyphs);
+                }
+                x += PieceWidth(piece, s.bold, px);
             }
-            x += Width(s.text, s.bold, px);
         }
     }
     result.texture = SDL_CreateTextureFromSurface(renderer, canvas);
@@ -309,21 +488,52 @@ const TextCache::Text& TextCache::Get(const Key& key) {
     id += '|';
     id += key.text;
     auto it = texts.find(id);
-    if (it == texts.end()) it = texts.emplace(std::move(id), Rasterise(key)).first;
+    if (it == texts.end()) {
+        Text made = Rasterise(key);
+        textureBytes += static_cast<std::size_t>(made.width) * static_cast<std::size_t>(made.height) * 4;
+        it = texts.emplace(std::move(id), made).first;
+        it->second.lastUsed = frame;
+        KeepWithinBudget();  // never drops what this frame drew, so `it` stays valid
+    }
     it->second.lastUsed = frame;
     return it->second;
 }
 
+void TextCache::Drop(std::unordered_map<std::string, Text>::iterator it) {
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    textureBytes -=
+        static_cast<std::size_t>(it->second.width) * static_cast<std::size_t>(it->second.height) * 4;
+    texts.erase(it);
+    dropped = true;
+}
+
+void TextCache::KeepWithinBudget() {
+    // The least recently drawn texts go first; what this frame drew stays.
+    while (textureBytes > MAX_TEXTURE_BYTES) {
+        auto oldest = texts.end();
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            if (it->second.lastUsed < frame &&
+                (oldest == texts.end() || it->second.lastUsed < oldest->second.lastUsed))
+                oldest = it;
+        if (oldest == texts.end()) return;
+        Drop(oldest);
+    }
+}
+
 void TextCache::EndFrame() {
     ++frame;
-    if (frame % 60 != 0) return;
-    for (auto it = texts.begin(); it != texts.end();) {
-        if (frame - it->second.lastUsed > UNUSED_FRAMES) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = texts.erase(it);
-        } else {
-            ++it;
+    if (frame % 60 == 0) {
+        for (auto it = texts.begin(); it != texts.end();) {
+            auto next = std::next(it);
+            if (frame - it->second.lastUsed > UNUSED_FRAMES) Drop(it);
+            it = next;
         }
+    }
+    if (dropped) {
+        // The pixels of dropped textures and their rasters go back to the system, not only to
+        // the heap's free lists: a burst of new text leaves no lasting high-water mark.
+        malloc_trim(0);
+        dropped = false;
     }
 }
 
