@@ -15,6 +15,8 @@ namespace {
 
 constexpr int CHANNELS = 32;
 constexpr int MUSIC_CHANNEL = 0;
+// A player's channel when its sound is the music stream.
+constexpr int STREAM = -2;
 
 // ALSA asked for a device on a machine with no sound card writes its complaints to stderr, and
 // sndio on Linux plays through ALSA unless it is sent to a sound server (AUDIODEVICE).
@@ -46,6 +48,9 @@ void SdlAudio::OpenDevice() {
 SdlAudio::~SdlAudio() {
     if (open) {
         Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (auto& [clip, track] : tracks)
+            if (track) Mix_FreeMusic(track);
         for (auto& [clip, chunk] : chunks)
             if (chunk) Mix_FreeChunk(chunk);
         Mix_CloseAudio();
@@ -163,22 +168,54 @@ bool SdlAudio::AddDeviceClip(const std::string& name, DeviceClip clip) {
     return true;
 }
 
-Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {
-    if (auto it = chunks.find(clip); it != chunks.end()) return it->second;
-    Mix_Chunk* chunk = nullptr;
+namespace {
+
+// The first of `dirs` that holds "<clip>.wav", tried by `load` until one opens.
+template <class Load>
+auto FromFile(const std::vector<std::filesystem::path>& dirs, const std::string& clip, Load load)
+    -> decltype(load(std::string())) {
     // Clip names come from screen files: keep them inside the sound folders.
     bool safe = !clip.empty() && clip.find('/') == std::string::npos && clip.find("..") == std::string::npos;
-    for (const auto& dir : soundDirs) {
+    for (const auto& dir : dirs) {
         if (!safe) break;
         std::error_code ec;
         auto path = dir / (clip + ".wav");
         if (!std::filesystem::is_regular_file(path, ec)) continue;
-        chunk = Mix_LoadWAV(path.string().c_str());
-        if (chunk) break;
+        if (auto loaded = load(path.string())) return loaded;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+Mix_Chunk* SdlAudio::Chunk(const std::string& clip) {
+    if (auto it = chunks.find(clip); it != chunks.end()) return it->second;
+    Mix_Chunk* chunk =
+        FromFile(soundDirs, clip, [](const std::string& path) { return Mix_LoadWAV(path.c_str()); });
     if (!chunk) Log::Error("Sound clip not found: " + clip);
     chunks[clip] = chunk;
     return chunk;
+}
+
+Mix_Music* SdlAudio::Track(const std::string& clip) {
+    if (auto it = tracks.find(clip); it != tracks.end()) return it->second;
+    Mix_Music* track =
+        FromFile(soundDirs, clip, [](const std::string& path) { return Mix_LoadMUS(path.c_str()); });
+    tracks[clip] = track;
+    return track;
+}
+
+bool SdlAudio::Holds(AudioPlayerId id, int channel) const {
+    return channel == STREAM ? streamOwner == id && id != 0 : Owns(id, channel);
+}
+
+void SdlAudio::Halt(int channel) {
+    if (channel != STREAM) {
+        Mix_HaltChannel(channel);
+        return;
+    }
+    Mix_HaltMusic();
+    streamOwner = 0;
 }
 
 bool SdlAudio::Owns(AudioPlayerId id, int channel) const {
@@ -187,6 +224,16 @@ bool SdlAudio::Owns(AudioPlayerId id, int channel) const {
 }
 
 int SdlAudio::StartOn(AudioPlayerId id, PlayerState& state, const std::string& clip, int loops, int wanted) {
+    // Music made in the game has no file: it plays from memory on the reserved channel.
+    bool made = madeSound.count(clip) > 0;
+    if (state.music && !made) {
+        if (Mix_Music* track = Track(clip)) {
+            if (Mix_PlayMusic(track, loops) != 0) return -1;
+            streamOwner = id;
+            Mix_VolumeMusic(ToMixerVolume(state.volume));
+            return STREAM;
+        }
+    }
     Mix_Chunk* chunk = Chunk(clip);
     if (!chunk) return -1;
     int channel = Mix_PlayChannel(wanted, chunk, loops);
@@ -202,7 +249,7 @@ void SdlAudio::Play(const AudioPlayerInfo& player, const std::string& clip, floa
     if (!Live()) return;
     PlayerState& state = players[player.id];
     state.music = player.role == "music";
-    if (Owns(player.id, state.channel)) Mix_HaltChannel(state.channel);
+    if (Holds(player.id, state.channel)) Halt(state.channel);
     state.channel = -1;
     state.volume = volume;
     state.loop = loop;
@@ -235,7 +282,7 @@ void SdlAudio::Stop(const AudioPlayerInfo& player) {
     auto it = players.find(player.id);
     if (!Live() || it == players.end()) return;
     PlayerState& state = it->second;
-    if (Owns(player.id, state.channel)) Mix_HaltChannel(state.channel);
+    if (Holds(player.id, state.channel)) Halt(state.channel);
     state.channel = -1;
     state.pendingClip.clear();
     for (int channel : state.oneShots)
@@ -248,7 +295,11 @@ void SdlAudio::Pause(const AudioPlayerInfo& player) {
     auto it = players.find(player.id);
     if (!Live() || it == players.end()) return;
     it->second.paused = true;
-    if (Owns(player.id, it->second.channel)) Mix_Pause(it->second.channel);
+    if (!Holds(player.id, it->second.channel)) return;
+    if (it->second.channel == STREAM)
+        Mix_PauseMusic();
+    else
+        Mix_Pause(it->second.channel);
 }
 
 void SdlAudio::Resume(const AudioPlayerInfo& player) {
@@ -256,7 +307,11 @@ void SdlAudio::Resume(const AudioPlayerInfo& player) {
     auto it = players.find(player.id);
     if (!Live() || it == players.end()) return;
     it->second.paused = false;
-    if (Owns(player.id, it->second.channel)) Mix_Resume(it->second.channel);
+    if (!Holds(player.id, it->second.channel)) return;
+    if (it->second.channel == STREAM)
+        Mix_ResumeMusic();
+    else
+        Mix_Resume(it->second.channel);
 }
 
 void SdlAudio::SetVolume(const AudioPlayerInfo& player, float volume) {
@@ -264,7 +319,11 @@ void SdlAudio::SetVolume(const AudioPlayerInfo& player, float volume) {
     if (!Live()) return;
     PlayerState& state = players[player.id];
     state.volume = volume;
-    if (Owns(player.id, state.channel)) Mix_Volume(state.channel, ToMixerVolume(volume));
+    if (!Holds(player.id, state.channel)) return;
+    if (state.channel == STREAM)
+        Mix_VolumeMusic(ToMixerVolume(volume));
+    else
+        Mix_Volume(state.channel, ToMixerVolume(volume));
 }
 
 bool SdlAudio::IsPlaying(const AudioPlayerInfo& player) const {
@@ -273,13 +332,14 @@ bool SdlAudio::IsPlaying(const AudioPlayerInfo& player) const {
     if (it == players.end()) return false;
     const PlayerState& state = it->second;
     if (!state.pendingClip.empty()) return true;
-    return Owns(player.id, state.channel) && Mix_Playing(state.channel) && !state.paused;
+    if (!Holds(player.id, state.channel) || state.paused) return false;
+    return state.channel == STREAM ? Mix_PlayingMusic() != 0 : Mix_Playing(state.channel) != 0;
 }
 
 int SdlAudio::MixerVolume(const AudioPlayerInfo& player) const {
     auto it = players.find(player.id);
-    if (!open || it == players.end() || !Owns(player.id, it->second.channel)) return -1;
-    return Mix_Volume(it->second.channel, -1);
+    if (!open || it == players.end() || !Holds(player.id, it->second.channel)) return -1;
+    return it->second.channel == STREAM ? Mix_VolumeMusic(-1) : Mix_Volume(it->second.channel, -1);
 }
 
 void SdlAudio::Update() {
@@ -299,7 +359,7 @@ void SdlAudio::ForgetPlayer(const AudioPlayerInfo& player) {
     recorder.ForgetPlayer(player);
     auto it = players.find(player.id);
     if (it == players.end()) return;
-    if (open && Owns(player.id, it->second.channel)) Mix_HaltChannel(it->second.channel);
+    if (open && Holds(player.id, it->second.channel)) Halt(it->second.channel);
     for (auto& owner : channelOwner)
         if (owner == player.id) owner = 0;
     players.erase(it);

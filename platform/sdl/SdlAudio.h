@@ -1,12 +1,13 @@
 #pragma once
-// The sound of the window: SDL_mixer behind the audio model. The music player has a channel of
-// its own; every other sound takes a free channel. Delayed starts wait in real time and begin in
-// Update(). Everything played is also recorded, for the driver's `audio` answer. With no sound
-// device it falls back to SDL's dummy driver, so the game runs (silently) anywhere.
-// The device may be opened later than construction (the window opens it after its first frame,
-// as finding a device can take a tenth of a second). Until then a player's start waits and
-// begins when the device opens, with its volume and pause state as they are by then; an effect
-// (PlayOneShot) asked for before is recorded but not heard.
+// The sound of the window: SDL_mixer behind the audio model. Music is streamed from its file by
+// the mixer's music stream (a track is never decoded whole into memory); every other sound takes
+// a free channel (a music clip made in the game, not read from a file, plays on a reserved one). Delayed
+// starts wait in real time and begin in Update(). Everything played is also recorded, for the driver's
+// `audio` answer. With no sound device it falls back to SDL's dummy driver, so the game runs (silently)
+// anywhere. The device may be opened later than construction (the window opens it after its first frame, as
+// finding a device can take a tenth of a second). Until then a player's start waits and begins when the
+// device opens, with its volume and pause state as they are by then; an effect (PlayOneShot) asked for before
+// is recorded but not heard.
 
 #include <SDL_mixer.h>
 
@@ -74,6 +75,11 @@ class SdlAudio : public AudioBackend {
     // Whether sound calls still matter: the device is open or not yet tried.
     bool Live() const { return open || !tried; }
     Mix_Chunk* Chunk(const std::string& clip);
+    // The clip's file opened for streaming; null when there is no file of that name.
+    Mix_Music* Track(const std::string& clip);
+    // Per-channel calls, where STREAM stands for the music stream.
+    bool Holds(AudioPlayerId id, int channel) const;
+    void Halt(int channel);
     void DropClip(const std::string& name);
     int StartOn(AudioPlayerId id, PlayerState& state, const std::string& clip, int loops, int wanted);
     bool Owns(AudioPlayerId id, int channel) const;
@@ -84,6 +90,8 @@ class SdlAudio : public AudioBackend {
     bool open = false;
     std::string driver;
     std::map<std::string, Mix_Chunk*> chunks;
+    std::map<std::string, Mix_Music*> tracks;
+    AudioPlayerId streamOwner = 0;  // the player whose music the stream plays
     // The sound of the clips made in the game (not read from files); their chunks point into it.
     std::map<std::string, std::vector<std::uint8_t>> madeSound;
     std::map<AudioPlayerId, PlayerState> players;

@@ -1,5 +1,5 @@
 // Sound through SDL_mixer (the dummy device in CI): clips play on their players at the mapped
-// volume, delayed starts wait, and everything is recorded for the driver.
+// volume, music streams, delayed starts wait, and everything is recorded for the driver.
 
 #include "platform/core/AudioPlayer.h"
 #include "platform/sdl/SdlAudio.h"
@@ -27,6 +27,14 @@ TEST_F(WindowTest, PlayersPlayTheirClipsAtTheirVolumeAndAreRecorded) {
     EXPECT_EQ(audio->MixerVolume(music->Info()), 64);
     music->SetVolume(0.25f);
     EXPECT_EQ(audio->MixerVolume(music->Info()), 32);
+    // Music streams from its file through the mixer's music stream, never decoded whole.
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+    music->Pause();
+    EXPECT_TRUE(Mix_PausedMusic());
+    EXPECT_FALSE(music->IsPlaying());
+    music->UnPause();
+    EXPECT_TRUE(music->IsPlaying());
 
     effects->PlayDelayed(30.0);
     engine->Step(FRAME);

@@ -220,6 +220,84 @@ TEST_F(WindowTest, TheFontIsTheJapaneseFace) {
     }
 }
 
+// A label that grows in (the kanji) or pulses is scaled by the renderer from one raster, and is
+// measured at every size it passes through without being rasterised for it; bold text is the
+// Japanese face emboldened, so it opens no second face.
+TEST_F(WindowTest, TextThatGrowsOrPulsesRasterisesOnce) {
+    Open(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Kanji", "position": [960, 540], "size": [420, 340],
+       "components": [{"type": "Label", "text": "学校", "fontSize": 170, "bold": true, "wrap": true,
+                       "shrinkToFit": true, "maxLines": 2, "color": [1, 1, 1, 1]}]}]}]})");
+    Capture();
+    std::uint64_t before = front->Texts().RasterCount();
+    Object* kanji = engine->Find("Canvas/Kanji");
+    for (int f = 1; f <= 21; ++f) {
+        kanji->SetScale(static_cast<float>(f) / 21.0f);
+        Capture();
+    }
+    EXPECT_LE(front->Texts().RasterCount() - before, 1u) << "growing from nothing to its size";
+    before = front->Texts().RasterCount();
+    for (float scale : {1.04f, 1.08f, 1.12f, 1.16f, 1.2f, 1.16f, 1.12f, 1.08f, 1.04f, 1.0f}) {
+        kanji->SetScale(scale);
+        Capture();
+    }
+    EXPECT_LE(front->Texts().RasterCount() - before, 1u) << "a pulse to 1.2 and back";
+    EXPECT_EQ(front->Texts().OpenFaces(), 1) << "bold opens no face of its own";
+}
+
+// Names come from players: an emoji, Hebrew or a combining mark must not draw as the missing-glyph
+// box. Each character is drawn alone beside that box (an unassigned code point) and must look
+// unlike it; a combining acute on "e" sits on the letter as the precomposed "é" does.
+TEST_F(WindowTest, NamesWithEmojiHebrewAndCombiningMarksDrawTheirCharacters) {
+    if (!FontLocator::FindFor(U'\U0001F600') || !FontLocator::FindFor(U'ש'))
+        GTEST_SKIP() << "no installed font has emoji and Hebrew (fonts-noto-color-emoji, fonts-noto-core)";
+    const char* const SHOWN[] = {"\u0378", "😀", "ש", "e\u0301", "\u00e9", "e"};
+    std::string json = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)";
+    for (int i = 0; i < 6; ++i) {
+        json += std::string(i ? "," : "") + R"({"name": "L)" + std::to_string(i) + R"(", "position": [)" +
+                std::to_string(160 + 320 * i) +
+                R"(, 540], "size": [300, 300], "components": [{"type": "Label",
+                "richText": false, "fontSize": 160, "color": [1, 1, 1, 1], "text": ")" +
+                SHOWN[i] + R"("}]})";
+    }
+    Open(json + "]}]}");
+    Capture();
+    // Window pixels of label i's square (the canvas is drawn at half size).
+    auto ink = [&](int i, int dx, int dy) {
+        Rgb p = At(80 + 160 * i + dx, 270 + dy);
+        return p.r + p.g > 250;
+    };
+    struct Box {
+        int x0 = 1000, y0 = 1000, x1 = -1000, y1 = -1000;
+    };
+    auto box = [&](int i) {
+        Box b;
+        for (int dy = -75; dy < 75; ++dy)
+            for (int dx = -75; dx < 75; ++dx)
+                if (ink(i, dx, dy))
+                    b = {std::min(b.x0, dx), std::min(b.y0, dy), std::max(b.x1, dx), std::max(b.y1, dy)};
+        return b;
+    };
+    ASSERT_GT(box(0).x1, box(0).x0) << "the missing-glyph box draws";
+    for (int i : {1, 2}) {
+        int differ = 0;
+        for (int dy = -75; dy < 75; ++dy)
+            for (int dx = -75; dx < 75; ++dx)
+                differ += ink(i, dx, dy) != ink(0, dx, dy) ? 1 : 0;
+        EXPECT_GT(differ, 300) << SHOWN[i] << " draws as the missing-glyph box";
+    }
+    Box decomposed = box(3);
+    Box precomposed = box(4);
+    Box letter = box(5);
+    EXPECT_LE(std::abs((decomposed.x1 - decomposed.x0) - (precomposed.x1 - precomposed.x0)), 4)
+        << "the mark is drawn on its letter, not beside it";
+    EXPECT_LT(decomposed.y0, letter.y0 - 5) << "the mark shows above the letter";
+    // A whole name: every run comes from a face that has its characters, the Hebrew points with
+    // their letters.
+    for (const auto& run : front->Texts().Runs("Zoe\u0308 😀 שָׁלוֹם"))
+        EXPECT_TRUE(run.provided) << run.text << " from " << run.file;
+}
+
 std::string PngBytes(int w, int h, SDL_Color color) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, color.r, color.g, color.b, color.a));
