@@ -91,21 +91,34 @@ std::optional<FontFace> FontLocator::FindFor(char32_t c) {
     FcConfigSubstitute(nullptr, query.get(), FcMatchPattern);
     FcDefaultSubstitute(query.get());
     FcResult result = FcResultNoMatch;
-    // The best match may lack the character (the charset only weighs in the ranking): the first
-    // face of the ranked list that has it is the one.
+    // The best match may lack the character (the charset only weighs in the ranking): of the ranked
+    // faces that have it, a colour one for an emoji and a Noto Sans one otherwise come first (they
+    // place marks on their letters), then fontconfig's order.
     std::unique_ptr<FcFontSet, FontSetDeleter> ranked(
         FcFontSort(nullptr, query.get(), FcFalse, nullptr, &result));
     if (!ranked) return std::nullopt;
+    bool emoji = c >= 0x1F000 || (c >= 0x2600 && c <= 0x27BF);
+    FcPattern* best = nullptr;
+    int bestScore = -1;
     for (int i = 0; i < ranked->nfont; ++i) {
         FcPattern* font = ranked->fonts[i];
         FcCharSet* has = nullptr;
         if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !has) continue;
-        if (!FcCharSetHasChar(has, static_cast<FcChar32>(c))) continue;
+        if (!FcCharSetHasChar(has, static_cast<FcChar32>(c)) || StringOf(font, FC_FILE).empty()) continue;
+        FcBool color = FcFalse;
+        FcPatternGetBool(font, FC_COLOR, 0, &color);
+        int score = (emoji && color ? 2 : 0) + (StringOf(font, FC_FAMILY).rfind("Noto Sans", 0) == 0 ? 1 : 0);
+        if (score > bestScore) {
+            best = font;
+            bestScore = score;
+        }
+    }
+    if (best) {
         FontFace face;
-        face.file = StringOf(font, FC_FILE);
-        face.family = StringOf(font, FC_FAMILY);
-        FcPatternGetInteger(font, FC_INDEX, 0, &face.index);
-        if (!face.file.empty()) return face;
+        face.file = StringOf(best, FC_FILE);
+        face.family = StringOf(best, FC_FAMILY);
+        FcPatternGetInteger(best, FC_INDEX, 0, &face.index);
+        return face;
     }
     return std::nullopt;
 }

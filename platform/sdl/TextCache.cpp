@@ -62,6 +62,15 @@ bool RightToLeft(char32_t c) {
            (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
 }
 
+// The script a fallback face shapes a run in: the shaper applies a face's mark placement for its
+// script only.
+const char* ScriptOf(char32_t c) {
+    if (c >= 0x0590 && c <= 0x05FF) return "Hebr";
+    if ((c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+        return "Arab";
+    return "Zyyy";
+}
+
 bool Ascii(const std::string& text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -232,6 +241,11 @@ void TextCache::Pieces(const std::string& text, std::vector<Piece>& out) {
     }
 }
 
+void TextCache::Shape(TTF_Font* font, const Piece& piece) {
+    TTF_SetFontDirection(font, piece.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    if (piece.face != 0) TTF_SetFontScriptName(font, ScriptOf(FirstCodePoint(piece.text)));
+}
+
 float TextCache::Shrink(int face, bool bold, int pixelSize) {
     if (face == 0) return 1.0f;
     TTF_Font* own = Font(0, bold, pixelSize);
@@ -239,7 +253,8 @@ float TextCache::Shrink(int face, bool bold, int pixelSize) {
     if (!own || !other) return 1.0f;
     int line = TTF_FontHeight(own);
     int drawn = TTF_FontHeight(other);
-    return drawn > line * 6 / 5 && drawn > 0 ? static_cast<float>(line) / static_cast<float>(drawn) : 1.0f;
+    return drawn > line * 6 / 5 && drawn > 0 ? 0.85f * static_cast<float>(line) / static_cast<float>(drawn)
+                                             : 1.0f;
 }
 
 int TextCache::PieceWidth(const Piece& piece, bool bold, int pixelSize) {
@@ -247,7 +262,7 @@ int TextCache::PieceWidth(const Piece& piece, bool bold, int pixelSize) {
     // A fallback face drawn shrunk (a fixed-size emoji) is not emboldened.
     TTF_Font* font = Font(piece.face, bold && shrink == 1.0f, pixelSize);
     if (!font) return 0;
-    TTF_SetFontDirection(font, piece.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    Shape(font, piece);
     int w = 0;
     int h = 0;
     if (TTF_SizeUTF8(font, piece.text.c_str(), &w, &h) != 0) return 0;
@@ -450,7 +465,7 @@ TextCache::Text TextCache::Rasterise(const Key& key) {
                 float shrink = Shrink(piece.face, s.bold, px);
                 TTF_Font* font = Font(piece.face, s.bold && shrink == 1.0f, px);
                 if (!font) continue;
-                TTF_SetFontDirection(font, piece.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+                Shape(font, piece);
                 int fontAscent =
                     static_cast<int>(std::lround(static_cast<float>(TTF_FontAscent(font)) * shrink));
                 if (SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, piece.text.c_str(), white)) {

@@ -98,6 +98,8 @@ class TextCache {
     // A face drawn taller than the Japanese one at a size (a colour emoji font, whose glyphs come
     // at one fixed size) is shrunk to the Japanese face's line height.
     float Shrink(int face, bool bold, int pixelSize);
+    // Sets the run's direction and, on a fallback face, its script.
+    void Shape(TTF_Font* font, const Piece& piece);
     Text Rasterise(const Key& key);
     std::vector<std::vector<Segment>> Layout(const std::vector<Label::Run>& runs, int pixelSize,
                                              int wrapWidth);
