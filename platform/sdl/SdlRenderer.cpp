@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -333,11 +334,11 @@ bool SdlRenderer::PaintPlainPanel(const DrawItem& item, const SDL_FRect& rect) {
     return true;
 }
 
-void SdlRenderer::PaintText(const DrawItem& item) {
-    if (item.color.a <= 0.0f || item.text.empty() || !(item.fontSize > 0.0f)) return;
+SDL_Texture* SdlRenderer::PlaceText(const DrawItem& item, SDL_FRect& target) {
+    if (item.color.a <= 0.0f || item.text.empty() || !(item.fontSize > 0.0f)) return nullptr;
     SDL_FRect rect = ToPixels(item.rect);
     float pixels = item.fontSize * engine.CanvasScale();
-    if (!(pixels >= 1.0f)) return;
+    if (!(pixels >= 1.0f)) return nullptr;
     bool animated = std::abs(item.scale - 1.0f) > 1e-3f;
     TextCache::Key key;
     key.text = item.text;
@@ -350,7 +351,7 @@ void SdlRenderer::PaintText(const DrawItem& item) {
     key.wrapWidth = item.wrap ? std::max(1, static_cast<int>(item.rect.w * rasterPerUnit)) : 0;
     key.align = item.align;
     const TextCache::Text& text = texts.Get(key);
-    if (!text.texture) return;
+    if (!text.texture) return nullptr;
     float ratio = pixels / static_cast<float>(key.pixelSize);
     float w = static_cast<float>(text.width) * ratio;
     float h = static_cast<float>(text.height) * ratio;
@@ -369,8 +370,16 @@ void SdlRenderer::PaintText(const DrawItem& item) {
         x = std::round(x);
         y = std::round(y);
     }
-    Tint(text.texture, item.color);
-    Copy(text.texture, nullptr, {x, y, w, h}, item);
+    target = {x, y, w, h};
+    return text.texture;
+}
+
+void SdlRenderer::PaintText(const DrawItem& item) {
+    SDL_FRect target{};
+    SDL_Texture* texture = PlaceText(item, target);
+    if (!texture) return;
+    Tint(texture, item.color);
+    Copy(texture, nullptr, target, item);
 }
 
 namespace {
@@ -388,7 +397,7 @@ Box BoxOf(const SDL_Rect& r) {
 
 }  // namespace
 
-void SdlRenderer::FindHidden() {
+void SdlRenderer::FindHidden(const std::vector<std::uint32_t>& order) {
     // Walking from the top down, an item is hidden when none of its pixels can show: outside its
     // clip and the canvas, fully transparent, or inside an opaque fill drawn above it. A large
     // item that such a fill covers in good part leaves out that part (its hole): every pixel
@@ -397,10 +406,10 @@ void SdlRenderer::FindHidden() {
     hidden.assign(list.Size(), 0);
     holes.assign(list.Size(), SDL_Rect{});
     covers.clear();
-    leftOut = 0;
     if (!shortcuts) return;
     float scale = engine.CanvasScale();
-    for (std::size_t n = list.Size(); n-- > 0;) {
+    for (std::size_t k = order.size(); k-- > 0;) {
+        std::size_t n = order[k];
         const DrawItem& item = list[n];
         Box clip = BoxOf(ClipOf(item));
         if (Byte(item.color.a) == 0) {
@@ -519,39 +528,154 @@ const DrawList& SdlRenderer::BuildList() {
     return list;
 }
 
-bool SdlRenderer::Draw(bool onlyIfChanged) {
-    UpdateOutputSize();
-    viewport = CanvasViewport();
-    Camera* camera = engine.MainCamera();
-    Color background = camera ? camera->background : Camera::DEFAULT_BACKGROUND;
-    builder.Build(engine, list, measurer);
-    bool same = anyDrawn && SDL_RectEquals(&viewport, &drawnViewport) && background == drawnBackground &&
-                list.Size() == drawn.Size() && std::equal(list.begin(), list.end(), drawn.begin());
-    if (onlyIfChanged && same) return false;
+SdlRenderer::~SdlRenderer() {
+    if (layer) SDL_DestroyTexture(layer);
+}
 
-    SDL_RenderSetClipRect(renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_Color bg = ToSdl(background);
+PixelBox SdlRenderer::Bounds(const DrawItem& item) {
+    Box clip = BoxOf(ClipOf(item));
+    SDL_FRect r{};
+    if (item.kind == DrawKind::Text) {
+        if (!PlaceText(item, r)) return {0, 0, 0, 0};
+    } else {
+        r = ToPixels(item.rect);
+    }
+    Box box{r.x, r.y, r.x + r.w, r.y + r.h};
+    if (item.rotation != 0.0f) {
+        SDL_FPoint pivot = ToPixels(item.pivot);
+        box = {1e30f, 1e30f, -1e30f, -1e30f};
+        for (SDL_FPoint corner :
+             {SDL_FPoint{r.x, r.y}, {r.x + r.w, r.y}, {r.x, r.y + r.h}, {r.x + r.w, r.y + r.h}}) {
+            SDL_FPoint p = Turn(corner, pivot, item.rotation);
+            box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
+                   std::max(box.y1, p.y)};
+        }
+    }
+    // Two pixels of margin: filtering and anti-aliased edges reach just past the rectangle.
+    return Meet({box.x0 - 2.0f, box.y0 - 2.0f, box.x1 + 2.0f, box.y1 + 2.0f}, clip);
+}
+
+namespace {
+
+bool Overlaps(const PixelBox& a, const std::vector<PixelBox>& boxes) {
+    if (a.Empty()) return false;
+    for (const PixelBox& b : boxes)
+        if (!Meet(a, b).Empty()) return true;
+    return false;
+}
+
+float Area(const PixelBox& b) {
+    return b.Empty() ? 0.0f : (b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
+}  // namespace
+
+void SdlRenderer::SortIntoLayers() {
+    // Which item is which from frame to frame: its object and its place among that object's items.
+    keys.resize(list.Size());
+    std::unordered_map<const Object*, std::uint32_t> counts;
+    for (std::size_t i = 0; i < list.Size(); ++i)
+        keys[i] = {list[i].object, counts[list[i].object]++};
+    std::unordered_map<ItemKey, Aged, ItemKeyHash> aged;
+    aged.reserve(list.Size());
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        auto before = ages.find(keys[i]);
+        int age = before != ages.end() && before->second.item == list[i] ? before->second.age + 1 : 0;
+        aged[keys[i]] = {list[i], age};
+    }
+    ages.swap(aged);
+    bounds.resize(list.Size());
+    for (std::size_t i = 0; i < list.Size(); ++i)
+        bounds[i] = Bounds(list[i]);
+
+    // An item is painted into the kept layer when it is kept there (or, building anew, has stayed
+    // the same a while) and nothing painted over the layer comes before it where it draws: then
+    // at every pixel the layer's items come first in the list's order, and the frame is the same.
+    auto sort = [&](auto keep, std::vector<char>& into) {
+        into.assign(list.Size(), 0);
+        dynamicBoxes.clear();
+        std::size_t kept = 0;
+        float area = 0.0f;
+        for (std::size_t i = 0; i < list.Size(); ++i) {
+            if (keep(i) && !Overlaps(bounds[i], dynamicBoxes)) {
+                into[i] = 1;
+                ++kept;
+                area += Area(bounds[i]);
+            } else if (!bounds[i].Empty()) {
+                dynamicBoxes.push_back(bounds[i]);
+            }
+        }
+        return std::pair{kept, area};
+    };
+    auto settled = [&](std::size_t i) { return ages[keys[i]].age >= SETTLED_FRAMES; };
+    ++frames;
+    if (layerReady) {
+        auto held = [&](std::size_t i) {
+            auto it = layerItems.find(keys[i]);
+            return it != layerItems.end() && it->second == list[i];
+        };
+        std::size_t kept = sort(held, inLayer).first;
+        if (kept == layerItems.size()) {
+            // Still whole; it is painted anew only when more could go in it, now and then.
+            if (frames - layerBuilt < REBUILD_FRAMES) return;
+            layerBuilt = frames;
+            if (sort(settled, candidates).first <= kept) return;
+        }
+    }
+    auto [kept, area] = sort(settled, inLayer);
+    layerReady = false;
+    layerItems.clear();
+    // A layer of little is not worth its copy.
+    if (kept == 0 || area < 0.5f * static_cast<float>(viewport.w) * static_cast<float>(viewport.h)) {
+        inLayer.assign(list.Size(), 0);
+        return;
+    }
+    if (!PaintLayer()) {
+        inLayer.assign(list.Size(), 0);
+        return;
+    }
+    for (std::size_t i = 0; i < list.Size(); ++i)
+        if (inLayer[i]) layerItems[keys[i]] = list[i];
+    layerReady = true;
+    layerBuilt = frames;
+    ++layerPaints;
+}
+
+bool SdlRenderer::PaintLayer() {
     int ow = 0;
     int oh = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
-    if (viewport.x <= 0 && viewport.y <= 0 && viewport.x + viewport.w >= ow &&
-        viewport.y + viewport.h >= oh) {
-        // The canvas covers the window: one clear in its colour, no black clear under it.
-        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-        SDL_RenderClear(renderer);
-    } else {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-        SDL_RenderFillRect(renderer, &viewport);
+    if (layer && (layerWidth != ow || layerHeight != oh)) {
+        SDL_DestroyTexture(layer);
+        layer = nullptr;
     }
-    // Everything draws inside the canvas rectangle: the world letterboxes with the UI.
+    if (!layer) {
+        layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, ow, oh);
+        if (!layer) return false;
+        layerWidth = ow;
+        layerHeight = oh;
+        SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(layer, SDL_ScaleModeNearest);
+    }
+    if (SDL_SetRenderTarget(renderer, layer) != 0) return false;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_Color bg = ToSdl(drawnBackgroundNow);
+    SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer);
+    std::vector<std::uint32_t> order;
+    for (std::size_t i = 0; i < list.Size(); ++i)
+        if (inLayer[i]) order.push_back(static_cast<std::uint32_t>(i));
+    PaintInOrder(order);
+    SDL_SetRenderTarget(renderer, nullptr);
+    return true;
+}
+
+void SdlRenderer::PaintInOrder(const std::vector<std::uint32_t>& order) {
     currentClip = viewport;
     SDL_RenderSetClipRect(renderer, &currentClip);
-
-    FindHidden();
-    for (std::size_t i = 0; i < list.Size(); ++i) {
+    FindHidden(order);
+    for (std::uint32_t i : order) {
         const DrawItem& item = list[i];
         // A hidden item still asks for its picture or text, so its texture stays cached for
         // when it shows again, but sends nothing to the GPU.
@@ -568,6 +692,74 @@ bool SdlRenderer::Draw(bool onlyIfChanged) {
     }
     sending = true;
     SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+bool SdlRenderer::Draw(bool onlyIfChanged) {
+    UpdateOutputSize();
+    viewport = CanvasViewport();
+    Camera* camera = engine.MainCamera();
+    Color background = camera ? camera->background : Camera::DEFAULT_BACKGROUND;
+    builder.Build(engine, list, measurer);
+    bool same = anyDrawn && SDL_RectEquals(&viewport, &drawnViewport) && background == drawnBackground &&
+                list.Size() == drawn.Size() && std::equal(list.begin(), list.end(), drawn.begin());
+    if (onlyIfChanged && same) return false;
+
+    // A new canvas rectangle or background makes every kept pixel stale.
+    if (!anyDrawn || !SDL_RectEquals(&viewport, &drawnViewport) || !(background == drawnBackground)) {
+        ages.clear();
+        layerReady = false;
+    }
+    drawnBackgroundNow = background;
+    leftOut = 0;
+    bool layered = false;
+    if (shortcuts && keptLayer) {
+        SortIntoLayers();
+        layered = layerReady;
+    } else {
+        layerReady = false;
+        ages.clear();
+    }
+
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_Color bg = ToSdl(background);
+    int ow = 0;
+    int oh = 0;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    bool covers =
+        viewport.x <= 0 && viewport.y <= 0 && viewport.x + viewport.w >= ow && viewport.y + viewport.h >= oh;
+    if (layered) {
+        // The kept layer replaces the clear and everything in it: one copy, not blended.
+        if (!covers) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+        }
+        SDL_RenderCopy(renderer, layer, &viewport, &viewport);
+    } else if (covers) {
+        // The canvas covers the window: one clear in its colour, no black clear under it.
+        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+        SDL_RenderClear(renderer);
+    } else {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(renderer, &viewport);
+    }
+    // Everything draws inside the canvas rectangle: the world letterboxes with the UI.
+    std::vector<std::uint32_t> order;
+    order.reserve(list.Size());
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        if (!layered || !inLayer[i]) {
+            order.push_back(static_cast<std::uint32_t>(i));
+        } else {
+            // Kept in the layer: asked for its texture only, so nothing of it is freed or made again.
+            sending = false;
+            PaintItem(list[i]);
+            sending = true;
+        }
+    }
+    PaintInOrder(order);
+    lastLayerItems = layered ? layerItems.size() : 0;
     texts.EndFrame();
     sprites.EndFrame();
     // Kept for the next frame's comparison; swapping keeps both lists' storage.

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/DrawList.h"
@@ -25,6 +27,9 @@ struct PixelBox {
 class SdlRenderer {
   public:
     SdlRenderer(SDL_Renderer* renderer, Engine& engine, TextCache& texts, SpriteCache& sprites);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
     // Draws one frame into the back buffer; the caller presents it. With `onlyIfChanged`, a frame
     // whose draw list, output size and background equal the last drawn one is not painted again,
     // and false says nothing was drawn (the back buffer then needs no present).
@@ -40,6 +45,17 @@ class SdlRenderer {
     void SetPaintShortcuts(bool value) { shortcuts = value; }
     // How many items of the last painted frame were left out whole or in part.
     std::size_t LeftOut() const { return leftOut; }
+    // The kept layer: items that have stayed the same for SETTLED_FRAMES frames, and that nothing
+    // changing is drawn under, are painted once into a texture of the window's size, which each
+    // frame copies (unblended) in place of the clear and those items; only the rest is painted.
+    // The layer is painted again when one of its items changes or goes, or, at most every
+    // REBUILD_FRAMES frames, when more items have settled. Off with the shortcuts, or on its own.
+    void SetKeptLayer(bool value) { keptLayer = value; }
+    // How many items the last frame took from the kept layer, and how often it was painted.
+    std::size_t LayerItems() const { return lastLayerItems; }
+    std::uint64_t LayerPaints() const { return layerPaints; }
+    static constexpr int SETTLED_FRAMES = 45;
+    static constexpr std::uint64_t REBUILD_FRAMES = 30;
 
   private:
     // Measures text with the fonts it is drawn with, so a field's caret sits at its text's end.
@@ -59,7 +75,7 @@ class SdlRenderer {
     SDL_Rect ClipOf(const DrawItem& item) const;
     void ClipTo(const DrawItem& item);
     // Marks the items of the list that cannot show in `hidden`, and their parts that cannot in `holes`.
-    void FindHidden();
+    void FindHidden(const std::vector<std::uint32_t>& order);
     void PaintItem(const DrawItem& item);
     // Paints an item everywhere in its clip but in `hole`.
     void PaintAround(const DrawItem& item, const SDL_Rect& hole);
@@ -69,6 +85,15 @@ class SdlRenderer {
     // A plain panel drawn large, from its four corners rasterised alone; false when it is not one.
     bool PaintPlainPanel(const DrawItem& item, const SDL_FRect& rect);
     void PaintText(const DrawItem& item);
+    // Where a text item's texture goes (window pixels); null when it draws nothing.
+    SDL_Texture* PlaceText(const DrawItem& item, SDL_FRect& target);
+    // The window pixels an item may touch, within its clip.
+    PixelBox Bounds(const DrawItem& item);
+    // Decides which items come from the kept layer (`inLayer`), painting it anew when needed.
+    void SortIntoLayers();
+    bool PaintLayer();
+    // Paints those items of the list, in order, with the shortcuts among them.
+    void PaintInOrder(const std::vector<std::uint32_t>& order);
     // Copies (part of) a texture, turned by the item's rotation about its pivot.
     void Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& target, const DrawItem& item);
     void FillRounded(const SDL_FRect& rect, float radius, Color color, float rotation, SDL_FPoint pivot);
@@ -93,6 +118,40 @@ class SdlRenderer {
     bool shortcuts = true;
     std::size_t leftOut = 0;
     bool sending = true;  // false while a hidden item is painted: no GPU calls
+
+    // An item from frame to frame: its object and its place among that object's items.
+    struct ItemKey {
+        const Object* object = nullptr;
+        std::uint32_t ordinal = 0;
+        bool operator==(const ItemKey&) const = default;
+    };
+    struct ItemKeyHash {
+        std::size_t operator()(const ItemKey& k) const {
+            return std::hash<const void*>()(k.object) ^
+                   (static_cast<std::size_t>(k.ordinal) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    struct Aged {
+        DrawItem item;
+        int age = 0;  // frames it has stayed the same
+    };
+    bool keptLayer = true;
+    std::unordered_map<ItemKey, Aged, ItemKeyHash> ages;
+    std::unordered_map<ItemKey, DrawItem, ItemKeyHash> layerItems;  // what the layer holds
+    std::vector<ItemKey> keys;                                      // per item of the list
+    std::vector<PixelBox> bounds;                                   // per item of the list
+    std::vector<char> inLayer;                                      // per item of the list
+    std::vector<char> candidates;                                   // what a layer painted now would hold
+    std::vector<PixelBox> dynamicBoxes;
+    SDL_Texture* layer = nullptr;
+    int layerWidth = 0;
+    int layerHeight = 0;
+    bool layerReady = false;
+    std::uint64_t frames = 0;
+    std::uint64_t layerBuilt = 0;
+    std::uint64_t layerPaints = 0;
+    std::size_t lastLayerItems = 0;
+    Color drawnBackgroundNow;
 };
 
 }  // namespace kf

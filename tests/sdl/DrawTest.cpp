@@ -43,6 +43,10 @@ bool Green(Rgb p) {
 bool Magenta(Rgb p) {
     return p.r > 200 && p.b > 200 && p.g < 80;
 }
+// Frames for a still item to settle into the kept layer, with the layer painted.
+int RendererSettle() {
+    return SdlRenderer::SETTLED_FRAMES + static_cast<int>(SdlRenderer::REBUILD_FRAMES) + 2;
+}
 bool Black(Rgb p) {
     return p.r == 0 && p.g == 0 && p.b == 0;
 }
@@ -516,6 +520,66 @@ TEST_F(WindowTest, ThePaintShortcutsChangeNoPixel) {
     // The outline's rim shows above the panel (canvas y 970..990), and the panel is its blue.
     EXPECT_GT(At(480, 50).r, 200);
     EXPECT_LT(At(250, 200).r, 60);
+}
+
+// What stays the same is painted once into the kept layer and copied; only what changes is painted
+// each frame. A block moves over the field, under a translucent panel drawn after it (which must
+// therefore not come from the layer) and beside one it never touches; the frames must equal the
+// plain paint, pixel for pixel, and a change in the layer paints it again.
+TEST_F(WindowTest, TheKeptLayerChangesNoPixelAndIsPaintedAgainOnlyWhenItChanges) {
+    Open(R"({"objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "halfHeight": 5, "background": [0.1, 0.1, 0.3, 1]}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Field", "position": [700, 540], "size": [1000, 900],
+         "components": [{"type": "Image", "color": [0.1, 0.2, 0.6, 1], "cornerRadius": 30}]},
+        {"name": "Frame", "position": [700, 540], "size": [1000, 900],
+         "components": [{"type": "Image", "sprite": "Sprites/Panel", "color": [1, 1, 1, 0.3]}]},
+        {"name": "Mover", "position": [400, 300], "size": [200, 200], "rotation": 10,
+         "components": [{"type": "Image", "sprite": "Sprites/Block"}],
+         "children": [{"name": "Kana", "size": [180, 180],
+                       "components": [{"type": "Label", "text": "か", "fontSize": 120, "color": [0, 0, 0, 1]}]}]},
+        {"name": "Over Panel", "position": [700, 300], "size": [500, 260],
+         "components": [{"type": "Image", "sprite": "Sprites/Panel", "color": [1, 1, 1, 0.1]}]},
+        {"name": "Side Panel", "position": [1600, 600], "size": [440, 600],
+         "components": [{"type": "Image", "sprite": "Sprites/Panel", "color": [1, 1, 1, 0.1]}]},
+        {"name": "Side Text", "position": [1600, 700], "size": [400, 100],
+         "components": [{"type": "Label", "text": "Score", "fontSize": 60, "color": [1, 1, 1, 1]}]}]}
+    ]})");
+    Object* mover = engine->Find("Canvas/Mover");
+    int step = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i, ++step) {
+            // To and fro over the field, under the panel over it.
+            float t = static_cast<float>(step % 60);
+            mover->SetLocalPosition({400.0f + 8.0f * t, 200.0f + 3.0f * t, 0.0f});
+            front->Drawer().Draw();
+        }
+    };
+    auto samePixelsAsPlain = [&](const char* when) {
+        Capture();
+        std::vector<std::uint32_t> layered = pixels;
+        EXPECT_GT(front->Drawer().LayerItems(), 0u) << when;
+        front->Drawer().SetKeptLayer(false);
+        Capture();
+        front->Drawer().SetKeptLayer(true);
+        ASSERT_EQ(layered.size(), pixels.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            differ += layered[i] != pixels[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0u) << "pixels that differ " << when;
+    };
+    frames(RendererSettle());
+    std::uint64_t paints = front->Drawer().LayerPaints();
+    EXPECT_GE(paints, 1u);
+    frames(20);
+    EXPECT_EQ(front->Drawer().LayerPaints(), paints) << "the moving block is painted over the layer";
+    samePixelsAsPlain("with the block moving");
+    frames(RendererSettle());
+    paints = front->Drawer().LayerPaints();
+    engine->Find("Canvas/Side Text")->GetComponent<Label>()->SetText("Level");
+    front->Drawer().Draw();
+    EXPECT_EQ(front->Drawer().LayerPaints(), paints + 1) << "a change in the layer paints it again";
+    samePixelsAsPlain("after a change in the layer");
 }
 
 TEST(SpriteCacheSizes, RasteriseExactlyWhenSmallAndInSmallStepsWhenLarge) {
