@@ -1,67 +1,120 @@
 #!/usr/bin/env python3
-"""Memory of the game in its window: starts a challenge game through the driver, calls rows in
-until the field is full (48 blocks), and reads /proc (status and smaps_rollup) there; then plays
-on for 30 minutes of game time (new games as games end) and reads them again. Needs a display
-(run under xvfb-run). Sizes in MB.
+"""Memory and frame times of the game in its window while a bot plays challenge games through the
+driver. Each frame is one `step` of one frame, paced to 60 a second so that every frame is drawn
+and presented (vsync off, as in the floor's figures); after every half second the bot spells the
+first highlighted word of the bank by tapping its blocks and the last one again to send it, so
+words are found and the kanji panel's kanji grows in. A new game starts when one ends. Prints
+RssAnon, RSS and peak RSS (MB, from /proc) at the start and each minute of game time, and the
+frame round trip (send to answer, drawing and presenting included) at p50 / p99 / worst, also
+over the frames in the second after each found word. Needs a display (run under xvfb-run).
 
-  xvfb-run -a -s "-screen 0 1920x1080x24" bench/platform/memory-report.py build/app/kanafall [--window 1280x720]
+  xvfb-run -a -s "-screen 0 1920x1080x24" bench/platform/memory-report.py build/app/kanafall \\
+      --window 1280x720 --minutes 10
 """
 
 import argparse
 import os
+import statistics
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
 from kanafall_driver import Game  # noqa: E402
 
-
-def rollup(pid):
-    out = {}
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            key, _, value = line.partition(":")
-            if key in ("Rss", "Anonymous"):
-                out[key] = int(value.split()[0])
-    return out
+FRAME = 1.0 / 60.0
 
 
-def report(label, game):
+def mb(kb):
+    return kb / 1024.0
+
+
+def memory(game):
     s = game.status()
-    r = rollup(game.pid())
-    mb = lambda kb: kb / 1024.0  # noqa: E731
-    print(f"{label}: peak RSS {mb(s['VmHWM']):.1f}, RSS {mb(s['VmRSS']):.1f}, RssAnon {mb(s['RssAnon']):.1f}, "
-          f"RssFile {mb(s['RssFile']):.1f}, RssShmem {mb(s.get('RssShmem', 0)):.1f}, "
-          f"anonymous (smaps_rollup) {mb(r['Anonymous']):.1f}")
+    return f"RssAnon {mb(s['RssAnon']):.1f}, RSS {mb(s['VmRSS']):.1f}, peak RSS {mb(s['VmHWM']):.1f}"
 
 
-def blocks(game):
-    return len(game.ask("inspect", tag="Block")["objects"])
+def highlighted(game):
+    for word in game.ask("inspect", tag="Word")["objects"]:
+        fields = word["components"].get("Word", {})
+        if word["active"] and fields.get("highlighted"):
+            return fields.get("kanaArray", [])
+    return None
+
+
+def ai_state(game):
+    ai = game.ask("inspect", name="AI(Clone)")["objects"]
+    return ai[0]["components"]["AI"] if ai else None
+
+
+def percentile(values, p):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(len(values) * p))] if values else float("nan")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
     parser.add_argument("--window", default="1280x720")
-    parser.add_argument("--minutes", type=float, default=30.0)
+    parser.add_argument("--minutes", type=float, default=10.0, help="minutes of game time played")
+    parser.add_argument("--seed", type=int, default=3)
     args = parser.parse_args()
+    os.environ["SDL_RENDER_VSYNC"] = "0"
     game = Game(args.binary, ["--window", args.window])
-    game.ask("seed", value=3)
+    game.ask("seed", value=args.seed)
     game.start()
-    for _ in range(200):
-        if blocks(game) >= 48:
-            break
-        game.ask("swipe", dir="down")
-        game.ask("step", frames=30)
-    game.ask("screenshot", path="/dev/null")  # one frame drawn afresh with everything on it
-    report(f"game screen, {blocks(game)} blocks", game)
+    game.ask("step", frames=60)
+    print(f"{args.window}, game screen at the start: {memory(game)}", flush=True)
     frames = 0
-    while frames < args.minutes * 3600:
-        frames += game.ask("step", frames=600)["frames"]
-        ai = game.ask("inspect", name="AI(Clone)")["objects"]
-        if not ai or ai[0]["components"]["AI"].get("gameOver"):
+    target = int(args.minutes * 3600)
+    steps = []           # ms, every frame
+    after_word = []      # ms, frames in the second after a found word
+    since_word = 10**9   # frames since the last found word
+    words = 0
+    games = 1
+    last_score = 0
+    next_minute = 3600
+    next_frame = time.perf_counter()
+    while frames < target:
+        for _ in range(30):
+            now = time.perf_counter()
+            if now < next_frame:
+                time.sleep(next_frame - now)
+            next_frame = max(next_frame + FRAME, time.perf_counter() - FRAME)
+            t = time.perf_counter()
+            frames += game.ask("step", frames=1)["frames"]
+            ms = (time.perf_counter() - t) * 1e3
+            steps.append(ms)
+            since_word += 1
+            if since_word <= 60:
+                after_word.append(ms)
+        units = highlighted(game)
+        if units:
+            for unit in units + units[-1:]:
+                game.ask("tap", tag="Block", text=unit)
+        ai = ai_state(game)
+        if ai is not None and ai.get("score", 0) > last_score:
+            words += 1
+            since_word = 0
+        last_score = ai.get("score", 0) if ai else 0
+        if ai is None or ai.get("gameOver"):
             game.start()
-    report(f"after {frames / 3600:.0f} more minutes", game)
-    game.close()
+            games += 1
+            last_score = 0
+        if frames >= next_minute:
+            print(f"after {frames / 3600:.0f} min, {words} words found, {games} games: {memory(game)}", flush=True)
+            next_minute += 3600
+        next_frame = time.perf_counter()
+    print(f"{args.window}: {frames} frames, {words} words found, {games} games; end: {memory(game)}")
+    print(f"frame round trip: p50 {statistics.median(steps):.2f} ms, p99 {percentile(steps, 0.99):.2f} ms, "
+          f"worst {max(steps):.2f} ms over {len(steps)} frames")
+    if after_word:
+        slower = sum(1 for ms in after_word if ms > percentile(steps, 0.99))
+        print(f"  in the second after a found word: p50 {statistics.median(after_word):.2f} ms, "
+              f"p99 {percentile(after_word, 0.99):.2f} ms, worst {max(after_word):.2f} ms; "
+              f"{slower} of {len(after_word)} slower than the p99 of all frames")
+    err = game.close()
+    if "Error" in err:
+        sys.stderr.write(err[-2000:])
 
 
 if __name__ == "__main__":

@@ -110,6 +110,10 @@ SDL_Rect SdlRenderer::ClipOf(const DrawItem& item) const {
         // An empty clip would mean "no clip" to SDL; a one-pixel one off the canvas draws nothing.
         if (!SDL_IntersectRect(&viewport, &clip, &wanted)) wanted = {-2, -2, 1, 1};
     }
+    if (restricted) {
+        SDL_Rect inside{};
+        wanted = SDL_IntersectRect(&wanted, &restriction, &inside) ? inside : SDL_Rect{-2, -2, 1, 1};
+    }
     return wanted;
 }
 
@@ -608,46 +612,71 @@ void SdlRenderer::SortIntoLayers() {
         return std::pair{kept, area};
     };
     auto settled = [&](std::size_t i) { return ages[keys[i]].age >= SETTLED_FRAMES; };
+    float viewportArea = static_cast<float>(viewport.w) * static_cast<float>(viewport.h);
     ++frames;
-    if (layerReady) {
-        auto held = [&](std::size_t i) {
-            auto it = layerItems.find(keys[i]);
-            return it != layerItems.end() && it->second == list[i];
-        };
-        std::size_t kept = sort(held, inLayer).first;
-        if (kept == layerItems.size()) {
-            // Still whole; it is painted anew only when more could go in it, now and then.
-            if (frames - layerBuilt < REBUILD_FRAMES) return;
-            layerBuilt = frames;
-            if (sort(settled, candidates).first <= kept) return;
+    if (!layerReady) {
+        auto [kept, area] = sort(settled, inLayer);
+        // A layer of little is not worth its copy.
+        if (kept == 0 || area < 0.5f * viewportArea || !PaintLayer(nullptr)) {
+            inLayer.assign(list.Size(), 0);
+            return;
+        }
+        layerItems.clear();
+        for (std::size_t i = 0; i < list.Size(); ++i)
+            if (inLayer[i]) layerItems[keys[i]] = {list[i], bounds[i], frames};
+        layerReady = true;
+        layerBuilt = frames;
+        ++layerPaints;
+        return;
+    }
+    auto held = [&](std::size_t i) {
+        auto it = layerItems.find(keys[i]);
+        return it != layerItems.end() && it->second.item == list[i];
+    };
+    std::size_t kept = sort(held, inLayer).first;
+    if (frames - layerBuilt >= REBUILD_FRAMES) {
+        // Now and then, what has settled since joins the layer.
+        layerBuilt = frames;
+        if (sort(settled, candidates).first > kept) inLayer.swap(candidates);
+    }
+    // Only where an item left the layer or joined it is the layer painted again.
+    regions.clear();
+    float dirtyArea = 0.0f;
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        if (!inLayer[i]) continue;
+        auto it = layerItems.find(keys[i]);
+        if (it != layerItems.end() && it->second.item == list[i]) {
+            it->second.seen = frames;
+        } else if (!bounds[i].Empty()) {
+            regions.push_back(bounds[i]);
+            dirtyArea += Area(bounds[i]);
         }
     }
-    auto [kept, area] = sort(settled, inLayer);
-    layerReady = false;
+    for (const auto& [key, entry] : layerItems) {
+        if (entry.seen == frames || entry.box.Empty()) continue;
+        regions.push_back(entry.box);
+        dirtyArea += Area(entry.box);
+    }
+    if (regions.empty()) return;
+    if (!PaintLayer(dirtyArea < 0.5f * viewportArea ? &regions : nullptr)) {
+        layerReady = false;
+        inLayer.assign(list.Size(), 0);
+        return;
+    }
     layerItems.clear();
-    // A layer of little is not worth its copy.
-    if (kept == 0 || area < 0.5f * static_cast<float>(viewport.w) * static_cast<float>(viewport.h)) {
-        inLayer.assign(list.Size(), 0);
-        return;
-    }
-    if (!PaintLayer()) {
-        inLayer.assign(list.Size(), 0);
-        return;
-    }
     for (std::size_t i = 0; i < list.Size(); ++i)
-        if (inLayer[i]) layerItems[keys[i]] = list[i];
-    layerReady = true;
-    layerBuilt = frames;
+        if (inLayer[i]) layerItems[keys[i]] = {list[i], bounds[i], frames};
     ++layerPaints;
 }
 
-bool SdlRenderer::PaintLayer() {
+bool SdlRenderer::PaintLayer(const std::vector<PixelBox>* where) {
     int ow = 0;
     int oh = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
     if (layer && (layerWidth != ow || layerHeight != oh)) {
         SDL_DestroyTexture(layer);
         layer = nullptr;
+        where = nullptr;
     }
     if (!layer) {
         layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, ow, oh);
@@ -656,23 +685,45 @@ bool SdlRenderer::PaintLayer() {
         layerHeight = oh;
         SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(layer, SDL_ScaleModeNearest);
+        where = nullptr;
     }
     if (SDL_SetRenderTarget(renderer, layer) != 0) return false;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_RenderSetClipRect(renderer, nullptr);
     SDL_Color bg = ToSdl(drawnBackgroundNow);
     SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(renderer);
     std::vector<std::uint32_t> order;
-    for (std::size_t i = 0; i < list.Size(); ++i)
-        if (inLayer[i]) order.push_back(static_cast<std::uint32_t>(i));
-    PaintInOrder(order);
+    if (!where) {
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_RenderClear(renderer);
+        for (std::size_t i = 0; i < list.Size(); ++i)
+            if (inLayer[i]) order.push_back(static_cast<std::uint32_t>(i));
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        PaintInOrder(order);
+    }
+    for (const PixelBox& box : where ? *where : std::vector<PixelBox>{}) {
+        // The background, then the layer's items that reach into the region, clipped to it.
+        int x0 = static_cast<int>(std::floor(box.x0));
+        int y0 = static_cast<int>(std::floor(box.y0));
+        SDL_Rect area{x0, y0, static_cast<int>(std::ceil(box.x1)) - x0,
+                      static_cast<int>(std::ceil(box.y1)) - y0};
+        if (!SDL_IntersectRect(&area, &viewport, &restriction)) continue;
+        SDL_RenderSetClipRect(renderer, &restriction);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(renderer, &restriction);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        order.clear();
+        for (std::size_t i = 0; i < list.Size(); ++i)
+            if (inLayer[i] && !Meet(bounds[i], box).Empty()) order.push_back(static_cast<std::uint32_t>(i));
+        restricted = true;
+        PaintInOrder(order);
+        restricted = false;
+    }
     SDL_SetRenderTarget(renderer, nullptr);
     return true;
 }
 
 void SdlRenderer::PaintInOrder(const std::vector<std::uint32_t>& order) {
-    currentClip = viewport;
+    currentClip = restricted ? restriction : viewport;
     SDL_RenderSetClipRect(renderer, &currentClip);
     FindHidden(order);
     for (std::uint32_t i : order) {

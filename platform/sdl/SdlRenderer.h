@@ -48,13 +48,14 @@ class SdlRenderer {
     // The kept layer: items that have stayed the same for SETTLED_FRAMES frames, and that nothing
     // changing is drawn under, are painted once into a texture of the window's size, which each
     // frame copies (unblended) in place of the clear and those items; only the rest is painted.
-    // The layer is painted again when one of its items changes or goes, or, at most every
-    // REBUILD_FRAMES frames, when more items have settled. Off with the shortcuts, or on its own.
+    // Where one of its items changes or goes, or, at most every REBUILD_FRAMES frames, where more
+    // items have settled, the layer is painted again in those items' rectangles only (wholly when
+    // they cover half the canvas). Off with the shortcuts, or on its own.
     void SetKeptLayer(bool value) { keptLayer = value; }
     // How many items the last frame took from the kept layer, and how often it was painted.
     std::size_t LayerItems() const { return lastLayerItems; }
     std::uint64_t LayerPaints() const { return layerPaints; }
-    static constexpr int SETTLED_FRAMES = 45;
+    static constexpr int SETTLED_FRAMES = 90;
     static constexpr std::uint64_t REBUILD_FRAMES = 30;
 
   private:
@@ -91,7 +92,8 @@ class SdlRenderer {
     PixelBox Bounds(const DrawItem& item);
     // Decides which items come from the kept layer (`inLayer`), painting it anew when needed.
     void SortIntoLayers();
-    bool PaintLayer();
+    // Paints the layer's items (`inLayer`) into it: everywhere, or only inside `where`.
+    bool PaintLayer(const std::vector<PixelBox>* where);
     // Paints those items of the list, in order, with the shortcuts among them.
     void PaintInOrder(const std::vector<std::uint32_t>& order);
     // Copies (part of) a texture, turned by the item's rotation about its pivot.
@@ -137,11 +139,19 @@ class SdlRenderer {
     };
     bool keptLayer = true;
     std::unordered_map<ItemKey, Aged, ItemKeyHash> ages;
-    std::unordered_map<ItemKey, DrawItem, ItemKeyHash> layerItems;  // what the layer holds
-    std::vector<ItemKey> keys;                                      // per item of the list
-    std::vector<PixelBox> bounds;                                   // per item of the list
-    std::vector<char> inLayer;                                      // per item of the list
-    std::vector<char> candidates;                                   // what a layer painted now would hold
+    struct Layered {
+        DrawItem item;
+        PixelBox box;
+        std::uint64_t seen = 0;
+    };
+    std::unordered_map<ItemKey, Layered, ItemKeyHash> layerItems;  // what the layer holds
+    std::vector<PixelBox> regions;                                 // where the layer is painted again
+    bool restricted = false;                                       // painting only inside `restriction`
+    SDL_Rect restriction{};
+    std::vector<ItemKey> keys;     // per item of the list
+    std::vector<PixelBox> bounds;  // per item of the list
+    std::vector<char> inLayer;     // per item of the list
+    std::vector<char> candidates;  // what a layer painted now would hold
     std::vector<PixelBox> dynamicBoxes;
     SDL_Texture* layer = nullptr;
     int layerWidth = 0;
