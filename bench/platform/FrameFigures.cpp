@@ -8,7 +8,7 @@
 // holds them. "--size WxH" first sets the window size (default 1280x720); "--paint-all" then
 // paints every frame, also those that look like the last (which the game loop skips);
 // "--plain-paint" paints without the window's shortcuts (every item whole and blended, also what
-// cannot show).
+// cannot show, and no kept layer); "--no-kept-layer" leaves out the kept layer alone.
 //   sdl_frame_figures --size 1920x1080 Gallery game=/tmp/words.json full=/tmp/words.json
 
 #include <SDL.h>
@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     int first = 1;
     bool paintAll = false;
     bool plainPaint = false;
+    bool noLayer = false;
     for (; first < argc && std::string(argv[first]).rfind("--", 0) == 0; ++first) {
         std::string flag = argv[first];
         if (flag == "--size" && first + 1 < argc) {
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
             paintAll = true;
         } else if (flag == "--plain-paint") {
             plainPaint = true;
+        } else if (flag == "--no-kept-layer") {
+            noLayer = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", flag.c_str());
             return 2;
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
     }
     front.SetPaintEveryFrame(paintAll);
     front.Drawer().SetPaintShortcuts(!plainPaint);
+    front.Drawer().SetKeptLayer(!noLayer);
     constexpr std::int64_t FRAME = kf::Clock::TICKS_PER_SECOND / 60;
     for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
         std::vector<double> ms;
         std::vector<double> cpu;
         std::uint64_t presentsBefore = front.PresentCount();
+        std::uint64_t layerPaintsBefore = front.Drawer().LayerPaints();
         double processStart = processMs();
         for (int f = 0; f < 600; ++f) {
             auto start = std::chrono::steady_clock::now();
@@ -123,11 +128,12 @@ int main(int argc, char** argv) {
         std::printf(
             "%s %dx%d: objects %zu, frame p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms, "
             "thread cpu p50 %.2f ms, all threads' cpu %.2f ms a frame, %d of 600 frames painted, %zu items "
-            "(%zu left out whole or in part)\n",
+            "(%zu left out whole or in part, %zu from the kept layer, which was painted %d times)\n",
             engine.ScreenName().c_str(), window.width, window.height, engine.Objects().size(),
             ms[ms.size() / 2], ms[ms.size() * 90 / 100], ms[ms.size() * 99 / 100], ms.back(),
             cpu[cpu.size() / 2], processPerFrame, static_cast<int>(front.PresentCount() - presentsBefore),
-            front.DrawFrame()->Size(), front.Drawer().LeftOut());
+            front.DrawFrame()->Size(), front.Drawer().LeftOut(), front.Drawer().LayerItems(),
+            static_cast<int>(front.Drawer().LayerPaints() - layerPaintsBefore));
     }
     return 0;
 }

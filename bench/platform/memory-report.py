@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Memory and frame times of the game in its window while a bot plays challenge games through the
-driver. Each frame is one `step` of one frame, paced to 60 a second so that every frame is drawn
-and presented (vsync off, as in the floor's figures); after every half second the bot spells the
+driver. Each frame is one `step` of one frame, sent a display frame after the last answer so that
+every frame is drawn and presented (vsync off, as in the floor's figures); after every half second the bot spells the
 first highlighted word of the bank by tapping its blocks and the last one again to send it, so
 words are found and the kanji panel's kanji grows in. A new game starts when one ends. Prints
 RssAnon, RSS and peak RSS (MB, from /proc) at the start and each minute of game time, and the
@@ -79,10 +79,13 @@ def main():
             now = time.perf_counter()
             if now < next_frame:
                 time.sleep(next_frame - now)
-            next_frame = max(next_frame + FRAME, time.perf_counter() - FRAME)
             t = time.perf_counter()
             frames += game.ask("step", frames=1)["frames"]
-            ms = (time.perf_counter() - t) * 1e3
+            answered = time.perf_counter()
+            ms = (answered - t) * 1e3
+            # The window draws a driven frame only a display frame after its last present, which
+            # comes before the answer: the next step waits that long from the answer.
+            next_frame = answered + FRAME + 0.0005
             steps.append(ms)
             since_word += 1
             if since_word <= 60:

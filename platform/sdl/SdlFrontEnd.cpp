@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
@@ -111,6 +112,9 @@ SdlFrontEnd::SdlFrontEnd(Engine& e, WindowOptions o) : engine(e), options(std::m
     sprites = std::make_unique<SpriteCache>(renderer, engine);
     input = std::make_unique<SdlInput>(engine, window, renderer);
     drawer = std::make_unique<SdlRenderer>(renderer, engine, *texts, *sprites);
+    // For the window's figures: KANAFALL_KEPT_LAYER=0 paints every item each frame.
+    if (const char* kept = std::getenv("KANAFALL_KEPT_LAYER"); kept && std::string(kept) == "0")
+        drawer->SetKeptLayer(false);
     // Text input stays on (SDL starts it): with no text field focused, typing plays the field.
     SDL_StartTextInput();
 
@@ -176,6 +180,9 @@ void SdlFrontEnd::PumpEvents() {
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_RESIZED)
                 UpdateScreenSize();
+            redrawNeeded = true;
+        } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+            drawer->ForgetKeptLayer();  // its pixels are gone
             redrawNeeded = true;
         } else {
             input->Handle(event);

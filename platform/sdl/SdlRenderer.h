@@ -52,6 +52,8 @@ class SdlRenderer {
     // items have settled, the layer is painted again in those items' rectangles only (wholly when
     // they cover half the canvas). Off with the shortcuts, or on its own.
     void SetKeptLayer(bool value) { keptLayer = value; }
+    // The next frame paints the kept layer afresh (the renderer lost its textures' pixels).
+    void ForgetKeptLayer() { layerReady = false; }
     // How many items the last frame took from the kept layer, and how often it was painted.
     std::size_t LayerItems() const { return lastLayerItems; }
     std::uint64_t LayerPaints() const { return layerPaints; }
