@@ -801,6 +801,32 @@ PointerHit Engine::Pick(Vec2 screenPixel) const {
     return hit;
 }
 
+Vec2 Engine::TapPoint(const Object& object) const {
+    Rect r = object.WorldRect();
+    Vec3 at = object.Position();
+    Vec2 centre = Rotate({r.x + r.w * 0.5f, r.y + r.h * 0.5f}, {at.x, at.y}, object.WorldRotation());
+    return CanvasToScreen(object.IsUnderCanvas() ? centre : WorldToCanvas(centre));
+}
+
+namespace {
+
+bool IsWithin(const Object* inner, const Object* outer) {
+    for (const Object* o = inner; o; o = o->Parent())
+        if (o == outer) return true;
+    return false;
+}
+
+}  // namespace
+
+Object* Engine::CoveredBy(const Object& object) const {
+    PointerHit hit = Pick(TapPoint(object));
+    Object* top = hit.target ? hit.target : hit.blocker;
+    // Nothing there takes or stops taps: a tap by name goes to the object's own tap.
+    if (!top) return nullptr;
+    if (IsWithin(top, &object) || IsWithin(&object, top)) return nullptr;
+    return top;
+}
+
 float Engine::CanvasScale() const {
     return std::min(screenSize.x / CANVAS_WIDTH, screenSize.y / CANVAS_HEIGHT);
 }

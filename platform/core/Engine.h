@@ -115,6 +115,11 @@ class Engine {
     PointerHit Pick(Vec2 screenPixel) const;
     // The target of Pick: the widget's object or world object a press there would reach, or null.
     Object* HitTest(Vec2 screenPixel) const { return Pick(screenPixel).target; }
+    // Where a real tap on the object lands: the centre of its rect, turned with it (screen pixels).
+    Vec2 TapPoint(const Object& object) const;
+    // What stops a tap at the object's centre before it gets there, or null when the tap reaches
+    // it. A tap reaches a button through its caption, and a caption through its button.
+    Object* CoveredBy(const Object& object) const;
 
     // --- Views --------------------------------------------------------------------------------
     Vec2 ScreenSize() const { return screenSize; }

@@ -1,12 +1,14 @@
 #pragma once
-// Escape acts as the screen's pause or back button, whichever it shows, for the window's
-// keyboard and the driver alike.
+// The Escape key, for the window's keyboard and the driver alike: it presses the cancel control of
+// the topmost open panel (a popup's close, an overlay's back) or, with no panel open, the screen's
+// back control. Screen files say which buttons these are (Button's "escape"); the engine knows no
+// names. A control under something that stops taps is not pressed, as a tap there would not be.
 
 namespace kf {
 
 class Engine;
 
-// Taps the first shown, enabled pause or back button; false when the screen has none.
+// Presses the control Escape stands for; false when there is none, or it could not be tapped.
 bool PressEscapeTarget(Engine& engine);
 
 }  // namespace kf

@@ -356,7 +356,15 @@ std::optional<Value> Driver::Handle(const Value& request, JsonWriter& out) {
         out.Set("frames", frames);
     } else if (op == "tap") {
         Object& target = Target(request);
-        if (!engine.Tap(target)) throw DriverError("'" + target.Name() + "' is hidden");
+        if (target.Removing() || !target.ActiveInHierarchy())
+            throw DriverError("'" + target.Name() + "' is hidden");
+        // As a real tap at its centre: what lies over it takes the tap, unless the test means it.
+        const Value* forced = request.Find("force");
+        if (forced && !forced->IsBool()) throw DriverError("force must be true or false");
+        const bool force = forced && forced->AsBool();
+        if (Object* cover = force ? nullptr : engine.CoveredBy(target))
+            throw DriverError("covered by " + cover->Name());
+        engine.Tap(target);
     } else if (op == "tap_at") {
         Vec2 point = ScreenPoint(request);
         engine.GetInput().QueuePointerDown(point);

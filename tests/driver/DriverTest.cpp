@@ -34,7 +34,10 @@ class DriverTest : public ::testing::Test {
             {"name": "Volume", "components": [{"type": "Slider", "value": 0.5}]},
             {"name": "Email", "components": [{"type": "TextInput"}]}
           ]},
-          {"name": "Player", "components": [{"type": "AudioPlayer", "role": "effects"}]}
+          {"name": "Player", "components": [{"type": "AudioPlayer", "role": "effects"}]},
+          {"name": "Popups", "components": [{"type": "Canvas", "sortOrder": 10}], "children": [
+            {"name": "Sheet", "active": false, "position": [960, 540], "size": [600, 400],
+             "components": [{"type": "Image"}]}]}
         ]})");
     }
     void TearDown() override { Log::SetEcho(true); }
@@ -68,6 +71,17 @@ TEST_F(DriverTest, AnswersAScriptedSession) {
     EXPECT_EQ(Ask(driver, R"({"op":"tap_at","x":960,"y":540,"space":"screen"})").Find("frames")->AsInt(), 1);
     EXPECT_EQ(clicks, 2);
     EXPECT_TRUE(Ask(driver, R"({"op":"tap","name":"Canvas/Off"})").Find("ok")->AsBool());
+    // A sheet over the button takes a tap by name as it takes a real one, unless it is forced.
+    engine.Find("Popups/Sheet", true)->SetActive(true);
+    Value covered = Ask(driver, R"({"op":"tap","name":"Canvas/Play"})");
+    EXPECT_FALSE(covered.Find("ok")->AsBool(true));
+    EXPECT_EQ(covered.Find("error")->AsString(), "covered by Sheet");
+    EXPECT_FALSE(Ask(driver, R"({"op":"tap","tag":"Btn","text":"Play"})").Find("ok")->AsBool(true));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(Ask(driver, R"({"op":"tap","name":"Canvas/Play","force":true})").Find("ok")->AsBool());
+    EXPECT_EQ(clicks, 3);
+    EXPECT_FALSE(Ask(driver, R"({"op":"tap","name":"Canvas/Play","force":1})").Find("ok")->AsBool(true));
+    engine.Find("Popups/Sheet")->SetActive(false);
     EXPECT_FALSE(Ask(driver, R"({"op":"tap","name":"Nowhere"})").Find("ok")->AsBool());
 
     EXPECT_TRUE(Ask(driver, R"({"op":"set","name":"Canvas/Volume","value":0.25})").Find("ok")->AsBool());

@@ -11,6 +11,7 @@
 #include "TestScreens.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/EscapeKey.h"
 #include "platform/core/ui/Button.h"
 #include "platform/core/ui/ScrollArea.h"
 
@@ -26,7 +27,8 @@ constexpr const char* POPUP = R"({"objects": [
   {"name": "Block 2", "position": [400, 800], "size": [100, 100],
    "components": [{"type": "Image"}, {"type": "TapCounter"}]},
   {"name": "Screen", "components": [{"type": "Canvas"}], "children": [
-    {"name": "Under", "position": [1000, 400], "size": [200, 100], "components": [{"type": "Image"}, {"type": "Button"}],
+    {"name": "Under", "position": [1000, 400], "size": [200, 100],
+     "components": [{"type": "Image"}, {"type": "Button", "escape": "back"}],
      "children": [{"name": "Icon", "size": [60, 60], "components": [{"type": "Image"}]}]},
     {"name": "Caption", "position": [1000, 370], "size": [180, 30], "components": [{"type": "Label", "text": "Go"}]},
     {"name": "Badge", "tapsThrough": true, "position": [1080, 430], "size": [60, 60], "components": [{"type": "Image"}]},
@@ -35,7 +37,8 @@ constexpr const char* POPUP = R"({"objects": [
      "components": [{"type": "Image"}, {"type": "Button", "interactable": false}]}]},
   {"name": "Popups", "components": [{"type": "Canvas", "sortOrder": 100}], "children": [
     {"name": "Popup", "position": [700, 400], "size": [900, 400], "components": [{"type": "Image"}], "children": [
-      {"name": "Close", "position": [0, -120], "size": [200, 80], "components": [{"type": "Image"}, {"type": "Button"}],
+      {"name": "Close", "position": [0, -120], "size": [200, 80],
+       "components": [{"type": "Image"}, {"type": "Button", "escape": "cancel"}],
        "children": [{"name": "Icon", "size": [40, 40], "components": [{"type": "Image"}]}]}]}]}
 ]})";
 
@@ -152,6 +155,52 @@ TEST(PointerOrder, TheWorldObjectDrawnOnTopTakesTheTap) {
                       std::string(name) == c.tapped ? 1 : 0)
                 << name;
     }
+}
+
+
+TEST_F(PointerTest, ATapByNameStopsAtWhatCoversTheObjectsCentre) {
+    struct Case {
+        const char* object;
+        bool popup;
+        const char* cover;  // what stops a tap at its centre, or ""
+    };
+    const Case cases[] = {
+        {"Screen/Under", true, "Popups/Popup"},
+        {"Block", true, "Popups/Popup"},
+        {"Popups/Popup/Close", true, ""},
+        {"Popups/Popup/Close/Icon", true, ""},
+        {"Screen/Under", false, ""},
+        {"Screen/Under/Icon", false, ""},
+        {"Block", false, ""},
+        {"Screen/Caption", false, "Screen/Under"},
+    };
+    for (const Case& c : cases) {
+        engine.Find("Popups/Popup", true)->SetActive(c.popup);
+        Object* cover = engine.CoveredBy(*engine.Find(c.object));
+        EXPECT_EQ(cover, *c.cover ? engine.Find(c.cover) : nullptr) << c.object << (c.popup ? " under" : "");
+    }
+}
+
+TEST_F(PointerTest, EscapePressesTheTopPanelsCancelThenTheScreensBack) {
+    auto* close = engine.Find("Popups/Popup/Close")->GetComponent<Button>();
+    EXPECT_TRUE(PressEscapeTarget(engine));
+    EXPECT_EQ(clicks["Popups/Popup/Close"], 1);
+    EXPECT_EQ(clicks["Screen/Under"], 0) << "the back control under the popup is left alone";
+
+    // A panel with no cancel control of its own covers the back control: Escape does nothing.
+    close->escape = Button::EscapeRole::None;
+    EXPECT_FALSE(PressEscapeTarget(engine));
+    EXPECT_EQ(clicks["Screen/Under"], 0);
+    close->escape = Button::EscapeRole::Cancel;
+    close->interactable = false;
+    EXPECT_FALSE(PressEscapeTarget(engine)) << "a cancel control waiting for an answer holds Escape";
+    EXPECT_EQ(clicks["Screen/Under"], 0);
+
+    engine.Find("Popups/Popup")->SetActive(false);
+    EXPECT_TRUE(PressEscapeTarget(engine));
+    EXPECT_EQ(clicks["Screen/Under"], 1) << "no panel open: the screen's back control";
+    engine.Find("Screen/Under")->SetActive(false);
+    EXPECT_FALSE(PressEscapeTarget(engine));
 }
 
 TEST(PointerOrder, HigherCanvasesClippedAreasAndTurnedObjects) {

@@ -22,7 +22,7 @@ constexpr const char* CONTROLS = R"({"objects": [
     {"name": "Off", "position": [1440, 270], "size": [200, 100],
      "components": [{"type": "Image"}, {"type": "Button", "interactable": false}]},
     {"name": "Pause Button", "position": [1800, 1000], "size": [100, 100],
-     "components": [{"type": "Image"}, {"type": "Button"}]},
+     "components": [{"type": "Image"}, {"type": "Button", "escape": "back"}]},
     {"name": "Volume", "position": [960, 100], "size": [800, 60], "components": [{"type": "Slider"}]},
     {"name": "Name", "position": [1440, 700], "size": [400, 80], "components": [{"type": "TextInput"}]},
     {"name": "List", "position": [400, 700], "size": [300, 200], "components": [{"type": "ScrollArea"}],
@@ -271,7 +271,7 @@ TEST_F(InputTest, ScrollAreasScrollByWheelAndDragWithoutTappingWhatIsUnder) {
     EXPECT_NEAR(list->Offset().y, afterWheel + 100.0f, 4.0f) << "the content follows the pointer up";
 }
 
-TEST_F(InputTest, EscapePressesThePauseButton) {
+TEST_F(InputTest, EscapePressesTheScreensBackControl) {
     SDL_Event escape{};
     escape.type = SDL_KEYDOWN;
     escape.key.keysym.sym = SDLK_ESCAPE;

@@ -34,11 +34,19 @@ void Button::Configure(const ComponentSettings& s) {
     normalColor = s.ColorValue("normalColor", normalColor);
     pressedColor = s.ColorValue("pressedColor", pressedColor);
     disabledColor = s.ColorValue("disabledColor", disabledColor);
+    const std::string role = s.String("escape", "none");
+    if (role == "cancel")
+        escape = EscapeRole::Cancel;
+    else if (role == "back")
+        escape = EscapeRole::Back;
+    else if (role != "none")
+        s.Fail("escape must be 'cancel', 'back' or 'none', not '" + role + "'");
 }
 
 void Button::Describe(JsonWriter& out) const {
     out.Set("interactable", interactable);
     out.Set("listeners", static_cast<int>(onClick.Count()));
+    if (escape != EscapeRole::None) out.Set("escape", escape == EscapeRole::Cancel ? "cancel" : "back");
 }
 
 }  // namespace kf

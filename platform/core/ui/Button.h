@@ -20,6 +20,10 @@ class Button : public Widget {
     Color pressedColor{0.8f, 0.8f, 0.8f, 1};
     Color disabledColor{0.6f, 0.6f, 0.6f, 0.5f};
     bool pressed = false;  // held down right now (drawing)
+    // What the Escape key takes the button for, as its screen file says ("escape": "cancel" or
+    // "back"): the cancel control of the panel it sits on, the screen's way back, or neither.
+    enum class EscapeRole { None, Cancel, Back };
+    EscapeRole escape = EscapeRole::None;
 
     // A binding that lives as long as the button.
     void AddListener(std::function<void()> action) { onClick.Add(std::move(action)); }
