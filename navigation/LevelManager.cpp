@@ -34,6 +34,8 @@ void LevelManager::Start() {
 
 void LevelManager::LoadLevel(std::string name) {
     if (name == Screens::MAIN_MENU) ResponseDetails::groupSelected = false;
+    const std::string& current = kf::Engine::Current().ScreenName();
+    if (name == Screens::GAME && current != Screens::GAME) ResponseDetails::gameCameFrom = current;
     // By value: between frames the load happens at once and removes whoever asked for it.
     kf::Engine::Current().LoadScreen(name);
 }
@@ -182,6 +184,20 @@ void LevelManager::PlayRandom() {
     // A group left selected by an earlier game would otherwise win over the random selection.
     ResponseDetails::groupSelected = false;
     LoadLevel(Screens::GAME);
+}
+
+void LevelManager::LeaveModeChoice() {
+    SFXManager::PlayClick();
+    // A mode tap stops the menu track for the game; when no game came of it the track comes back.
+    if (MusicManager* music = MusicManager::item.Get()) {
+        kf::AudioPlayer* player = music->music.Get();
+        if (!music->menuMusicPlaying || (player && !player->IsPlaying())) {
+            kf::Time::SetTimeScale(1.0f);
+            music->ChangeMusic(MusicManager::MENU_TRACK);
+        }
+    }
+    const std::string& from = ResponseDetails::gameCameFrom;
+    LoadLevel(from.empty() || from == Screens::PRELOAD ? std::string(Screens::MAIN_MENU) : from);
 }
 
 void LevelManager::PlaySubdeck(int subdeckId) {

@@ -48,6 +48,8 @@ class LevelManager : public kf::Component {
     // True is challenge mode, false study mode.
     void StartGame(bool selectedMode);
     void PlayRandom();
+    // The mode choice's way back: to the screen the game was opened from, with the menu track.
+    void LeaveModeChoice();
     // The whole subdeck: no group choice left over from an earlier game decides the words.
     void PlaySubdeck(int subdeckId);
     void PlayClickSound();

@@ -18,7 +18,7 @@ struct ActionArgument {
     const char* setting;  // the setting holding its argument, or null
 };
 
-constexpr std::array<ActionArgument, 13> ACTIONS{{
+constexpr std::array<ActionArgument, 14> ACTIONS{{
     {"LoadLevel", "screen"},
     {"Login", nullptr},
     {"Logout", nullptr},
@@ -30,6 +30,7 @@ constexpr std::array<ActionArgument, 13> ACTIONS{{
     {"LoadSearchResults", nullptr},
     {"StartGame", nullptr},
     {"PlayRandom", nullptr},
+    {"LeaveModeChoice", nullptr},
     {"PlayClickSound", nullptr},
     {"OpenBrowser", "urlSetting"},
 }};
@@ -92,6 +93,8 @@ void MenuButton::Run() {
         levels->StartGame(challenge);
     } else if (action == "PlayRandom") {
         levels->PlayRandom();
+    } else if (action == "LeaveModeChoice") {
+        levels->LeaveModeChoice();
     } else if (action == "PlayClickSound") {
         levels->PlayClickSound();
     } else if (action == "OpenBrowser") {

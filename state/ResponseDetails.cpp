@@ -48,4 +48,5 @@ void ResponseDetails::Describe(kf::JsonWriter& out) const {
     out.Set("groupScore", groupScore);
     out.Set("groupSelected", groupSelected);
     out.Set("randomPlay", randomPlay);
+    out.Set("gameCameFrom", gameCameFrom);
 }

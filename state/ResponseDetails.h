@@ -32,6 +32,9 @@ class ResponseDetails : public kf::Component {
     static inline kf::EngineLocal<int> groupScore{0};
     static inline kf::EngineLocal<bool> groupSelected{false};
     static inline kf::EngineLocal<bool> randomPlay{false};
+    // The screen the game screen was opened from, where its mode choice goes back to; empty
+    // when it was opened some other way (the main menu then).
+    static inline kf::EngineLocal<std::string> gameCameFrom;
 
     void Created() override;
     void Describe(kf::JsonWriter& out) const override;

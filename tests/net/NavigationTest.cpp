@@ -10,6 +10,7 @@
 #include "menus/FilterButton.h"
 #include "net/DeckDetail.h"
 #include "net/Loader.h"
+#include "platform/core/EscapeKey.h"
 #include "platform/core/System.h"
 #include "platform/core/ui/Image.h"
 #include "state/PlayerPrefsManager.h"
@@ -288,6 +289,56 @@ TEST_F(NetTest, ModeChoiceStartsTheGameWithTheWordsOrShowsThePopupOverIt) {
     EXPECT_EQ(Find("ModeSelect"), nullptr);
     ASSERT_NE(Find("AI(Clone)"), nullptr);
     EXPECT_EQ(audio->Music()->clip, "GameMusic");
+}
+
+TEST_F(NetTest, TheModeChoiceGoesBackWhereThePlayerCameFromWhenNoGameCanStart) {
+    struct Case {
+        const char* from;  // the screen the game was opened from; "" for a game opened directly
+        bool noWords;      // the server answers with an empty list; else it cannot be reached
+        bool escape;       // back by the Escape key; else by the back control
+        const char* back;
+    };
+    const Case cases[] = {
+        {"3-Main Menu", false, true, "3-Main Menu"},
+        {"4a-Deck", false, false, "4a-Deck"},
+        {"4a-Deck", true, true, "4a-Deck"},
+        {"", true, false, "3-Main Menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.noWords ? ", no words" : ", no server"));
+        ResetDetails();
+        if (*c.from) Load(c.from);
+        if (*c.from) {
+            LevelManager::LoadLevel("6-Game");
+            Frames(1);
+        } else {
+            Load("6-Game");
+        }
+        Tap("Challenge Button");
+        if (c.noWords)
+            Reply(ListBody(true, 200));
+        else
+            server->FailConnection();
+        Frames(1);
+        ASSERT_NE(Popup(), nullptr);
+        kf::Log::TakeErrors();
+        if (c.escape) {
+            // The popup goes first; the mode choice under it is not touched.
+            ASSERT_TRUE(kf::PressEscapeTarget(*engine));
+            Frames(1);
+            EXPECT_EQ(Popup(), nullptr);
+            EXPECT_EQ(Screen(), "6-Game");
+            ASSERT_TRUE(kf::PressEscapeTarget(*engine));
+        } else {
+            Tap("ErrorPopup(Clone)/Button");
+            Frames(1);
+            Tap("ModeSelect/Back Button");
+        }
+        Frames(1);
+        EXPECT_EQ(Screen(), c.back);
+        EXPECT_EQ(audio->Music()->clip, "MenuMusic") << "the menu track plays again";
+        EXPECT_TRUE(audio->Music()->playing);
+    }
 }
 
 class CatalogueTest : public NetTest {

@@ -162,6 +162,7 @@ class NetTest : public ::testing::Test {
         ResponseDetails::groupScore = 0;
         ResponseDetails::groupSelected = false;
         ResponseDetails::randomPlay = false;
+        ResponseDetails::gameCameFrom.clear();
         WordAPI::wordsJSON.clear();
     }
 
