@@ -2,6 +2,7 @@
 
 #include "audio/SFXManager.h"
 #include "menus/ShopSubdeck.h"
+#include "navigation/LevelManager.h"
 #include "navigation/Screens.h"
 #include "net/APICalls.h"
 #include "net/Loader.h"
@@ -22,16 +23,20 @@ void ShopSubdeckScroll::SetRecord(kf::Object& row, const SubdeckDetail& detail) 
 
 void ShopSubdeckScroll::ReloadSearchResults() {
     SFXManager::PlayClick();
-    if (Loader* indicator = Loader::item.Get()) indicator->TurnOn();
     APICalls* api = APICalls::item.Get();
     if (!api) {
         kf::Log::Error("This screen has no request object");
-        if (Loader* indicator = Loader::item.Get()) indicator->TurnOff();
         return;
     }
+    if (!api->leaveWithoutAnswer.empty()) {
+        // The server could not be reached: back to the results as they were, without asking.
+        LevelManager::LoadLevel(api->leaveWithoutAnswer);
+        return;
+    }
+    if (Loader* indicator = Loader::item.Get()) indicator->TurnOn();
     // The same request, in the same form, as the browse or search that first showed the results.
-    const bool search = ResponseDetails::searchQuery.has_value();
-    StartRoutine(
-        api->SendGetRequest(api->CatalogueUrl(ResponseDetails::categoryQuery, ResponseDetails::searchQuery),
-                            APICalls::DECK_LIST, search ? Screens::SEARCH_RESULTS : Screens::SHOP_RESULTS));
+    const char* results = ResponseDetails::searchQuery ? Screens::SEARCH_RESULTS : Screens::SHOP_RESULTS;
+    StartRoutine(api->SendGetRequest(
+        api->CatalogueUrl(ResponseDetails::categoryQuery, ResponseDetails::searchQuery), APICalls::DECK_LIST,
+        results, ResponseDetails::decksJSON.empty() ? Screens::MAIN_MENU : results));
 }

@@ -90,13 +90,27 @@ void LevelManager::RestoreMenuMusic() {
 }
 
 void LevelManager::LoadLibrary() {
+    SendLibraryRequest("");
+}
+
+void LevelManager::BackToLibrary() {
+    APICalls* api = APICalls::item.Get();
+    if (api && !api->leaveWithoutAnswer.empty()) {
+        SFXManager::PlayClick();
+        LoadLevel(api->leaveWithoutAnswer);
+        return;
+    }
+    SendLibraryRequest(ResponseDetails::decksJSON.empty() ? Screens::MAIN_MENU : Screens::LIBRARY);
+}
+
+void LevelManager::SendLibraryRequest(std::string offlineBack) {
     RestoreMenuMusic();
     SFXManager::PlayClick();
     ResponseDetails::randomPlay = false;
     LoaderOn();
     if (APICalls* api = Api())
         StartRoutine(api->SendGetRequest(api->domain_url + "/game/userdecks.json?page=1", APICalls::DECK_LIST,
-                                         Screens::LIBRARY));
+                                         Screens::LIBRARY, std::move(offlineBack)));
 }
 
 void LevelManager::LoadDeck(const DeckDetail& deck) {

@@ -36,6 +36,9 @@ class LevelManager : public kf::Component {
     void ForgotPassword();
     void LoadProfile();
     void LoadLibrary();
+    // The deck screen's way back: the library's request as LoadLibrary sends it; once that has
+    // failed to connect, the library as it was (or the main menu) without asking.
+    void BackToLibrary();
     void LoadDeck(const DeckDetail& deck);
     void LoadShopDeck(const DeckDetail& deck);
     // Puts the catalogue deck on screen (the selected deck) in the player's library; `added()`
@@ -63,6 +66,7 @@ class LevelManager : public kf::Component {
     static constexpr const char* PRIVACY_PAGE = "Privacy Policy";
 
   private:
+    void SendLibraryRequest(std::string offlineBack);
     void LoaderOn();
     // The screen's request object, or null (logged) on a screen that has none.
     APICalls* Api();

@@ -18,7 +18,7 @@ struct ActionArgument {
     const char* setting;  // the setting holding its argument, or null
 };
 
-constexpr std::array<ActionArgument, 14> ACTIONS{{
+constexpr std::array<ActionArgument, 15> ACTIONS{{
     {"LoadLevel", "screen"},
     {"Login", nullptr},
     {"Logout", nullptr},
@@ -26,6 +26,7 @@ constexpr std::array<ActionArgument, 14> ACTIONS{{
     {"ForgotPassword", nullptr},
     {"LoadProfile", nullptr},
     {"LoadLibrary", nullptr},
+    {"BackToLibrary", nullptr},
     {"LoadCategoryResults", "query"},
     {"LoadSearchResults", nullptr},
     {"StartGame", nullptr},
@@ -85,6 +86,8 @@ void MenuButton::Run() {
         levels->LoadProfile();
     } else if (action == "LoadLibrary") {
         levels->LoadLibrary();
+    } else if (action == "BackToLibrary") {
+        levels->BackToLibrary();
     } else if (action == "LoadCategoryResults") {
         levels->LoadCategoryResults(argument);
     } else if (action == "LoadSearchResults") {

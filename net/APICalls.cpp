@@ -407,9 +407,13 @@ std::optional<AuthResponse> APICalls::ReadAnswer(const std::string& body, bool l
     return std::nullopt;
 }
 
-kf::Routine<> APICalls::SendGetRequest(std::string url, std::string JSONType, std::string lvlName) {
+kf::Routine<> APICalls::SendGetRequest(std::string url, std::string JSONType, std::string lvlName,
+                                       std::string offlineBack) {
     auto body = co_await Exchange(AuthorizedGet(std::move(url)), true);
-    if (body) HandleGetRequest(*body, JSONType, lvlName);
+    if (!body) co_return;
+    // No answer at all (a failed connection, or a wait the player stopped): the way back is open.
+    if (!lastAnswer.answered && !offlineBack.empty()) leaveWithoutAnswer = offlineBack;
+    HandleGetRequest(*body, JSONType, lvlName);
 }
 
 void APICalls::HandleGetRequest(const std::string& requestText, const std::string& JSONType,
@@ -798,6 +802,7 @@ void APICalls::Describe(kf::JsonWriter& out) const {
     out.Set("errorDetail", errorDetail);
     out.Set("nextLevel", nextLevel);
     out.Set("offlineWords", !offlineWords.empty());
+    out.Set("leaveWithoutAnswer", leaveWithoutAnswer);
     out.Set("emailInput", static_cast<bool>(emailInput));
     out.Set("passwordInput", static_cast<bool>(passwordInput));
     out.Set("loader", static_cast<bool>(loader));

@@ -75,6 +75,9 @@ class APICalls : public kf::Component {
     // For the next error popup: a kept word list for the selection that failed to connect, which
     // the popup offers to play ("Play offline"); empty for every other popup.
     std::string offlineWords;
+    // Where the screen's back control goes without asking, once its request has failed to
+    // connect (SendGetRequest's `offlineBack`); empty until then.
+    std::string leaveWithoutAnswer;
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;
@@ -85,8 +88,10 @@ class APICalls : public kf::Component {
 
     // --- Shared machinery ---------------------------------------------------------------------
     // An authenticated GET whose successful answer is kept (for "deck" and "subdeck" lists) and
-    // opens `lvlName`.
-    kf::Routine<> SendGetRequest(std::string url, std::string JSONType, std::string lvlName);
+    // opens `lvlName`. A back control's request names in `offlineBack` where the control goes
+    // once the request has failed to connect, so that the player is never held on the screen.
+    kf::Routine<> SendGetRequest(std::string url, std::string JSONType, std::string lvlName,
+                                 std::string offlineBack = "");
     void HandleGetRequest(const std::string& requestText, const std::string& JSONType,
                           const std::string& lvlName);
     // Account answers: `referralLevel` is the screen that sent the request; `newUser` says the

@@ -17,6 +17,7 @@
 #include "menus/SubdeckScroll.h"
 #include "navigation/Screens.h"
 #include "net/Loader.h"
+#include "platform/core/EscapeKey.h"
 #include "platform/core/ui/Image.h"
 #include "state/PlayerPrefsManager.h"
 #include "tests/net/NetFixture.h"
@@ -306,19 +307,60 @@ TEST_F(DeckScreenTest, BackFromACatalogueDeckRepeatsTheRequestThatLedThere) {
         EXPECT_EQ(Clips(), std::vector<std::string>{"ButtonClick"});
         EXPECT_TRUE(Loader::item->Showing());
         EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/decks.json?" + c.query);
-        // A failure keeps the player on the deck screen with the popup.
-        server->FailConnection();
-        Frames(1);
-        EXPECT_EQ(Screen(), "5d-Shop Deck");
-        ASSERT_NE(Popup(), nullptr);
-        Tap("ErrorPopup(Clone)/Button");
-        Tap("Back Button");
         const std::string decks = ListBody(true, 200, "[]");
         Reply(decks);
         Frames(1);
         EXPECT_EQ(Screen(), c.screen);
         EXPECT_EQ(ResponseDetails::decksJSON, decks);
         EXPECT_EQ(ResponseDetails::searchQuery, c.search);
+    }
+}
+
+TEST_F(DeckScreenTest, ABackControlWhoseRequestCannotConnectLeavesWithoutTheAnswer) {
+    struct Case {
+        const char* screen;
+        const char* back;      // the name of the back control
+        bool listBefore;       // the list the player came from is still held
+        bool escape;           // the second way back is the Escape key
+        const char* expected;  // where the second way back goes
+        const char* request;   // what the back control asks for first
+    };
+    const Case cases[] = {
+        {"4a-Deck", "BackButton", true, false, "4-Library", "/game/userdecks.json?page=1"},
+        {"4a-Deck", "BackButton", false, true, "3-Main Menu", "/game/userdecks.json?page=1"},
+        {"5d-Shop Deck", "Back Button", true, true, "5c-Shop Results",
+         "/game/decks.json?categories=Food&page=1"},
+        {"5d-Shop Deck", "Back Button", false, false, "3-Main Menu",
+         "/game/decks.json?categories=Food&page=1"},
+    };
+    const std::string held = ListBody(true, 200, "[]");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + (c.listBefore ? ", list held" : ", no list"));
+        ResetDetails();
+        ResponseDetails::categoryQuery = "Food";
+        if (c.listBefore) ResponseDetails::decksJSON = held;
+        OpenDeck(c.screen);
+        Tap(c.back);
+        ASSERT_EQ(server->Waiting().url, std::string(DOMAIN) + c.request)
+            << "the request is still sent first";
+        server->FailConnection();
+        Frames(1);
+        EXPECT_EQ(Screen(), c.screen);
+        ASSERT_NE(Popup(), nullptr);
+        EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+        Tap("ErrorPopup(Clone)/Button");
+        Frames(1);
+        if (c.escape)
+            ASSERT_TRUE(kf::PressEscapeTarget(*engine));
+        else
+            Tap(c.back);
+        Frames(1);
+        EXPECT_EQ(Screen(), c.expected);
+        EXPECT_TRUE(server->Idle() || server->Waiting().url.find("/covers/") != std::string::npos)
+            << "nothing more was asked";
+        if (c.listBefore) {
+            EXPECT_EQ(ResponseDetails::decksJSON, held);
+        }
     }
 }
 
