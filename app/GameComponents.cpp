@@ -37,7 +37,9 @@
 #include "menus/GenericPopup.h"
 #include "menus/Group.h"
 #include "menus/GroupScore.h"
+#include "menus/KeptListScroll.h"
 #include "menus/LibraryLoader.h"
+#include "menus/OfflineNotice.h"
 #include "menus/Profile.h"
 #include "menus/Search.h"
 #include "menus/ShopDeck.h"
@@ -130,6 +132,9 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<ShopDeck>("ShopDeck");
     kf::ComponentRegistry::Register<AddToLibrary>("AddToLibrary");
     kf::ComponentRegistry::Register<LibraryLoader>("LibraryLoader");
+    kf::ComponentRegistry::Register<KeptListScroll>("KeptListScroll");
+    kf::ComponentRegistry::Register<KeptList>("KeptList");
+    kf::ComponentRegistry::Register<OfflineNotice>("OfflineNotice");
     kf::ComponentRegistry::Register<ShopLoader>("ShopLoader");
     kf::ComponentRegistry::Register<DeckTitle>("DeckTitle");
     kf::ComponentRegistry::Register<DeckAuthor>("DeckAuthor");

@@ -20,6 +20,7 @@
 
 void DeckScroll::Configure(const kf::ComponentSettings& s) {
     rowTemplate = s.Template("rowTemplate");
+    emptyText = s.String("emptyText", emptyText);
 }
 
 void DeckScroll::Start() {
@@ -29,7 +30,7 @@ void DeckScroll::Start() {
         resultsText = results->GetComponent<kf::Label>();
     decksList = GetDeckDetails();
     if (decksList.empty()) {
-        if (kf::Label* label = resultsText.Get()) label->SetText(NO_RESULTS);
+        if (kf::Label* label = resultsText.Get()) label->SetText(emptyText);
         return;
     }
     const float lines = std::ceil(static_cast<float>(decksList.size()) * 0.5f);

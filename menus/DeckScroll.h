@@ -28,6 +28,8 @@ class DeckScroll : public kf::Component {
     static constexpr float FIRST_Y = -147.0f;
 
     kf::TemplateRef rowTemplate;
+    // What the list says when it has no rows.
+    std::string emptyText = NO_RESULTS;
     std::vector<DeckDetail> decksList;
     kf::Ref<kf::Object> scrollContent;
     kf::Ref<kf::Label> resultsText;

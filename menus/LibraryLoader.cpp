@@ -2,9 +2,11 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "state/ResponseDetails.h"
 
 void LibraryLoader::Configure(const kf::ComponentSettings& s) {
     deckListTemplate = s.Template("deckListTemplate");
+    keptListTemplate = s.OptionalTemplate("keptListTemplate");
 }
 
 void LibraryLoader::Created() {
@@ -14,5 +16,6 @@ void LibraryLoader::Created() {
         kf::Log::Error("The library screen has no \"PrimaryCanvas\"");
         return;
     }
-    engine.Instantiate(deckListTemplate, canvas);
+    const bool offline = ResponseDetails::offline && keptListTemplate;
+    engine.Instantiate(offline ? keptListTemplate : deckListTemplate, canvas);
 }

@@ -7,6 +7,8 @@
 class LibraryLoader : public kf::Component {
   public:
     kf::TemplateRef deckListTemplate;
+    // The list shown instead while the game runs without the server (ResponseDetails::offline).
+    kf::TemplateRef keptListTemplate;
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;

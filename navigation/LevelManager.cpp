@@ -1,5 +1,7 @@
 #include "navigation/LevelManager.h"
 
+#include <cstdlib>
+
 #include "audio/MusicManager.h"
 #include "audio/SFXManager.h"
 #include "menus/BrowserPopup.h"
@@ -8,6 +10,7 @@
 #include "net/APICalls.h"
 #include "net/DeckDetail.h"
 #include "net/Loader.h"
+#include "net/WordListCache.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
@@ -90,6 +93,14 @@ void LevelManager::RestoreMenuMusic() {
 }
 
 void LevelManager::LoadLibrary() {
+    if (ResponseDetails::offline) {
+        // Without the server the library is the kept word lists; nothing is asked.
+        RestoreMenuMusic();
+        SFXManager::PlayClick();
+        ResponseDetails::randomPlay = false;
+        LoadLevel(Screens::LIBRARY);
+        return;
+    }
     SendLibraryRequest("");
 }
 
@@ -188,8 +199,19 @@ void LevelManager::StartGame(bool selectedMode) {
         if (kf::AudioPlayer* player = music->music.Get()) player->Stop();
     if (SFXManager* sfx = SFXManager::item.Get()) SFXManager::PlaySound(sfx->modeSelectSound);
     if (WordAPI* api = WordAPI::wordAPI.Get()) api->gameMode = selectedMode;
+    APICalls* api = Api();
+    if (!api) return;
+    if (ResponseDetails::offline) {
+        // Without the server a kept list of this selection plays at once; without one the word
+        // request goes and its failure says so.
+        const WordListCache cache(Obj().GetEngine().DataDir());
+        if (auto words = cache.Find(WordListCache::SelectedKey())) {
+            api->PlayOffline(*words);
+            return;
+        }
+    }
     LoaderOn();
-    if (APICalls* api = Api()) StartRoutine(api->GetWords());
+    StartRoutine(api->GetWords());
 }
 
 void LevelManager::PlayRandom() {
@@ -212,6 +234,28 @@ void LevelManager::LeaveModeChoice() {
     }
     const std::string& from = ResponseDetails::gameCameFrom;
     LoadLevel(from.empty() || from == Screens::PRELOAD ? std::string(Screens::MAIN_MENU) : from);
+}
+
+void LevelManager::PlayKeptList(const std::string& key) {
+    SFXManager::PlayClick();
+    ResponseDetails::groupSelected = false;
+    ResponseDetails::randomPlay = false;
+    // The keys are those WordListCache::KeyFor makes.
+    const auto idAfter = [&key](std::size_t prefix) { return std::atoi(key.c_str() + prefix); };
+    if (key == "random") {
+        ResponseDetails::randomPlay = true;
+    } else if (key.rfind("group/", 0) == 0) {
+        ResponseDetails::groupSelected = true;
+        ResponseDetails::selectedGroupID = idAfter(6);
+        // The best of this group is not known here; the server keeps the higher of two scores.
+        ResponseDetails::groupScore = 0;
+    } else if (key.rfind("subdeck/", 0) == 0) {
+        ResponseDetails::selectedSubdeckID = idAfter(8);
+    } else {
+        kf::Log::Error("Not a kept list: " + key);
+        return;
+    }
+    LoadLevel(Screens::GAME);
 }
 
 void LevelManager::PlaySubdeck(int subdeckId) {

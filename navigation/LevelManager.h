@@ -51,6 +51,9 @@ class LevelManager : public kf::Component {
     // True is challenge mode, false study mode.
     void StartGame(bool selectedMode);
     void PlayRandom();
+    // A kept word list from the offline library (its WordListCache key): the game screen, where
+    // the mode choice plays that list.
+    void PlayKeptList(const std::string& key);
     // The mode choice's way back: to the screen the game was opened from, with the menu track.
     void LeaveModeChoice();
     // The whole subdeck: no group choice left over from an earlier game decides the words.

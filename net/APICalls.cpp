@@ -223,6 +223,8 @@ kf::Routine<> ResendQueued(std::filesystem::path dataDir, std::string domain, do
             Out out(savesOut, *save);
             response = co_await kf::Http::Send(Plain(APICalls::ScoreSave(
                 domain + "/game/groups/" + std::to_string(save->groupId) + "/update_score", *save)));
+            // The server is there again: whatever it said, the game is no longer offline.
+            if (!response.connectionError) ResponseDetails::offline = false;
             const SaveAnswer answer = ReadSaveAnswer(response);
             if (LeavesQueue(answer)) queue.Answered(*save);
             if (answer != SaveAnswer::Stored && answer != SaveAnswer::NoConnection)
@@ -238,6 +240,7 @@ kf::Routine<> ResendQueued(std::filesystem::path dataDir, std::string domain, do
             triedDays.push_back(*day);
             Out out(daysOut, *day);
             response = co_await kf::Http::Send(Plain(APICalls::DayPlayed(domain + "/game/played", *day)));
+            if (!response.connectionError) ResponseDetails::offline = false;
             const SaveAnswer answer = ReadSaveAnswer(response);
             if (LeavesQueue(answer)) queue.DayAnswered(*day);
             if (answer != SaveAnswer::Stored && answer != SaveAnswer::NoConnection) LogDayFailure(response);
@@ -353,6 +356,7 @@ kf::Routine<std::optional<kf::HttpResponse>> APICalls::Send(kf::HttpRequest requ
     // Only a request behind the indicator holds the controls, so only it offers a way out.
     const kf::RoutineId offer = indicator ? StartRoutine(OfferToStopWaiting(wait)) : 0;
     kf::HttpResponse response = co_await kf::Http::Send(Plain(std::move(request)), wait);
+    if (!response.connectionError) ResponseDetails::offline = false;
     APICalls* api = self.Get();
     if (!api) co_return std::nullopt;
     if (indicator) {
@@ -522,7 +526,14 @@ void APICalls::ShowPopupIn(const char* containerName) {
 kf::Routine<> APICalls::ValidateUserToken() {
     // No indicator: the start screen shows its own.
     auto body = co_await Exchange(AuthorizedGet(domain_url + "/game/check_token.json"), false);
-    if (body) HandleValidateResponse(ReadAnswer(*body, false));
+    if (!body) co_return;
+    // No server, but a login from an earlier run: the main menu, where the kept lists can be played.
+    if (!lastAnswer.answered && !PlayerPrefsManager::GetAuthToken().empty()) {
+        ResponseDetails::offline = true;
+        LevelManager::LoadLevel(Screens::MAIN_MENU);
+        co_return;
+    }
+    HandleValidateResponse(ReadAnswer(*body, false));
 }
 
 void APICalls::HandleValidateResponse(const std::optional<AuthResponse>& authResponse) {
@@ -610,7 +621,8 @@ void APICalls::HandleWordsRequest(const std::string& requestText) {
     const WordListCache cache(Obj().GetEngine().DataDir());
     if (Succeeded(record)) {
         // Only a list that opened a game is worth keeping for a game without the server.
-        if (StartGameWith(requestText)) cache.Remember(WordListCache::SelectedKey(), requestText);
+        if (StartGameWith(requestText))
+            cache.Remember(WordListCache::SelectedKey(), requestText, WordListCache::SelectedTitle());
     } else if (LoginEnded(record)) {
         LevelManager::LoadLevel(Screens::TITLE);
     } else {

@@ -7,7 +7,8 @@
 #include "platform/core/Value.h"
 #include "state/ResponseDetails.h"
 
-// The file: {"lists":[{"key":"group/12","body":"<the answer's text>"}, ...]}, newest first.
+// The file: {"lists":[{"key":"group/12","body":"<the answer's text>","title":"JLPT N5"}, ...]},
+// newest first; "title" may be missing.
 
 WordListCache::WordListCache(const std::filesystem::path& dataDir)
     : file(dataDir.empty() ? std::filesystem::path() : dataDir / FILE_NAME) {}
@@ -21,6 +22,11 @@ std::string WordListCache::KeyFor(bool groupSelected, bool randomPlay, int group
 std::string WordListCache::SelectedKey() {
     return KeyFor(ResponseDetails::groupSelected, ResponseDetails::randomPlay,
                   ResponseDetails::selectedGroupID, ResponseDetails::selectedSubdeckID);
+}
+
+std::string WordListCache::SelectedTitle() {
+    if (!ResponseDetails::groupSelected && ResponseDetails::randomPlay) return "Random words";
+    return ResponseDetails::selectedDeckName;
 }
 
 std::vector<WordListCache::Entry> WordListCache::Load() const {
@@ -42,7 +48,9 @@ std::vector<WordListCache::Entry> WordListCache::Load() const {
             // Never one the cache would have kept (the file was edited by hand).
             if (body->AsString().size() > MAX_LIST_BYTES) continue;
             if (entries.size() == MAX_LISTS) break;
-            entries.push_back({key->AsString(), body->AsString()});
+            const kf::Value* title = list.Find("title");
+            entries.push_back(
+                {key->AsString(), body->AsString(), title && title->IsString() ? title->AsString() : ""});
         }
     }
     return entries;
@@ -56,6 +64,7 @@ void WordListCache::Store(std::vector<Entry> entries) const {
             kf::Value list = kf::Value::MakeObject();
             list.Set("key", e.key);
             list.Set("body", e.body);
+            if (!e.title.empty()) list.Set("title", e.title);
             lists.Push(std::move(list));
         }
         kf::Value stored = kf::Value::MakeObject();
@@ -67,13 +76,15 @@ void WordListCache::Store(std::vector<Entry> entries) const {
     kf::PrivateFile::Write(file, text, "Cached word lists");
 }
 
-void WordListCache::Remember(const std::string& key, const std::string& body) const {
+void WordListCache::Remember(const std::string& key, const std::string& body, const std::string& title) const {
     if (file.empty() || body.size() > MAX_LIST_BYTES) return;
     std::vector<Entry> entries = Load();
     // The same game played again: the file already says this, so it is not written again.
-    if (!entries.empty() && entries.front().key == key && entries.front().body == body) return;
+    if (!entries.empty() && entries.front().key == key && entries.front().body == body &&
+        entries.front().title == title)
+        return;
     std::erase_if(entries, [&key](const Entry& e) { return e.key == key; });
-    entries.insert(entries.begin(), {key, body});
+    entries.insert(entries.begin(), {key, body, title});
     if (entries.size() > MAX_LISTS) entries.resize(MAX_LISTS);
     Store(std::move(entries));
 }

@@ -30,16 +30,23 @@ class WordListCache {
     // The key for the game about to start, from the player's selection.
     static std::string SelectedKey();
 
-    void Remember(const std::string& key, const std::string& body) const;
-    std::optional<std::string> Find(const std::string& key) const;
-    // Newest first.
-    std::vector<std::string> Keys() const;
-
-  private:
+    // One kept list: what was asked, the answer, and what the offline library calls it (the
+    // deck's name, or empty in a file written before lists had names).
     struct Entry {
         std::string key;
         std::string body;
+        std::string title;
     };
+
+    void Remember(const std::string& key, const std::string& body, const std::string& title = "") const;
+    std::optional<std::string> Find(const std::string& key) const;
+    // Newest first.
+    std::vector<std::string> Keys() const;
+    std::vector<Entry> Lists() const { return Load(); }
+    // The name of the list for the selection now, as the offline library shows it.
+    static std::string SelectedTitle();
+
+  private:
     std::vector<Entry> Load() const;
     void Store(std::vector<Entry> entries) const;
 

@@ -49,4 +49,5 @@ void ResponseDetails::Describe(kf::JsonWriter& out) const {
     out.Set("groupSelected", groupSelected);
     out.Set("randomPlay", randomPlay);
     out.Set("gameCameFrom", gameCameFrom);
+    out.Set("offline", offline);
 }

@@ -35,6 +35,9 @@ class ResponseDetails : public kf::Component {
     // The screen the game screen was opened from, where its mode choice goes back to; empty
     // when it was opened some other way (the main menu then).
     static inline kf::EngineLocal<std::string> gameCameFrom;
+    // The start-up check found no server while a login was kept from an earlier run: the menus
+    // offer the kept word lists. The first request the server answers ends it.
+    static inline kf::EngineLocal<bool> offline{false};
 
     void Created() override;
     void Describe(kf::JsonWriter& out) const override;

@@ -163,6 +163,7 @@ class NetTest : public ::testing::Test {
         ResponseDetails::groupSelected = false;
         ResponseDetails::randomPlay = false;
         ResponseDetails::gameCameFrom.clear();
+        ResponseDetails::offline = false;
         WordAPI::wordsJSON.clear();
     }
 

@@ -316,6 +316,86 @@ TEST_F(OfflineTest, PlayOfflineIsOfferedOnlyForAFailedConnectionWithAListOfThatS
     EXPECT_TRUE(server->Idle()) << "nothing was asked";
 }
 
+TEST_F(OfflineTest, StartingWithoutTheServerWithAKeptLoginOpensTheMenuOfflineWithTheKeptListsToPlay) {
+    // Played earlier: a group of a deck and random words.
+    ResponseDetails::selectedDeckName = "JLPT N5";
+    ChooseGroup(7);
+    Reply(ListBody(true, 200, WORDS));
+    ASSERT_TRUE(GameStarted());
+    ResponseDetails::randomPlay = true;
+    ResponseDetails::groupSelected = false;
+    Load("6-Game");
+    Tap("Study Button");
+    Reply(ListBody(true, 200, WORDS));
+    ASSERT_TRUE(GameStarted());
+
+    // Without a kept login, no server means the title screen, as before.
+    ResetDetails();
+    PlayerPrefsManager::SetAuthToken("");
+    Load("0-Preload");
+    server->FailConnection();
+    Frames(2);
+    EXPECT_EQ(Screen(), "1-Title");
+    EXPECT_FALSE(ResponseDetails::offline);
+
+    PlayerPrefsManager::SetAuthToken("kept-login");
+    Load("0-Preload");
+    server->FailConnection();
+    Frames(2);
+    ASSERT_EQ(Screen(), "3-Main Menu");
+    EXPECT_TRUE(ResponseDetails::offline);
+    EXPECT_TRUE(Find("OfflineNotice/Banner")->ActiveInHierarchy()) << "the menu says it is offline";
+
+    Tap("LibraryButton");
+    Frames(2);
+    ASSERT_EQ(Screen(), "4-Library");
+    EXPECT_TRUE(server->Idle()) << "the kept lists need no server";
+    EXPECT_TRUE(Find("OfflineNotice/Banner")->ActiveInHierarchy());
+    EXPECT_FALSE(Find("Title")->ActiveInHierarchy());
+    std::vector<kf::Object*> rows;
+    for (kf::Object* row : Find("KeptListScroll(Clone)/Content")->Children())
+        if (!row->Removing()) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Text("KeptListRow(Clone)/Title"), "Random words") << "newest first";
+    EXPECT_EQ(rows[1]->FindChild("Title/Text")->GetComponent<kf::Label>()->Text(), "JLPT N5");
+    EXPECT_EQ(rows[1]->FindChild("WordCount")->GetComponent<kf::Label>()->Text(), "<b>2</b> words");
+    EXPECT_TRUE(kf::Log::TakeErrors().empty());
+
+    // A row plays its list from the mode choice, without asking.
+    WordAPI::wordsJSON.clear();
+    engine->Tap(*rows[1]);
+    Frames(1);
+    ASSERT_EQ(Screen(), "6-Game");
+    EXPECT_TRUE(ResponseDetails::groupSelected);
+    EXPECT_EQ(ResponseDetails::selectedGroupID, 7);
+    Tap("Challenge Button");
+    Frames(1);
+    EXPECT_TRUE(GameStarted());
+    EXPECT_EQ(WordAPI::wordsJSON, ListBody(true, 200, WORDS));
+    EXPECT_TRUE(server->Idle());
+
+    // What needs the server asks for it and shows the connection popup; the first answer ends
+    // the offline state.
+    Load("3-Main Menu");
+    Tap("ProfileButton");
+    server->FailConnection();
+    Frames(1);
+    ASSERT_NE(Popup(), nullptr);
+    EXPECT_EQ(Text("ErrorPopup(Clone)/ErrorCode"), "Error Code: 1000");
+    EXPECT_TRUE(ResponseDetails::offline);
+    Tap("ErrorPopup(Clone)/Button");
+    Frames(1);
+    Tap("ProfileButton");
+    Reply(R"({"success":true,"status":200,"decks":1,"words":2})");
+    Frames(1);
+    EXPECT_EQ(Screen(), "3a-Profile");
+    EXPECT_FALSE(ResponseDetails::offline);
+    Load("3-Main Menu");
+    EXPECT_FALSE(Find("OfflineNotice/Banner")->ActiveInHierarchy());
+    Tap("LibraryButton");
+    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/userdecks.json?page=1");
+}
+
 TEST_F(OfflineTest, ASaveThatCannotConnectWaitsAndGoesWithTheNextAnsweredRequestUnderTheLoginOfNow) {
     PlayerPrefsManager::SetPlayerEmail("aki@example.com");
     PlayerPrefsManager::SetAuthToken("token-then");
