@@ -76,7 +76,8 @@ void WordListCache::Store(std::vector<Entry> entries) const {
     kf::PrivateFile::Write(file, text, "Cached word lists");
 }
 
-void WordListCache::Remember(const std::string& key, const std::string& body, const std::string& title) const {
+void WordListCache::Remember(const std::string& key, const std::string& body,
+                             const std::string& title) const {
     if (file.empty() || body.size() > MAX_LIST_BYTES) return;
     std::vector<Entry> entries = Load();
     // The same game played again: the file already says this, so it is not written again.
