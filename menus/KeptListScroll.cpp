@@ -20,9 +20,7 @@ std::vector<DeckDetail> KeptListScroll::GetDeckDetails() {
         row.count = static_cast<int>(words->size());
         const bool random = list.key == "random";
         row.name = !list.title.empty() ? list.title : random ? "Random words" : "Kept words";
-        row.author = random                          ? RANDOM_NOTE
-                     : list.key.rfind("group/", 0) == 0 ? GROUP_NOTE
-                                                        : SUBDECK_NOTE;
+        row.author = random ? RANDOM_NOTE : list.key.rfind("group/", 0) == 0 ? GROUP_NOTE : SUBDECK_NOTE;
         row.type = "Books";
         keys.push_back(list.key);
         rows.push_back(std::move(row));

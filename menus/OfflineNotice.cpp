@@ -19,8 +19,10 @@ void OfflineNotice::Update() {
 
 void OfflineNotice::Show() {
     kf::Object* banner = Obj().FindChild("Banner");
-    if (banner && banner->ActiveSelf() != ResponseDetails::offline) banner->SetActive(ResponseDetails::offline);
+    if (banner && banner->ActiveSelf() != ResponseDetails::offline)
+        banner->SetActive(ResponseDetails::offline);
     kf::Object* parent = Obj().Parent();
     kf::Object* replaced = parent && !replaces.empty() ? parent->FindChild(replaces) : nullptr;
-    if (replaced && replaced->ActiveSelf() == ResponseDetails::offline) replaced->SetActive(!ResponseDetails::offline);
+    if (replaced && replaced->ActiveSelf() == ResponseDetails::offline)
+        replaced->SetActive(!ResponseDetails::offline);
 }
