@@ -7,11 +7,13 @@
 
 #include "app/GameComponents.h"
 #include "app/StartGameOp.h"
+#include "net/WordListCache.h"
 #include "platform/core/HighContrast.h"
 #include "platform/core/Look.h"
 #include "platform/core/PrefsStore.h"
 #include "tests/layout/GameStates.h"
 #include "tests/layout/LongNames.h"
+#include "tests/platform_services/TempDir.h"
 #include "tests/sdl/WindowLayout.h"
 
 namespace kf::test {
@@ -58,9 +60,9 @@ struct LookCase {
 class ScreensLayout : public GameWindowBase,
                       public ::testing::WithParamInterface<std::tuple<WindowSize, LookCase>> {
   protected:
-    void OpenWindow() {
+    void OpenWindow(std::filesystem::path prefsFile = {}) {
         const auto& [size, look] = GetParam();
-        OpenGameWindow(size);
+        OpenGameWindow(size, std::move(prefsFile));
         engine->Prefs().SetInt(Look::LARGE_TEXT_KEY, look.largeText ? 1 : 0);
         engine->Prefs().SetInt(Look::HIGH_CONTRAST_KEY, look.highContrast ? 1 : 0);
         if (look.highContrast) minContrast = HighContrast::MIN_CONTRAST;
@@ -86,6 +88,26 @@ TEST_P(ScreensLayout, ListsOfLongNamesPassTheLayoutCheck) {
         Frames(3);
         CheckFrame(name + "-long-names");
     }
+}
+
+TEST_P(ScreensLayout, TheOfflineMenusPassTheLayoutCheck) {
+    TempDir data;
+    OpenWindow(data / "settings.json");
+    if (HasFatalFailure()) return;
+    const std::string words = R"({"auth":{"success":true,"status":200,"error":""},"data":[)"
+                              R"({"id":1,"meaning":"cat","kana":"ねこ","kanji":"猫"}]})";
+    const WordListCache cache(data.Path());
+    cache.Remember("subdeck/3", words, "The Extraordinarily Long Deck Name For Travellers Who Love Trains");
+    cache.Remember("group/7", words, "Song Words");
+    cache.Remember("random", words, "Random words");
+    ResponseDetails::offline = true;
+    for (const char* name : {"3-Main Menu", "4-Library"}) {
+        ASSERT_TRUE(engine->LoadScreen(name)) << name;
+        Frames(3);
+        CheckFrame(std::string(std::get<1>(GetParam()).name) + "-" + name + "-offline");
+    }
+    ResponseDetails::offline = false;
+    EXPECT_EQ(Log::TakeErrors(), std::vector<std::string>{});
 }
 
 TEST_P(ScreensLayout, TheGameScreenPassesTheLayoutCheckInEveryState) {

@@ -209,10 +209,11 @@ inline std::string WindowSizeName(const ::testing::TestParamInfo<WindowSize>& in
 // operation.
 class GameWindowBase : public WindowLayout {
   protected:
-    void OpenGameWindow(WindowSize size) {
+    // With `prefsFile`, the settings and the game's other files are kept in its folder.
+    void OpenGameWindow(WindowSize size, std::filesystem::path prefsFile = {}) {
         RegisterGameComponents();
         RegisterStartGameOp();
-        engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, {}});
+        engine = std::make_unique<Engine>(EngineOptions{KANAFALL_SOURCE_SCREENS_DIR, std::move(prefsFile)});
         WindowOptions options;
         options.width = size.width;
         options.height = size.height;
