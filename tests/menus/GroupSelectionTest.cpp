@@ -288,6 +288,25 @@ TEST_F(DeckScreenTest, TheTipsShowOnTheFirstOverlayOnlyAndTheDeckTipGoesForGood)
     EXPECT_EQ(Find("TutorialTip"), nullptr);
 }
 
+TEST_F(DeckScreenTest, EscapeClosesWhatIsOpenOverTheDeckBeforeItLeaves) {
+    OpenDeck("4a-Deck");
+    OpenGroups(0, Groups({3}));
+    Frames(1);
+    ASSERT_NE(Find("GroupTips(Clone)"), nullptr);
+    // Topmost first: the tips, then the group overlay; the deck's back control is left alone.
+    ASSERT_TRUE(kf::PressEscapeTarget(*engine));
+    Frames(1);
+    EXPECT_EQ(Find("GroupTips(Clone)"), nullptr);
+    EXPECT_TRUE(Find("MenuOverlay")->ActiveInHierarchy());
+    ASSERT_TRUE(kf::PressEscapeTarget(*engine));
+    Frames(1);
+    EXPECT_FALSE(Find("MenuOverlay")->ActiveInHierarchy());
+    EXPECT_EQ(Screen(), "4a-Deck");
+    EXPECT_TRUE(server->Idle()) << "the library was not asked for";
+    ASSERT_TRUE(kf::PressEscapeTarget(*engine));
+    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/userdecks.json?page=1");
+}
+
 TEST_F(DeckScreenTest, BackFromACatalogueDeckRepeatsTheRequestThatLedThere) {
     struct Case {
         std::optional<std::string> search;
