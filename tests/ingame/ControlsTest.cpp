@@ -11,6 +11,7 @@
 #include "ingame/LightningBlock.h"
 #include "ingame/OverlayController.h"
 #include "ingame/WindBlock.h"
+#include "platform/core/EscapeKey.h"
 #include "platform/core/ui/Image.h"
 #include "platform/core/ui/Slider.h"
 #include "platform/driver/Driver.h"
@@ -128,6 +129,36 @@ TEST_F(Controls, ThePointerReachesWhatThePlayerSeesInEachState) {
     // The backdrop over the field takes the presses that land on it.
     for (kf::Vec2 p : blockPoints)
         EXPECT_EQ(engine.HitTest(p), nullptr);
+}
+
+TEST_F(Controls, EscapeStepsBackThroughTheOverlaysOneAtATime) {
+    Start(true, 12);
+    const auto escape = [this] {
+        kf::PressEscapeTarget(engine);
+        Frames(1);
+    };
+    escape();
+    ASSERT_NE(Overlay("PauseOverlay(Clone)"), nullptr) << "Escape pauses";
+    TapIn("PauseOverlay(Clone)", "Settings Button");
+    Frames(1);
+    escape();
+    EXPECT_EQ(Overlay("SettingsOverlay(Clone)"), nullptr);
+    ASSERT_NE(Overlay("PauseOverlay(Clone)"), nullptr) << "back from the settings to the pause overlay";
+    TapIn("PauseOverlay(Clone)", "Library Button/Button");
+    Frames(1);
+    ASSERT_NE(Overlay("ExitPopup(Clone)"), nullptr);
+    escape();
+    EXPECT_EQ(Overlay("ExitPopup(Clone)"), nullptr) << "the leave question says no";
+    EXPECT_EQ(engine.ScreenName(), "6-Game");
+    escape();
+    EXPECT_EQ(Overlay("PauseOverlay(Clone)"), nullptr);
+    EXPECT_TRUE(Named("Pause Button").ActiveSelf()) << "and the game goes on";
+
+    // The game-over overlay has no cancel control: Escape leaves it be.
+    AI::ai->GameOver();
+    Frames(1);
+    EXPECT_FALSE(kf::PressEscapeTarget(engine));
+    EXPECT_EQ(OverlayCount("GameOverOverlay(Clone)"), 1);
 }
 
 TEST_F(Controls, GameOverHidesPauseAndPlayAndShowsOneOverlay) {
