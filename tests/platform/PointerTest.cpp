@@ -157,7 +157,6 @@ TEST(PointerOrder, TheWorldObjectDrawnOnTopTakesTheTap) {
     }
 }
 
-
 TEST_F(PointerTest, ATapByNameStopsAtWhatCoversTheObjectsCentre) {
     struct Case {
         const char* object;
