@@ -23,7 +23,8 @@ void ResponseDetails::HandleTips(const std::string& screen) {
         else
             PlayerPrefsManager::SetLibraryTip(1);
     } else if (screen == "4-Library") {
-        if (PlayerPrefsManager::GetDeckTip() == 1)
+        // The kept lists shown offline are not decks: the deck tip waits for the library itself.
+        if (PlayerPrefsManager::GetDeckTip() == 1 || offline)
             kf::Destroy(tip);
         else
             PlayerPrefsManager::SetDeckTip(1);

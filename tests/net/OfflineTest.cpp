@@ -352,6 +352,8 @@ TEST_F(OfflineTest, StartingWithoutTheServerWithAKeptLoginOpensTheMenuOfflineWit
     EXPECT_TRUE(server->Idle()) << "the kept lists need no server";
     EXPECT_TRUE(Find("OfflineNotice/Banner")->ActiveInHierarchy());
     EXPECT_FALSE(Find("Title")->ActiveInHierarchy());
+    EXPECT_EQ(Find("TutorialTip"), nullptr) << "the deck tip is not for the kept lists";
+    EXPECT_EQ(PlayerPrefsManager::GetDeckTip(), 0) << "and waits for the library itself";
     std::vector<kf::Object*> rows;
     for (kf::Object* row : Find("KeptListScroll(Clone)/Content")->Children())
         if (!row->Removing()) rows.push_back(row);
