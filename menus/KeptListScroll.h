@@ -14,7 +14,7 @@ class KeptListScroll : public DeckScroll {
     // What each row says under its name.
     static constexpr const char* GROUP_NOTE = "One group \xC2\xB7 play offline";
     static constexpr const char* SUBDECK_NOTE = "A whole subdeck \xC2\xB7 play offline";
-    static constexpr const char* RANDOM_NOTE = "Words from the library \xC2\xB7 play offline";
+    static constexpr const char* RANDOM_NOTE = "All your decks \xC2\xB7 play offline";
 
     std::vector<DeckDetail> GetDeckDetails() override;
     void SetDeckDetails(kf::Object& row, const DeckDetail& detail) override;
