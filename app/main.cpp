@@ -18,6 +18,7 @@
 #include "platform/curl/CurlHttpBackend.h"
 #include "platform/driver/Driver.h"
 #include "platform/headless/HeadlessAudio.h"
+#include "platform/icu/IcuCollator.h"
 #if KANAFALL_HAVE_SDL
 #include "platform/sdl/SdlFrontEnd.h"
 #endif
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     kf::Engine engine({{}, dataDir / "settings.json"});
     engine.SetHttpBackend(std::make_unique<kf::CurlHttpBackend>(kf::BuildSettings::HttpLimitsFromSettings(),
                                                                 kf::BuildSettings::Get("ca_file")));
+    engine.SetCollator(std::make_unique<kf::IcuCollator>());
 
     if (options.headless) {
         auto audio = std::make_unique<kf::HeadlessAudio>();

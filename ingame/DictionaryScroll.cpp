@@ -45,13 +45,14 @@ std::string DictionaryScroll::SortKey(const std::string& meaning) {
     return key;
 }
 
-std::vector<WordRecord> DictionaryScroll::Alphabetize(std::vector<WordRecord> words) {
+std::vector<WordRecord> DictionaryScroll::Alphabetize(std::vector<WordRecord> words,
+                                                      const kf::Collator& order) {
     std::vector<std::pair<std::string, WordRecord>> keyed;
     keyed.reserve(words.size());
     for (WordRecord& w : words)
         keyed.emplace_back(SortKey(w.meaning), std::move(w));
     std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return kf::Collator::Less(a.first, b.first); });
+                     [&order](const auto& a, const auto& b) { return order.Less(a.first, b.first); });
     std::vector<WordRecord> out;
     out.reserve(keyed.size());
     for (auto& [key, word] : keyed)
@@ -67,7 +68,8 @@ void DictionaryScroll::DisplayWords() {
     for (kf::Object* row : content->Children())
         kf::Destroy(row);
     WordSpawner* bank = WordSpawner::item.Get();
-    alphabetizedList = Alphabetize(bank ? bank->wordsList : std::vector<WordRecord>{});
+    alphabetizedList =
+        Alphabetize(bank ? bank->wordsList : std::vector<WordRecord>{}, kf::Engine::Current().GetCollator());
 
     kf::Vec2 size{CONTENT_WIDTH, ROW_HEIGHT * static_cast<float>(alphabetizedList.size())};
     if (auto* scroll = Obj().GetComponent<kf::ScrollArea>())

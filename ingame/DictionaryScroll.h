@@ -13,8 +13,9 @@
 #include "platform/core/ScreenData.h"
 
 namespace kf {
+class Collator;
 class Object;
-}
+}  // namespace kf
 
 class DictionaryScroll : public kf::Component {
   public:
@@ -41,6 +42,7 @@ class DictionaryScroll : public kf::Component {
 
     // What a meaning sorts by: every "(", "[", "to be " and then "to " taken out, anywhere in it.
     static std::string SortKey(const std::string& meaning);
-    // The records in display order: by sort key, culture-aware; equal keys keep their order.
-    static std::vector<WordRecord> Alphabetize(std::vector<WordRecord> words);
+    // The records in display order: by sort key in the given order (the engine's culture-aware
+    // one on screen); equal keys keep their order.
+    static std::vector<WordRecord> Alphabetize(std::vector<WordRecord> words, const kf::Collator& order);
 };

@@ -16,6 +16,7 @@
 
 #include "platform/core/AudioBackend.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Collator.h"
 #include "platform/core/CurrentInstance.h"
 #include "platform/core/Http.h"
 #include "platform/core/Input.h"
@@ -142,6 +143,12 @@ class Engine {
     // The voice; null until a front end gives one.
     Speech* GetSpeech() const { return speech.get(); }
     void SetSpeech(std::unique_ptr<Speech> voice) { speech = std::move(voice); }
+    // The order of text shown to the player; by character codes until a front end gives one.
+    const Collator& GetCollator() const {
+        if (collator) return *collator;
+        return codeOrder;
+    }
+    void SetCollator(std::unique_ptr<Collator> order) { collator = std::move(order); }
     AudioPlayerId NextAudioPlayerId() { return ++lastAudioPlayer; }
     HttpBackend* HttpClient() const { return http.get(); }
     void SetHttpBackend(std::unique_ptr<HttpBackend> backend) { http = std::move(backend); }
@@ -202,6 +209,8 @@ class Engine {
     TriggerSystem triggers{placeChanges};
     std::unique_ptr<AudioBackend> audio;
     std::unique_ptr<Speech> speech;
+    std::unique_ptr<Collator> collator;
+    CodeOrderCollator codeOrder;
     std::unique_ptr<HttpBackend> http;
     std::unique_ptr<PrefsStore> prefs;
     std::vector<HttpRequest> sentRequests;

@@ -30,8 +30,8 @@ struct HttpRequest {
     static HttpRequest PostRaw(std::string url, std::string body, std::string contentType);
 };
 
-// Percent-encodes one query value, form field name or form value with libcurl's escaping: every
-// byte but A-Z a-z 0-9 - . _ ~ becomes %XX (a space is %20), so "a&b=c #" stays one value.
+// Percent-encodes one query value, form field name or form value as libcurl does: every byte but
+// A-Z a-z 0-9 - . _ ~ becomes %XX (a space is %20), so "a&b=c #" stays one value.
 std::string UrlEscape(const std::string& value);
 
 struct HttpResponse {

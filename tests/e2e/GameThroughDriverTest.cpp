@@ -20,6 +20,7 @@
 #include "platform/core/Random.h"
 #include "platform/driver/Driver.h"
 #include "platform/headless/HeadlessAudio.h"
+#include "platform/icu/IcuCollator.h"
 #include "tests/e2e/DriverRequests.h"
 
 namespace {
@@ -43,6 +44,7 @@ class GameThroughDriver : public ::testing::Test {
         auto recorder = std::make_unique<kf::HeadlessAudio>();
         audio = recorder.get();
         engine.SetAudioBackend(std::move(recorder));
+        engine.SetCollator(std::make_unique<kf::IcuCollator>());
         driver = std::make_unique<kf::Driver>(engine, audio, host);
     }
     void TearDown() override { kf::Log::SetEcho(true); }

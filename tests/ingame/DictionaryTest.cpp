@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ingame/ButtonControls.h"
@@ -10,6 +13,7 @@
 #include "platform/core/ui/Label.h"
 #include "platform/core/ui/ScrollArea.h"
 #include "platform/driver/Driver.h"
+#include "platform/icu/IcuCollator.h"
 #include "tests/ingame/GameFixture.h"
 
 namespace {
@@ -53,7 +57,7 @@ TEST(Dictionary, MeaningsSortAlphabeticallyByKeyWithEqualKeysInListOrder) {
         Record("to be happy"),   Record("to eat"),        Record("Banana"),
         Record("apple"),         Record("eat", "たべる"), Record("banana"),
         Record("to eat", "くう")};
-    std::vector<WordRecord> sorted = DictionaryScroll::Alphabetize(list);
+    std::vector<WordRecord> sorted = DictionaryScroll::Alphabetize(list, kf::IcuCollator());
     // By letters first: case only parts words that are otherwise equal, small letters first.
     EXPECT_EQ(Meanings(sorted),
               (std::vector<std::string>{"apple", "banana", "Banana", "to eat", "eat", "to eat",
@@ -78,7 +82,7 @@ TEST_F(DictionaryOverlay, ListsEveryWordOfTheGameOneRowEach) {
     EXPECT_EQ(content->Size().y, 2625.0f);
     EXPECT_EQ(list->Obj().GetComponent<kf::ScrollArea>()->ContentSize().y, 2625.0f);
 
-    std::vector<WordRecord> expected = DictionaryScroll::Alphabetize(Bank().wordsList);
+    std::vector<WordRecord> expected = DictionaryScroll::Alphabetize(Bank().wordsList, kf::IcuCollator());
     const auto& rows = content->Children();
     ASSERT_EQ(rows.size(), 25u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -97,6 +101,25 @@ TEST_F(DictionaryOverlay, ListsEveryWordOfTheGameOneRowEach) {
     Frames(1);
     EXPECT_FALSE(firstRow);
     EXPECT_EQ(DictionaryScroll::dictionary->scrollContent->Children().size(), 25u);
+}
+
+// The rows come in the order of the engine's collator, whichever the front end gave it.
+TEST_F(DictionaryOverlay, RowsFollowTheEnginesCollator) {
+    struct Backwards final : kf::Collator {
+        int Compare(std::string_view a, std::string_view b) const override { return b.compare(a); }
+    };
+    engine.SetCollator(std::make_unique<Backwards>());
+    Start(true, 25);
+    ASSERT_TRUE(engine.Tap(*engine.Find("Pause Button")));
+    ASSERT_TRUE(engine.Tap(*engine.Find("PauseOverlay(Clone)/Dictionary Button")));
+    const auto& rows = DictionaryScroll::dictionary->scrollContent->Children();
+    ASSERT_EQ(rows.size(), 25u);
+    std::vector<std::string> keys;
+    for (kf::Object* row : rows)
+        keys.push_back(
+            DictionaryScroll::SortKey(row->FindChild("Meaning")->GetComponent<kf::Label>()->Text()));
+    EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend())) << keys.front() << " ... " << keys.back();
+    EXPECT_GT(keys.front(), keys.back());
 }
 
 TEST_F(DictionaryOverlay, ASwipeUpOverTheListScrollsIt) {

@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/headless/HeadlessAudio.h"
+#include "platform/icu/IcuCollator.h"
 #include "playfield/AI.h"
 #include "tests/soak/SoakBot.h"
 #include "tests/soak/WordLists.h"
@@ -31,6 +32,7 @@ class GameFixture : public ::testing::Test {
         RegisterGameComponents();
         RegisterStartGameOp();
         engine.SetAudioBackend(std::make_unique<HeadlessAudio>());
+        engine.SetCollator(std::make_unique<IcuCollator>());
         Random::Seed(42);
         Log::TakeErrors();
     }

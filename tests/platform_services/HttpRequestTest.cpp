@@ -1,6 +1,12 @@
-// Building requests: query values and form bodies are escaped by libcurl; form fields keep their order.
+// Building requests: query values and form bodies are escaped byte for byte as libcurl escapes
+// them; form fields keep their order.
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/core/Http.h"
 
@@ -19,6 +25,36 @@ TEST(HttpRequestTest, ValuesArePercentEncoded) {
     };
     for (const auto& [raw, encoded] : cases)
         EXPECT_EQ(UrlEscape(raw), encoded) << raw;
+}
+
+// Query values and form bodies read as libcurl would have escaped them: the very
+// same text for every byte and for multi-byte text.
+TEST(HttpRequestTest, EscapingMatchesLibcurlByteForByte) {
+    std::vector<std::string> inputs = {
+        "",
+        "plain",
+        "two words",
+        "a&b=c #?/:@!$'()*+,;%",
+        "かな カナ 漢字",
+        "naïve café",
+        "😀",
+        std::string("\xE3\x81", 2),  // UTF-8 cut short
+        "~-._ ~~",
+        "100%",
+        "line\r\nbreak\ttab",
+    };
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) {
+        inputs.push_back(std::string(1, static_cast<char>(b)));
+        everyByte += static_cast<char>(b);
+    }
+    inputs.push_back(everyByte);
+    for (const std::string& raw : inputs) {
+        std::unique_ptr<char, decltype(&curl_free)> expected(
+            curl_easy_escape(nullptr, raw.data(), static_cast<int>(raw.size())), &curl_free);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(UrlEscape(raw), expected.get()) << "input of " << raw.size() << " bytes: " << raw;
+    }
 }
 
 TEST(HttpRequestTest, FormBodyKeepsTheFieldsInTheGivenOrder) {

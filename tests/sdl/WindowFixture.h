@@ -14,6 +14,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/icu/IcuCollator.h"
 #include "platform/sdl/SdlFrontEnd.h"
 #include "tests/platform/TestScreens.h"
 
@@ -53,6 +54,7 @@ class WindowTest : public ::testing::Test {
     void Open(const std::string& json, int width = WIDTH, int height = HEIGHT, bool fullscreen = false) {
         screens.Write("Test", json);
         engine = std::make_unique<Engine>(EngineOptions{screens.Dir(), {}});
+        engine->SetCollator(std::make_unique<IcuCollator>());
         WindowOptions options;
         options.width = width;
         options.height = height;
