@@ -7,6 +7,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/NumberText.h"
 #include "platform/core/Utf8.h"
 
 namespace kf {
@@ -210,7 +211,7 @@ void JsonWriter::WriteNumber(double d) {
         return;
     }
     char buf[64];
-    auto [last, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    auto [last, ec] = WriteShortestScientific(buf, buf + sizeof buf, d);
     if (ec != std::errc()) {
         Bytes("null", 4);
         return;

@@ -1,7 +1,11 @@
 #include "platform/core/System.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -12,7 +16,16 @@
 
 #include "platform/core/Log.h"
 
+#if defined(__EMSCRIPTEN__)
+// In a browser the address opens in a new tab, with no way back to the game's page from it.
+EM_JS(int, kanafall_open_in_new_tab, (const char* url), {
+    if (typeof window == "undefined") return 0;
+    window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+    return 1;
+});
+#else
 extern char** environ;
+#endif
 
 namespace kf {
 namespace {
@@ -81,6 +94,13 @@ bool System::OpenUrl(const std::string& url) {
         Log::Error("Refused to open an address that is not a plain http or https address");
         return false;
     }
+#if defined(__EMSCRIPTEN__)
+    if (!kanafall_open_in_new_tab(url.c_str())) {
+        Log::Error("Could not open an address: no browser window");
+        return false;
+    }
+    return true;
+#else
     const char* custom = std::getenv("KANAFALL_OPEN_URL_COMMAND");
     std::string program = custom && *custom ? custom : "xdg-open";
     std::string argument = url;
@@ -99,6 +119,7 @@ bool System::OpenUrl(const std::string& url) {
         }
     }).detach();
     return true;
+#endif
 }
 
 }  // namespace kf

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "platform/core/JsonWriter.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/Utf8.h"
 
 namespace kf {
@@ -544,7 +545,7 @@ bool ValueReader::ReadNumber() {
         }
     }
     double d = 0;
-    const auto [last, ec] = std::from_chars(token, p, d);
+    const auto [last, ec] = ReadDouble(token, p, d);
     if (ec == std::errc::result_out_of_range) {
         // Too small for a double reads as zero; too large is refused. Which it is shows in where
         // the first significant digit sits, once the exponent has moved the point.

@@ -1,0 +1,41 @@
+# The browser build, with Emscripten (scripts/web.sh): the common codecs, the engine core, the
+# headless backends and the game's subsystems compiled to WebAssembly, and web_checks, a test
+# program run under Node.js. Included from the top-level CMakeLists.txt.
+
+# C++ exceptions carry screen errors and failed routines: JS-based exceptions, caught.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+# The C++ library here keeps coroutines under std::experimental: a shim brings them into std,
+# and clang then warns that the experimental ones are deprecated.
+include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/platform/web/compat)
+add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call)
+add_link_options(-mtail-call)
+
+# The browser runs the game on one thread.
+add_library(Threads::Threads INTERFACE IMPORTED)
+# The JSON library is header-only: the host's copy, on its own include path so that no other
+# host header can be found from the browser build.
+find_path(KANAFALL_HOST_NLOHMANN_DIR nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(COPY ${KANAFALL_HOST_NLOHMANN_DIR}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/host-headers)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/host-headers)
+
+add_subdirectory(${CMAKE_SOURCE_DIR}/common ${CMAKE_BINARY_DIR}/common)
+add_subdirectory(${CMAKE_SOURCE_DIR}/platform ${CMAKE_BINARY_DIR}/platform)
+
+add_library(kanafall_game STATIC ${KANAFALL_GAME_SOURCES})
+target_include_directories(kanafall_game PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(kanafall_game PUBLIC kanafall_platform_core PRIVATE kanafall_warnings)
+
+# Until every file of core/ is in the core, the game does not link here: the program then checks
+# the core alone.
+add_executable(web_checks ${CMAKE_SOURCE_DIR}/tests/web/WebChecks.cpp)
+target_link_libraries(web_checks PRIVATE kanafall_platform_headless kanafall_warnings)
+if(NOT KANAFALL_PLATFORM_CORE_ON_ICU)
+  target_link_libraries(web_checks PRIVATE kanafall_game)
+  target_compile_definitions(web_checks PRIVATE KANAFALL_WEB_CHECKS_GAME=1)
+endif()
+# One file that Node.js runs with the host's files in reach (the shipped screens).
+target_link_options(web_checks PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sNODERAWFS=1
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+set_target_properties(web_checks PROPERTIES SUFFIX ".js")
