@@ -2,7 +2,8 @@
 # Installs what is missing, checks formatting, builds and runs every test: once in a Release
 # build (what players build: the optimiser warns about things the other builds never see) and once
 # under AddressSanitizer + UndefinedBehaviorSanitizer (with the engine's invariant checks on).
-# Warnings are errors here. Last, builds the fuzz targets with clang and runs each for a short while.
+# Warnings are errors here. Then builds the browser build and runs its checks under Node.js; last,
+# builds the fuzz targets with clang and runs each for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -37,6 +38,10 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # only makes this build slower.
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKANAFALL_SANITIZE=ON \
   -DKANAFALL_BUILD_BENCH=OFF -DKANAFALL_WERROR=ON
+
+# The browser build compiled with Emscripten, and its checks run under Node.js.
+echo "== web"
+bash scripts/web.sh --jobs "$JOBS"
 
 # A short run of every fuzz target on top of its seeds; scripts/fuzz.sh --minutes N runs longer.
 echo "== fuzz"
