@@ -5,7 +5,8 @@ the core library links anything else.
 
 usage: check_core_dependencies.py CORE_DIR DEPS_FILE [EXEMPT_FILE ...]
 DEPS_FILE is what the build writes (platform_core_deps.txt); an EXEMPT_FILE is a file of the core
-folder that the build compiles into a desktop backend instead, and which must not be in the core.
+folder that the build compiles into a desktop backend instead (it still includes ICU): it must not
+be in the core, and once it includes no desktop header it belongs in the core again.
 """
 
 import os
@@ -49,8 +50,7 @@ def main(argv):
     for root, _, files in os.walk(core_dir):
         for name in sorted(files):
             path = os.path.join(root, name)
-            if os.path.realpath(path) in exempt:
-                continue
+            found = []
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     match = INCLUDE.match(line)
@@ -58,7 +58,12 @@ def main(argv):
                         continue
                     for library, pattern in FORBIDDEN:
                         if pattern.match(match.group(1)):
-                            problems.append(f"{path}:{number}: includes <{match.group(1)}> of {library}")
+                            found.append(f"{path}:{number}: includes <{match.group(1)}> of {library}")
+            if os.path.realpath(path) not in exempt:
+                problems += found
+            elif not found:
+                problems.append(f"{path} includes no desktop library's header now: build it in "
+                                "kanafall_platform_core (KANAFALL_PLATFORM_CORE_ON_ICU in platform/CMakeLists.txt)")
 
     deps = read_deps(deps_file)
     sources = {os.path.realpath(s) for s in deps.get("sources", [])}
