@@ -27,14 +27,8 @@ add_library(kanafall_game STATIC ${KANAFALL_GAME_SOURCES})
 target_include_directories(kanafall_game PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kanafall_game PUBLIC kanafall_platform_core PRIVATE kanafall_warnings)
 
-# Until every file of core/ is in the core, the game does not link here: the program then checks
-# the core alone.
 add_executable(web_checks ${CMAKE_SOURCE_DIR}/tests/web/WebChecks.cpp)
-target_link_libraries(web_checks PRIVATE kanafall_platform_headless kanafall_warnings)
-if(NOT KANAFALL_PLATFORM_CORE_ON_ICU)
-  target_link_libraries(web_checks PRIVATE kanafall_game)
-  target_compile_definitions(web_checks PRIVATE KANAFALL_WEB_CHECKS_GAME=1)
-endif()
+target_link_libraries(web_checks PRIVATE kanafall_game kanafall_platform_headless kanafall_warnings)
 # One file that Node.js runs with the host's files in reach (the shipped screens).
 target_link_options(web_checks PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sNODERAWFS=1
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)

@@ -1,6 +1,6 @@
 // The browser build's checks, run under Node.js by scripts/web.sh: what the engine core relies on
 // from a C++ library that differs from the desktop's (coroutines, exceptions, number text, the
-// file system), and, with the game linked, every shipped screen loaded in a headless engine. A
+// file system), and every shipped screen loaded with the game's components in a headless engine. A
 // self-contained runner printing GoogleTest's layout, since GoogleTest is not built for the browser.
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameComponents.h"
 #include "common/Utf8.h"
 #include "platform/core/Collator.h"
 #include "platform/core/Engine.h"
@@ -23,10 +24,6 @@
 #include "platform/core/Routine.h"
 #include "platform/core/Value.h"
 #include "platform/headless/HeadlessAudio.h"
-
-#if KANAFALL_WEB_CHECKS_GAME
-#include "app/GameComponents.h"
-#endif
 
 namespace {
 
@@ -166,7 +163,6 @@ void AddChecks() {
              EXPECT_TRUE(!kf::Log::TakeErrors().empty());
              std::filesystem::remove_all(dir);
          }});
-#if KANAFALL_WEB_CHECKS_GAME
     Checks().push_back({"Game", "EveryShippedScreenLoadsAndRunsInAHeadlessEngine", [] {
                             RegisterGameComponents();
                             std::vector<std::string> names;
@@ -186,7 +182,6 @@ void AddChecks() {
                                        __FILE__, __LINE__);
                             }
                         }});
-#endif
 }
 
 }  // namespace
