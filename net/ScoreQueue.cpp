@@ -4,8 +4,8 @@
 #include <limits>
 #include <map>
 
+#include "platform/core/JsonFile.h"
 #include "platform/core/Log.h"
-#include "platform/core/PrivateFile.h"
 #include "platform/core/Value.h"
 
 // The file, oldest first in each list:
@@ -49,14 +49,10 @@ ScoreQueue::Contents ScoreQueue::Load() const {
     auto& memory = Memory();
     if (auto kept = memory.find(file); kept != memory.end() && kept->second.inMemory)
         return kept->second.contents;
-    auto text = kf::PrivateFile::Read(file, MAX_FILE_BYTES);
-    if (!text) return contents;
-    auto stored = kf::Value::Parse(*text);
-    if (!stored) {
-        kf::Log::Error("Queued score saves unreadable, not sent: " + file.string());
-        return contents;
-    }
-    if (const kf::Value* list = stored->Find("saves")) {
+    const kf::JsonFile::Contents read =
+        kf::JsonFile::Read(file, MAX_FILE_BYTES, kf::JsonFile::IfDamaged::Leave, "Queued score saves");
+    const kf::Value& stored = read.value;
+    if (const kf::Value* list = stored.Find("saves")) {
         for (const kf::Value& s : list->Items()) {
             const kf::Value* group = s.Find("group");
             const kf::Value* score = s.Find("score");
@@ -68,7 +64,7 @@ ScoreQueue::Contents ScoreQueue::Load() const {
                                       OptionalInt(s, "utc_offset")});
         }
     }
-    if (const kf::Value* list = stored->Find("days")) {
+    if (const kf::Value* list = stored.Find("days")) {
         for (const kf::Value& d : list->Items()) {
             const kf::Value* date = d.Find("date");
             const kf::Value* email = d.Find("email");
@@ -87,7 +83,7 @@ void ScoreQueue::Store(const Contents& contents) const {
         state.contents = inMemory ? contents : Contents{};
     };
     if (contents.saves.empty() && contents.days.empty()) {
-        kf::PrivateFile::Remove(file);
+        kf::JsonFile::Remove(file);
         // A folder in the file's place holds no saves either.
         std::error_code error;
         keptInMemory(std::filesystem::is_regular_file(file, error));
@@ -98,7 +94,7 @@ void ScoreQueue::Store(const Contents& contents) const {
     for (;;) {
         const std::string text = Text(kept);
         if (text.size() <= MAX_FILE_BYTES) {
-            keptInMemory(!kf::PrivateFile::Write(file, text, "Queued score saves"));
+            keptInMemory(!kf::JsonFile::WriteText(file, text, "Queued score saves"));
             return;
         }
         if (!kept.saves.empty()) {

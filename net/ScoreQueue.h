@@ -8,7 +8,7 @@
 // One save per player and group (a second one keeps the higher score) and one day per player and
 // date. Each names the player by the e-mail of the login that made it and is only sent under that
 // player's login. Each carries the player's local date and zone at the end of its game, so a day
-// played offline counts as that day. The file is written whole each time (PrivateFile: mode 0600,
+// played offline counts as that day. The file is written whole each time (JsonFile: mode 0600,
 // atomic). When it cannot be written (the name taken by a folder, a read-only folder), what it
 // would hold is kept in memory for the rest of the run and every later change tries the file
 // again. With no data folder nothing is kept.

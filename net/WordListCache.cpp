@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/Log.h"
-#include "platform/core/PrivateFile.h"
+#include "platform/core/JsonFile.h"
 #include "platform/core/Value.h"
 #include "state/ResponseDetails.h"
 
@@ -32,15 +31,10 @@ std::string WordListCache::SelectedTitle() {
 std::vector<WordListCache::Entry> WordListCache::Load() const {
     std::vector<Entry> entries;
     if (file.empty()) return entries;
-    auto text = kf::PrivateFile::Read(file, MAX_FILE_BYTES);
-    if (!text) return entries;
-    auto stored = kf::Value::Parse(*text);
-    if (!stored) {
-        // Rewritten whole by the next list that comes.
-        kf::Log::Error("Cached word lists unreadable, not used: " + file.string());
-        return entries;
-    }
-    if (const kf::Value* lists = stored->Find("lists")) {
+    // A damaged file is rewritten whole by the next list that comes.
+    const kf::JsonFile::Contents stored =
+        kf::JsonFile::Read(file, MAX_FILE_BYTES, kf::JsonFile::IfDamaged::Leave, "Cached word lists");
+    if (const kf::Value* lists = stored.value.Find("lists")) {
         for (const kf::Value& list : lists->Items()) {
             const kf::Value* key = list.Find("key");
             const kf::Value* body = list.Find("body");
@@ -73,7 +67,7 @@ void WordListCache::Store(std::vector<Entry> entries) const {
         if (text.size() <= MAX_FILE_BYTES || entries.empty()) break;
         entries.pop_back();
     }
-    kf::PrivateFile::Write(file, text, "Cached word lists");
+    kf::JsonFile::WriteText(file, text, "Cached word lists");
 }
 
 void WordListCache::Remember(const std::string& key, const std::string& body,

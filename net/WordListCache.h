@@ -4,7 +4,7 @@
 // words answer as it came, under the key of what was asked: "group/<id>", "subdeck/<id>" or
 // "random". The newest list comes first; a list fetched again moves to the front.
 //
-// The file is written whole each time (PrivateFile: mode 0600, atomic). With no data folder
+// The file is written whole each time (JsonFile: mode 0600, atomic). With no data folder
 // (settings kept in memory) nothing is kept.
 
 #include <cstddef>

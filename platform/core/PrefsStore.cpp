@@ -1,17 +1,14 @@
 #include "platform/core/PrefsStore.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
-#include <ctime>
-#include <fstream>
 #include <limits>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <set>
+#include <utility>
 
+#include "platform/core/JsonFile.h"
 #include "platform/core/Log.h"
-#include "platform/core/PrivateFile.h"
 
 // The file is one JSON object; each key keeps its type beside its value, so an int read back is
 // still an int and a float never turns into a string:
@@ -20,36 +17,28 @@
 namespace kf {
 namespace {
 
-using Json = nlohmann::json;
-
 // Reads the members "t" and "v"; members a later version may add beside them are left alone.
-bool ReadEntry(const Json& stored, PrefsStore::Entry& out) {
-    if (!stored.is_object() || !stored.contains("t") || !stored.contains("v")) return false;
-    const Json& type = stored["t"];
-    const Json& value = stored["v"];
-    if (!type.is_string()) return false;
-    const std::string& t = type.get_ref<const std::string&>();
+bool ReadEntry(const Value& stored, PrefsStore::Entry& out) {
+    const Value* type = stored.Find("t");
+    const Value* value = stored.Find("v");
+    if (!type || !value || !type->IsString()) return false;
+    const std::string& t = type->AsString();
     if (t == "s") {
-        if (!value.is_string()) return false;
-        out = value.get<std::string>();
+        if (!value->IsString()) return false;
+        out = value->AsString();
         return true;
     }
     if (t == "i") {
-        if (value.is_number_unsigned()) {
-            const auto v = value.get<std::uint64_t>();
-            if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return false;
-            out = static_cast<int>(v);
-            return true;
-        }
-        if (!value.is_number_integer()) return false;
-        const auto v = value.get<std::int64_t>();
+        // Integers past 64 signed bits are read as other numbers, so they fail here too.
+        if (!value->IsInt()) return false;
+        const std::int64_t v = value->AsInt();
         if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
         out = static_cast<int>(v);
         return true;
     }
     if (t == "f") {
-        if (!value.is_number()) return false;
-        const double v = value.get<double>();
+        if (!value->IsNumber()) return false;
+        const double v = value->AsNumber();
         if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
         out = static_cast<float>(v);
         return true;
@@ -57,10 +46,37 @@ bool ReadEntry(const Json& stored, PrefsStore::Entry& out) {
     return false;
 }
 
-Json WriteEntry(const PrefsStore::Entry& entry) {
-    if (const auto* s = std::get_if<std::string>(&entry)) return {{"t", "s"}, {"v", *s}};
-    if (const auto* i = std::get_if<int>(&entry)) return {{"t", "i"}, {"v", *i}};
-    return {{"t", "f"}, {"v", static_cast<double>(std::get<float>(entry))}};
+Value WriteEntry(const PrefsStore::Entry& entry) {
+    Value stored = Value::MakeObject();
+    if (const auto* s = std::get_if<std::string>(&entry)) {
+        stored.Set("t", "s");
+        stored.Set("v", *s);
+    } else if (const auto* i = std::get_if<int>(&entry)) {
+        stored.Set("t", "i");
+        stored.Set("v", *i);
+    } else {
+        stored.Set("t", "f");
+        stored.Set("v", static_cast<double>(std::get<float>(entry)));
+    }
+    return stored;
+}
+
+// The value with every object's members in the order of their names, as the file has always
+// been written: the same settings give the same bytes.
+Value Sorted(const Value& value) {
+    if (value.IsArray()) {
+        Value items = Value::MakeArray();
+        for (const Value& item : value.Items())
+            items.Push(Sorted(item));
+        return items;
+    }
+    if (!value.IsObject()) return value;
+    Value::Members members;
+    members.reserve(value.Size());
+    for (const auto& [name, member] : value.Fields())
+        members.emplace_back(name, Sorted(member));
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return Value(std::move(members));
 }
 
 using Entries = std::map<std::string, PrefsStore::Entry>;
@@ -82,58 +98,29 @@ bool Store(Entries& entries, const std::string& key, PrefsStore::Entry value) {
     return true;
 }
 
-void SetAside(const std::filesystem::path& file) {
-    const std::string base = file.string() + ".damaged-" + std::to_string(std::time(nullptr));
-    std::string aside = base;
-    std::error_code ec;
-    for (int n = 1;
-         std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found; ++n) {
-        aside = base + "-" + std::to_string(n);
-    }
-    if (::rename(file.c_str(), aside.c_str()) != 0) {
-        Log::Error("Stored settings damaged and could not be set aside (" +
-                   std::string(std::strerror(errno)) + "): " + file.string());
-        return;
-    }
-    Log::Error("Stored settings damaged, set aside: " + file.string());
-}
-
 }  // namespace
 
 PrefsStore::PrefsStore(std::filesystem::path file) : file(std::move(file)) {
     if (this->file.empty()) return;  // kept in memory only
     try {
-        std::error_code ec;
-        const auto status = std::filesystem::symlink_status(this->file, ec);
-        if (status.type() == std::filesystem::file_type::not_found) return;
-
-        std::string text;
-        bool readable = false;
-        if (status.type() == std::filesystem::file_type::regular) {
-            std::ifstream in(this->file, std::ios::binary);
-            std::ostringstream buffer;
-            buffer << in.rdbuf();
-            readable = in.good() || in.eof();
-            text = buffer.str();
-        }
-        const Json stored = readable ? Json::parse(text, nullptr, false) : Json();
-        if (!stored.is_object()) {
-            SetAside(this->file);
-            return;
-        }
+        JsonFile::Contents stored =
+            JsonFile::Read(this->file, JsonFile::ANY_SIZE, JsonFile::IfDamaged::SetAside, "Stored settings");
         // One entry this version cannot read (damaged, or written by a later version) costs only
         // itself: it stays in the file as it was, and every other setting, the login among them,
-        // is read.
-        for (const auto& [key, value] : stored.items()) {
+        // is read. The names are unique (a repeated one takes its last value).
+        std::set<std::string> unreadable;
+        for (auto& [key, value] : std::move(stored.value).TakeFields()) {
             Entry entry;
             if (ReadEntry(value, entry)) {
                 entries.emplace(key, std::move(entry));
-                if (value.size() != 2) kept.emplace(key, value.dump());
+                if (value.Size() != 2) kept.emplace(key, std::move(value));
             } else {
-                kept.emplace(key, value.dump());
-                Log::Error("Stored setting could not be read, kept aside: " + key);
+                kept.emplace(key, std::move(value));
+                unreadable.insert(key);
             }
         }
+        for (const std::string& key : unreadable)
+            Log::Error("Stored setting could not be read, kept aside: " + key);
     } catch (const std::exception& e) {
         entries.clear();
         kept.clear();
@@ -194,16 +181,17 @@ void PrefsStore::Changed(const std::string& key) {
 void PrefsStore::Save() {
     if (file.empty()) return;
     try {
-        Json stored = Json::object();
+        // In the order of the keys; an entry kept as it was read stands in place of its value.
+        std::map<std::string, Value> stored;
         for (const auto& [key, entry] : entries)
-            stored[key] = WriteEntry(entry);
-        // Entries kept as they were read: parsed from this file, so they parse again.
+            stored.emplace(key, WriteEntry(entry));
         for (const auto& [key, raw] : kept)
-            stored[key] = Json::parse(raw);
-        // Text from outside may hold cut UTF-8; replacing it beats losing the whole write.
-        const std::string text = stored.dump(-1, ' ', false, Json::error_handler_t::replace);
-
-        PrivateFile::Write(file, text, "Stored settings");
+            stored.insert_or_assign(key, Sorted(raw));
+        Value text = Value::MakeObject();
+        for (auto& [key, value] : stored)
+            text.Set(key, std::move(value));
+        // Text from outside may hold cut UTF-8: it is written with the bad bytes replaced.
+        JsonFile::Write(file, text, "Stored settings");
     } catch (const std::exception& e) {
         Log::Error(std::string("Stored settings could not be written: ") + e.what());
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <variant>
 
+#include "platform/core/Value.h"
+
 namespace kf {
 
 class PrefsStore {
@@ -42,9 +44,9 @@ class PrefsStore {
 
     std::filesystem::path file;
     std::map<std::string, Entry> entries;
-    // Entries written back exactly as they were read (JSON text): those that could not be read,
-    // and readable ones with members beyond "t" and "v" that this version does not write.
-    std::map<std::string, std::string> kept;
+    // Entries written back as they were read: those that could not be read, and readable ones
+    // with members beyond "t" and "v" that this version does not write.
+    std::map<std::string, Value> kept;
 };
 
 }  // namespace kf

@@ -73,41 +73,53 @@ bool PrivateFile::Write(const std::filesystem::path& file, const std::string& te
     return true;
 }
 
-std::optional<std::string> PrivateFile::Read(const std::filesystem::path& file, std::size_t maxBytes) {
+PrivateFile::Contents PrivateFile::Load(const std::filesystem::path& file, std::size_t maxBytes) {
+    Contents contents;
+    const auto unreadable = [&contents](std::string fault) {
+        contents.state = Contents::State::Unreadable;
+        contents.text.clear();
+        contents.fault = std::move(fault);
+        return contents;
+    };
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        if (errno != ENOENT) Log::Error("File could not be read (" + ErrnoText() + "): " + file.string());
-        return std::nullopt;
+        if (errno == ENOENT) return contents;
+        return unreadable(ErrnoText());
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        Log::Error("File not read, not a regular file of at most " + std::to_string(maxBytes) +
-                   " bytes: " + file.string());
         ::close(fd);
-        return std::nullopt;
+        return unreadable("not a regular file of at most " + std::to_string(maxBytes) + " bytes");
     }
-    std::string text;
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            Log::Error("File could not be read (" + ErrnoText() + "): " + file.string());
+            const std::string fault = ErrnoText();
             ::close(fd);
-            return std::nullopt;
+            return unreadable(fault);
         }
         if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+        contents.text.append(buffer, static_cast<std::size_t>(n));
         // It may have grown since the look.
-        if (text.size() > maxBytes) {
-            Log::Error("File not read, longer than " + std::to_string(maxBytes) + " bytes: " + file.string());
+        if (contents.text.size() > maxBytes) {
             ::close(fd);
-            return std::nullopt;
+            return unreadable("longer than " + std::to_string(maxBytes) + " bytes");
         }
     }
     ::close(fd);
-    return text;
+    contents.state = Contents::State::Read;
+    return contents;
+}
+
+std::optional<std::string> PrivateFile::Read(const std::filesystem::path& file, std::size_t maxBytes) {
+    Contents contents = Load(file, maxBytes);
+    if (contents.state == Contents::State::Unreadable)
+        Log::Error("File not read (" + contents.fault + "): " + file.string());
+    if (contents.state != Contents::State::Read) return std::nullopt;
+    return std::move(contents.text);
 }
 
 void PrivateFile::Remove(const std::filesystem::path& file) {

@@ -16,8 +16,22 @@ class PrivateFile {
     // old file then stays as it was); the log line names the file as `what`.
     static bool Write(const std::filesystem::path& file, const std::string& text,
                       const std::string& what = "File");
-    // The whole file; nothing when it is missing, not a regular file, unreadable or longer
-    // than `maxBytes` (logged, except a missing file).
+    // What a read found: the whole text, or why there is none.
+    struct Contents {
+        enum class State {
+            Read,
+            Missing,
+            // There but not read: not a regular file (a folder, a link), not readable, or
+            // longer than was asked for. `fault` says which, for a log line.
+            Unreadable,
+        };
+        State state = State::Missing;
+        std::string text;
+        std::string fault;
+    };
+    // The whole file, if it is a regular file of at most `maxBytes`; nothing is logged.
+    static Contents Load(const std::filesystem::path& file, std::size_t maxBytes);
+    // The same, with a log line when the file is there but not read.
     static std::optional<std::string> Read(const std::filesystem::path& file, std::size_t maxBytes);
     // Removes the file; a missing file is no failure.
     static void Remove(const std::filesystem::path& file);
