@@ -7,9 +7,11 @@
 #include "audio/PlayerWithRole.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/PrefsStore.h"
 #include "platform/core/ScreenData.h"
+#include "platform/core/Value.h"
 #include "state/PersistentObject.h"
 #include "state/PlayerPrefsManager.h"
 

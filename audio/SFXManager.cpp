@@ -5,6 +5,7 @@
 
 #include "audio/PlayerWithRole.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/ScreenData.h"
 #include "state/PersistentObject.h"
 #include "state/PlayerPrefsManager.h"

@@ -2,8 +2,10 @@
 
 #include "audio/MusicManager.h"
 #include "audio/SFXManager.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"
+#include "platform/core/Value.h"
 #include "platform/core/ui/Button.h"
 #include "platform/core/ui/Image.h"
 #include "platform/core/ui/Label.h"

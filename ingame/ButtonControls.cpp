@@ -6,6 +6,7 @@
 #include "ingame/WordSpawner.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/ui/Button.h"
 #include "playfield/AI.h"
 #include "playfield/Block.h"

@@ -1,9 +1,11 @@
 #include "ingame/CameraShake.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
 #include "platform/core/ScreenData.h"
+#include "platform/core/Value.h"
 
 void CameraShake::Configure(const kf::ComponentSettings& s) {
     shakeAmount = s.Float("shakeAmount", shakeAmount);

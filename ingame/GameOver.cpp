@@ -10,6 +10,7 @@
 #include "navigation/Screens.h"
 #include "net/APICalls.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/PrefsStore.h"
 #include "platform/core/ui/Label.h"
 #include "playfield/AI.h"

@@ -1,6 +1,7 @@
 #include "ingame/MultiplierCallout.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"
 #include "platform/core/ui/Animator.h"

@@ -10,6 +10,7 @@
 #include "ingame/SettingsButton.h"
 #include "ingame/WordSpawner.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/ui/Button.h"
 #include "playfield/AI.h"
 

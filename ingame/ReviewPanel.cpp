@@ -6,6 +6,7 @@
 #include "navigation/LevelManager.h"
 #include "navigation/Screens.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/Value.h"
 #include "platform/core/ui/Button.h"

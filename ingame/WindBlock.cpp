@@ -4,8 +4,10 @@
 
 #include "audio/SFXManager.h"
 #include "ingame/ButtonControls.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
+#include "platform/core/Value.h"
 #include "playfield/AI.h"
 #include "playfield/BlockAnimations.h"
 #include "playfield/IListExtensions.h"

@@ -2,6 +2,7 @@
 
 #include "ingame/WordSpawner.h"
 #include "platform/core/Clock.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 
 float Word::TargetSlot() const {

@@ -4,6 +4,7 @@
 #include "navigation/LevelManager.h"
 #include "net/APICalls.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Button.h"

@@ -4,6 +4,7 @@
 #include "menus/PopupParts.h"
 #include "net/Loader.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/System.h"
 
 std::string BrowserPopup::MessageFor(const std::string& pageName) {

@@ -1,6 +1,7 @@
 #include "menus/CoverDownload.h"
 
 #include "platform/core/Http.h"
+#include "platform/core/HttpAwait.h"
 #include "platform/core/Log.h"
 #include "platform/core/ui/Image.h"
 

@@ -2,6 +2,7 @@
 
 #include "navigation/LevelManager.h"
 #include "net/DeckDetail.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Button.h"

@@ -12,6 +12,7 @@
 #include "menus/RowParts.h"
 #include "net/JsonHelper.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/ui/Image.h"
 #include "platform/core/ui/Label.h"

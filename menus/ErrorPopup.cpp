@@ -3,6 +3,7 @@
 #include "menus/PopupParts.h"
 #include "net/APICalls.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 
 bool ErrorPopup::ShowsCodeLine(const std::string& code) {
     return !(code.empty() || code == "2000" || code == "2010" || code == "2020");

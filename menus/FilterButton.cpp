@@ -1,6 +1,7 @@
 #include "menus/FilterButton.h"
 
 #include "audio/SFXManager.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Button.h"
 #include "platform/core/ui/Image.h"

@@ -3,6 +3,7 @@
 #include "audio/SFXManager.h"
 #include "navigation/LevelManager.h"
 #include "navigation/Screens.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Button.h"

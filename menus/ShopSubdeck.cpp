@@ -4,6 +4,7 @@
 #include "menus/RowParts.h"
 #include "menus/WordCount.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Button.h"
 

@@ -4,6 +4,7 @@
 #include "menus/SubdeckLoader.h"
 #include "net/APICalls.h"
 #include "net/Loader.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Button.h"

@@ -1,6 +1,7 @@
 #include "menus/SubdeckList.h"
 
 #include "menus/SubdeckRows.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 
 void SubdeckList::Configure(const kf::ComponentSettings& s) {

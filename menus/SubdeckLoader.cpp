@@ -11,6 +11,7 @@
 #include "navigation/LevelManager.h"
 #include "net/JsonHelper.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/ui/Button.h"
 #include "platform/core/ui/Image.h"

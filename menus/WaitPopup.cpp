@@ -5,6 +5,7 @@
 #include "net/APICalls.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
+#include "platform/core/JsonWriter.h"
 
 void WaitPopup::Created() {
     if (const APICalls* api = APICalls::item.Get()) wait = api->waitToStop;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/core/Component.h"
+#include "platform/core/HttpAwait.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 

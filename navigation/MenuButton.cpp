@@ -6,6 +6,7 @@
 #include "audio/SFXManager.h"
 #include "navigation/LevelManager.h"
 #include "platform/core/BuildSettings.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"

@@ -16,6 +16,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/CurrentInstance.h"
 #include "platform/core/Http.h"
+#include "platform/core/HttpAwait.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/core/ScreenData.h"

@@ -7,6 +7,7 @@
 #include "platform/core/AudioPlayer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Image.h"
 #include "platform/core/ui/Label.h"

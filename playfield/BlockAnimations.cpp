@@ -8,6 +8,7 @@
 #include "ingame/WordSpawner.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "playfield/AI.h"

@@ -2,6 +2,7 @@
 
 #include "ingame/ButtonControls.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "playfield/Spawner.h"
 #include "playfield/SwipeManager.h"

@@ -2,6 +2,7 @@
 
 #include "audio/SFXManager.h"
 #include "ingame/ButtonControls.h"
+#include "platform/core/JsonWriter.h"
 #include "playfield/BlockAnimations.h"
 
 void IceBlock::Created() {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
 #include "playfield/AI.h"

@@ -1,5 +1,6 @@
 #include "playfield/SpawnerTimer.h"
 
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "playfield/AI.h"
 

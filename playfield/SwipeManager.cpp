@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/core/Input.h"
+#include "platform/core/JsonWriter.h"
+#include "platform/core/Value.h"
 
 void SwipeManager::Update() {
     tap = swipeLeft = swipeRight = swipeUp = swipeDown = false;

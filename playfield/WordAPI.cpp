@@ -2,6 +2,7 @@
 
 #include "audio/MusicManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Label.h"
 #include "playfield/AI.h"

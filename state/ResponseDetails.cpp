@@ -1,6 +1,8 @@
 #include "state/ResponseDetails.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
+#include "platform/core/Value.h"
 #include "state/PersistentObject.h"
 #include "state/PlayerPrefsManager.h"
 

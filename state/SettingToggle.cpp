@@ -1,6 +1,7 @@
 #include "state/SettingToggle.h"
 
 #include "audio/SFXManager.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Look.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"

@@ -1,6 +1,8 @@
 #include "tutorial/AITutorial.h"
 
 #include "ingame/WordSpawner.h"
+#include "platform/core/JsonWriter.h"
+#include "platform/core/Value.h"
 #include "tutorial/Tutorial.h"
 
 kf::CurrentInstance<AITutorial> AITutorial::ai;

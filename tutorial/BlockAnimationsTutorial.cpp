@@ -1,5 +1,6 @@
 #include "tutorial/BlockAnimationsTutorial.h"
 
+#include "platform/core/JsonWriter.h"
 #include "tutorial/Tutorial.h"
 
 kf::CurrentInstance<BlockAnimationsTutorial> BlockAnimationsTutorial::item;

@@ -4,6 +4,7 @@
 
 #include "ingame/ButtonControls.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "tutorial/BlockAnimationsTutorial.h"
 #include "tutorial/Tutorial.h"
 

@@ -11,15 +11,14 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/JsonWriter.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
-#include "platform/core/Value.h"
 
 namespace kf {
 
 class Object;
 class ComponentSettings;
+class JsonWriter;
 class Widget;
 
 class Component : public Referenceable {

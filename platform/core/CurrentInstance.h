@@ -11,10 +11,12 @@
 
 #include <cstddef>
 
-#include "platform/core/Component.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Ref.h"
 
 namespace kf {
+
+class Component;
 
 namespace current_instance {
 std::size_t NewSlot();

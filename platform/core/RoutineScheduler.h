@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/HttpAwait.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/Collider.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"
 

@@ -5,6 +5,7 @@
 
 #include "TestScreens.h"
 #include "platform/core/Engine.h"
+#include "platform/core/HttpAwait.h"
 #include "platform/core/Log.h"
 
 namespace kf {

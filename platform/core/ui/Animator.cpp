@@ -1,6 +1,7 @@
 #include "platform/core/ui/Animator.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"

@@ -1,5 +1,6 @@
 #include "platform/core/ui/Canvas.h"
 
+#include "platform/core/JsonWriter.h"
 #include "platform/core/ScreenData.h"
 #include "platform/core/ui/WidgetValues.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/JsonWriter.h"
 #include "platform/core/ScreenData.h"
 #include "platform/core/Utf8.h"
 #include "platform/core/ui/WidgetValues.h"

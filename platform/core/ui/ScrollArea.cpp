@@ -1,7 +1,9 @@
 #include "platform/core/ui/ScrollArea.h"
 
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"
+#include "platform/core/Value.h"
 #include "platform/core/ui/WidgetValues.h"
 
 namespace kf {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/DrawList.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"
 #include "platform/core/ui/WidgetValues.h"

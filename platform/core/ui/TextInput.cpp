@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "platform/core/DrawList.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/ScreenData.h"
 #include "platform/core/Utf8.h"
+#include "platform/core/Value.h"
 #include "platform/core/ui/Image.h"
 #include "platform/core/ui/WidgetValues.h"
 
