@@ -5,6 +5,7 @@
 #include "net/WordDetail.h"
 #include "net/WordListCache.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/ui/Button.h"
