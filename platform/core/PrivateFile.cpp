@@ -114,14 +114,6 @@ PrivateFile::Contents PrivateFile::Load(const std::filesystem::path& file, std::
     return contents;
 }
 
-std::optional<std::string> PrivateFile::Read(const std::filesystem::path& file, std::size_t maxBytes) {
-    Contents contents = Load(file, maxBytes);
-    if (contents.state == Contents::State::Unreadable)
-        Log::Error("File not read (" + contents.fault + "): " + file.string());
-    if (contents.state != Contents::State::Read) return std::nullopt;
-    return std::move(contents.text);
-}
-
 void PrivateFile::Remove(const std::filesystem::path& file) {
     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
         Log::Error("File could not be removed (" + ErrnoText() + "): " + file.string());

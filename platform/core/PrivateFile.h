@@ -1,10 +1,10 @@
 #pragma once
 // Small files private to the player (mode 0600, folders 0700), each written whole: a kill at any
 // moment leaves the old contents or the new ones, never a mix. The stored settings, the cached
-// word lists and the queued score saves are kept this way.
+// word lists and the queued score saves are kept this way (through JsonFile.h).
 
+#include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace kf {
@@ -29,10 +29,9 @@ class PrivateFile {
         std::string text;
         std::string fault;
     };
-    // The whole file, if it is a regular file of at most `maxBytes`; nothing is logged.
+    // The whole file, if it is a regular file of at most `maxBytes`; nothing is logged (the
+    // reader says what it does with a file it could not read).
     static Contents Load(const std::filesystem::path& file, std::size_t maxBytes);
-    // The same, with a log line when the file is there but not read.
-    static std::optional<std::string> Read(const std::filesystem::path& file, std::size_t maxBytes);
     // Removes the file; a missing file is no failure.
     static void Remove(const std::filesystem::path& file);
 };

@@ -31,7 +31,7 @@ TEST(PrivateFileTest, WritesAPrivateFileInNewPrivateFoldersOverAnOldOneAndATempL
     std::ofstream(file.string() + ".tmp") << "left over";
     ::chmod((file.string() + ".tmp").c_str(), 0644);
     ASSERT_TRUE(PrivateFile::Write(file, "second"));
-    EXPECT_EQ(PrivateFile::Read(file, 100).value_or("<none>"), "second");
+    EXPECT_EQ(PrivateFile::Load(file, 100).text, "second");
     EXPECT_EQ(ModeOf(file), 0600u);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
 }
@@ -43,22 +43,22 @@ TEST(PrivateFileTest, ReadsOnlyARegularFileWithinItsLimit) {
     ASSERT_TRUE(PrivateFile::Write(dir / "ten", "0123456789"));
     std::filesystem::create_symlink(dir / "ten", dir / "link");
     std::filesystem::create_directory(dir / "folder");
+    using State = PrivateFile::Contents::State;
     struct Case {
         const char* name;
         std::size_t limit;
-        bool read;
-        bool logged;
+        State state;
     };
-    for (const Case& c :
-         {Case{"ten", 10, true, false}, Case{"ten", 9, false, true}, Case{"missing", 10, false, false},
-          Case{"link", 10, false, true}, Case{"folder", 10, false, true}}) {
-        const auto text = PrivateFile::Read(dir / c.name, c.limit);
-        EXPECT_EQ(text.has_value(), c.read) << c.name << " " << c.limit;
-        if (text) {
-            EXPECT_EQ(*text, "0123456789");
-        }
-        EXPECT_EQ(!Log::TakeErrors().empty(), c.logged) << c.name << " " << c.limit;
+    for (const Case& c : {Case{"ten", 10, State::Read}, Case{"ten", 9, State::Unreadable},
+                          Case{"missing", 10, State::Missing}, Case{"link", 10, State::Unreadable},
+                          Case{"folder", 10, State::Unreadable}}) {
+        const PrivateFile::Contents read = PrivateFile::Load(dir / c.name, c.limit);
+        EXPECT_EQ(read.state, c.state) << c.name << " " << c.limit;
+        EXPECT_EQ(read.text, c.state == State::Read ? "0123456789" : "") << c.name << " " << c.limit;
+        // Why it was not read, for the reader's log line.
+        EXPECT_EQ(read.fault.empty(), c.state != State::Unreadable) << c.name << " " << c.limit;
     }
+    EXPECT_TRUE(Log::TakeErrors().empty()) << "the reader logs, not the read";
     PrivateFile::Remove(dir / "ten");
     PrivateFile::Remove(dir / "ten");
     EXPECT_FALSE(std::filesystem::exists(dir / "ten"));
