@@ -14,6 +14,8 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 // A request as the game's endpoints see it, whatever carried it.
 struct HttpRequest {
     std::string method;
+    // The request target as sent: the path and query, nothing decoded.
+    std::string target;
     // The path, percent-decoded, without the query.
     std::string path;
     // Query values, percent-decoded with "+" as a space, in the order sent.

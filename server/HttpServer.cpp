@@ -54,6 +54,7 @@ bool IsText(std::string_view text) {
 
 // Splits the request target into the decoded path and the decoded query values.
 void ParseTarget(std::string_view target, HttpRequest& request) {
+    request.target = std::string(target);
     size_t question = target.find('?');
     request.path = FormCodec::Decode(target.substr(0, question), false);
     if (question == std::string_view::npos) return;
@@ -276,6 +277,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
         response->body() = std::move(answer.body);
         response->keep_alive(keepAlive);
         response->prepare_payload();
+        // The answer to HEAD is a GET's header, Content-Length and all, without the body.
+        if (method == "HEAD") response->body().clear();
         Lowest().expires_after(server.settings.transferTimeout);
         http::async_write(stream, *response, [self = this->shared_from_this()](beast::error_code ec, size_t) {
             if (ec) return self->Close();

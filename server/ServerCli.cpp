@@ -20,6 +20,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -43,6 +44,7 @@
 #include "PasswordPool.h"
 #include "Secrets.h"
 #include "SeedLoader.h"
+#include "WebRoot.h"
 
 namespace kanafall::server {
 
@@ -59,6 +61,7 @@ constexpr const char* USAGE = R"(usage: kanafall-server COMMAND [options]
            [--header-timeout 10] [--idle-timeout 30]
            [--max-connections 4096] [--max-connections-per-client 128]
            [--database postgresql://…] [--database-pool N] [--trusted-proxy ADDR,ADDR]
+           [--web-root DIR]   (the browser game's files, served at /play/)
   seed     --data-dir DIR [--seed-dir DIR]
   import   --data-dir DIR --deck NAME --type TYPE --categories A,B
            [--native-name NAME] [--author NAME] [--starter] FILE.csv
@@ -325,7 +328,8 @@ int Serve(int argc, char** argv) {
                        "token-days",
                        "database",
                        "database-pool",
-                       "trusted-proxy"},
+                       "trusted-proxy",
+                       "web-root"},
                       {"insecure-http", "regenerate-tls"});
     fs::path dir = DataDir(args);
     std::string host = args.Get("host", "127.0.0.1");
@@ -369,6 +373,8 @@ int Serve(int argc, char** argv) {
     settings.randomWords = args.Number("random-words", 40, 1, 10000);
     settings.tokens.lifetimeSeconds = args.Number("token-days", 90, 1, 36500) * 86400;
     settings.pagesDir = dir / "pages";
+    std::optional<WebRoot> web;
+    if (args.Has("web-root")) web.emplace(args.Get("web-root"));
 
     // One server per data directory: a second would split the game's connections at random.
     DataDirLock lock(dir);
@@ -408,7 +414,11 @@ int Serve(int argc, char** argv) {
     PasswordPool passwords(hashThreads, hashQueue);
     std::unique_ptr<GameApi> api;
     HttpServer server(
-        http, [&api](const HttpRequest& req, Reply reply) { api->Handle(req, std::move(reply)); },
+        http,
+        [&api, &web](const HttpRequest& req, Reply reply) {
+            if (web && WebRoot::Claims(req.target)) return reply(web->Answer(req));
+            api->Handle(req, std::move(reply));
+        },
         &GameApi::Refusal);
     int bound = server.Listen();
     std::string address = HostForUrl(host) + ":" + std::to_string(bound);
