@@ -248,6 +248,15 @@ std::string WebRoot::CacheControl(std::string_view fileName) {
 }
 
 HttpResponse WebRoot::Answer(const HttpRequest& request) const {
+    try {
+        return Serve(request);
+    } catch (const std::exception& e) {
+        Log::Error("internal error on " + request.path + ": " + e.what());
+        return Plain(500, "internal error\n");
+    }
+}
+
+HttpResponse WebRoot::Serve(const HttpRequest& request) const {
     if (request.method != "GET" && request.method != "HEAD") {
         HttpResponse res = Plain(405, "only GET and HEAD here\n");
         res.headers.emplace_back("Allow", "GET, HEAD");

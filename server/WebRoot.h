@@ -38,6 +38,8 @@ class WebRoot {
     static std::string CacheControl(std::string_view fileName);
 
   private:
+    HttpResponse Serve(const HttpRequest& request) const;
+
     std::filesystem::path root;
 };
 
