@@ -1,5 +1,7 @@
 #include "HttpMessage.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace kanafall::server {
@@ -48,6 +50,16 @@ std::optional<std::string> HeaderParameter(std::string_view value, std::string_v
 }
 
 }  // namespace
+
+OpenFile::~OpenFile() {
+    if (descriptor >= 0) ::close(descriptor);
+}
+
+int OpenFile::Take() {
+    int taken = descriptor;
+    descriptor = -1;
+    return taken;
+}
 
 std::string_view HttpRequest::Header(std::string_view name) const {
     for (const auto& [key, value] : headers) {

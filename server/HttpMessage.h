@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +36,31 @@ struct HttpRequest {
     std::optional<std::string> Query(std::string_view name) const;
 };
 
+// An open file that an answer sends as its body, read as it is written; closed when the last
+// answer holding it goes, unless the connection has taken it.
+class OpenFile {
+  public:
+    OpenFile(int descriptor, uint64_t size) : descriptor(descriptor), size(size) {}
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    uint64_t Size() const { return size; }
+    // The descriptor, from now on the caller's to close.
+    int Take();
+
+  private:
+    int descriptor;
+    uint64_t size;
+};
+
 struct HttpResponse {
     int status = 200;
     std::string contentType;
+    // Unused when `file` is set.
     std::string body;
     Fields headers;
+    std::shared_ptr<OpenFile> file;
 };
 
 // Hands a response back to the connection that asked; may be called from any thread, once.

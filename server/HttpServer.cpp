@@ -270,17 +270,51 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
 
     void Write(HttpResponse answer) {
         Log::Info(method + " " + path + " " + std::to_string(answer.status));
-        response.emplace(static_cast<http::status>(answer.status), 11);
-        if (!answer.contentType.empty()) response->set(http::field::content_type, answer.contentType);
-        for (const auto& [name, value] : answer.headers)
-            response->set(name, value);
-        response->body() = std::move(answer.body);
-        response->keep_alive(keepAlive);
-        response->prepare_payload();
         // The answer to HEAD is a GET's header, Content-Length and all, without the body.
-        if (method == "HEAD") response->body().clear();
+        bool head = method == "HEAD";
+        if (answer.file && head) {
+            auto& header = Fill(emptyResponse, answer);
+            header.content_length(answer.file->Size());
+            return Send(header);
+        }
+        if (answer.file) {
+            beast::file file;
+            file.native_handle(answer.file->Take());
+            beast::error_code ec;
+            http::file_body::value_type body;
+            body.reset(std::move(file), ec);
+            if (ec) return Close();
+            auto& response = Fill(fileResponse, answer);
+            response.body() = std::move(body);
+            response.prepare_payload();
+            return Send(response);
+        }
+        auto& response = Fill(stringResponse, answer);
+        response.body() = std::move(answer.body);
+        response.prepare_payload();
+        if (head) response.body().clear();
+        Send(response);
+    }
+
+    template <typename Body>
+    http::response<Body>& Fill(std::optional<http::response<Body>>& slot, const HttpResponse& answer) {
+        auto& response = slot.emplace(static_cast<http::status>(answer.status), 11);
+        if (!answer.contentType.empty()) response.set(http::field::content_type, answer.contentType);
+        for (const auto& [name, value] : answer.headers)
+            response.set(name, value);
+        response.keep_alive(keepAlive);
+        return response;
+    }
+
+    // Writes the answer held in one of the slots below; the slots are emptied once it is written,
+    // so no file stays open while the connection waits.
+    template <typename Body>
+    void Send(http::response<Body>& response) {
         Lowest().expires_after(server.settings.transferTimeout);
-        http::async_write(stream, *response, [self = this->shared_from_this()](beast::error_code ec, size_t) {
+        http::async_write(stream, response, [self = this->shared_from_this()](beast::error_code ec, size_t) {
+            self->stringResponse.reset();
+            self->fileResponse.reset();
+            self->emptyResponse.reset();
             if (ec) return self->Close();
             if (!self->keepAlive) return self->LingeringClose();
             self->WaitForRequest(false);
@@ -330,7 +364,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
     std::string client;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::string_body>> parser;
-    std::optional<http::response<http::string_body>> response;
+    std::optional<http::response<http::string_body>> stringResponse;
+    std::optional<http::response<http::file_body>> fileResponse;
+    std::optional<http::response<http::empty_body>> emptyResponse;
     std::string method;
     std::string path;
     bool keepAlive = true;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -340,20 +341,9 @@ HttpResponse WebRoot::Serve(const HttpRequest& request) const {
                    " bytes: not served");
         return Plain(500, "this file is too large to serve\n");
     }
-    res.body.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < res.body.size()) {
-        ssize_t n = ::read(fd, res.body.data() + done, res.body.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    // A file that shrank while it was read is not sent cut short.
-    if (done != res.body.size()) {
-        Log::Error("cannot read " + chosen.string());
-        return Plain(500, "this file cannot be read now\n");
-    }
+    // Sent as it is read, a piece at a time: a large file costs a connection no more memory
+    // than a small one.
+    res.file = std::make_shared<OpenFile>(fd, static_cast<uint64_t>(info.st_size));
     return res;
 }
 

@@ -17,7 +17,7 @@ namespace kanafall::server {
 class WebRoot {
   public:
     static constexpr std::string_view PREFIX = "/play";
-    // Larger files are not served (logged): the whole file is read for each answer.
+    // Larger files are not served (logged): none of the game's comes near it.
     static constexpr uint64_t MAX_FILE_BYTES = 64ull * 1024 * 1024;
     static constexpr const char* POLICY =
         "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; "

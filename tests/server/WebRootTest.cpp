@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "RawConnection.h"
 #include "ServerFixture.h"
@@ -340,6 +341,36 @@ TEST_F(WebRootTest, AFileOverTheLimitIsNotSent) {
     EXPECT_EQ(a.status, 500) << a.raw.substr(0, 300);
     EXPECT_LT(a.raw.size(), 4096u);
     EXPECT_EQ(Send("GET", "/play/notes.txt").status, 200);
+}
+
+TEST_F(WebRootTest, ALargeFileArrivesWholeWithoutTheServerHoldingIt) {
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    Write(Site() / "big.wasm", bytes);
+    Answer big = Send("GET", "/play/big.wasm");
+    EXPECT_EQ(big.status, 200);
+    EXPECT_EQ(big.Header("content-length"), std::to_string(bytes.size()));
+    EXPECT_TRUE(big.body == bytes) << "got " << big.body.size() << " bytes of " << bytes.size();
+
+    // Two clients at once fetch a 40 MiB file (sparse): the server reads it a piece at a time.
+    constexpr uint64_t SIZE = 40ull * 1024 * 1024;
+    { std::ofstream(Site() / "zeros.wasm").put('z'); }
+    fs::resize_file(Site() / "zeros.wasm", SIZE);
+    long before = server->PeakMemoryKiB();
+    std::vector<size_t> received(2);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < received.size(); ++i)
+        clients.emplace_back([&received, i] { received[i] = Send("GET", "/play/zeros.wasm").body.size(); });
+    for (auto& c : clients)
+        c.join();
+    for (size_t n : received)
+        EXPECT_EQ(n, SIZE);
+    long growthMiB = (server->PeakMemoryKiB() - before) / 1024;
+    EXPECT_LT(growthMiB, 20) << "the server held the file it sent";
 }
 
 // The suite server of ServerFixture has no --web-root.
