@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <thread>
 
@@ -370,7 +371,12 @@ TEST_F(WebRootTest, ALargeFileArrivesWholeWithoutTheServerHoldingIt) {
     for (size_t n : received)
         EXPECT_EQ(n, SIZE);
     long growthMiB = (server->PeakMemoryKiB() - before) / 1024;
+#ifndef KANAFALL_SANITIZED
+    // The sanitizers keep freed memory aside for a while (each piece written frees some), so
+    // the peak says nothing there; the other builds check it.
     EXPECT_LT(growthMiB, 20) << "the server held the file it sent";
+#endif
+    std::cout << "peak memory growth over two 40 MiB answers: " << growthMiB << " MiB\n";
 }
 
 // The suite server of ServerFixture has no --web-root.
