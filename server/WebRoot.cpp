@@ -4,13 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
 
 #include "Log.h"
 
