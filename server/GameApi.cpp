@@ -13,6 +13,7 @@
 #include "LocalDay.h"
 #include "Log.h"
 #include "RequestBodies.h"
+#include "ReviewReport.h"
 #include "Secrets.h"
 
 namespace kanafall::server {
@@ -209,6 +210,9 @@ const GameApi::Route GameApi::ROUTES[] = {
     {"GET", "/game/subdecks/", "/words.json", &GameApi::SubdeckWords, Kind::List},
     {"POST", "/game/groups/", "/update_score", &GameApi::UpdateScore, Kind::Plain},
     {"POST", "/game/played", nullptr, &GameApi::Played, Kind::Plain},
+    {"POST", "/game/reviews", nullptr, &GameApi::ReportReviews, Kind::List},
+    {"GET", "/game/reviews/due.json", nullptr, &GameApi::DueWords, Kind::List},
+    {"GET", "/game/reviews.json", nullptr, &GameApi::ReviewCounts, Kind::Plain},
     {"GET", "/covers/", ".png", &GameApi::Cover, Kind::Plain},
     {"GET", "/healthz", nullptr, &GameApi::Health, Kind::Plain},
     {"GET", "/terms", nullptr, &GameApi::Terms, Kind::Plain},
@@ -222,6 +226,7 @@ GameApi::GameApi(Database& database, Settings settings, PasswordPool& passwords)
       accounts(database, this->settings.tokens, this->settings.throttle),
       catalogue(database),
       streaks(database),
+      reviews(database),
       pages(this->settings.pagesDir) {}
 
 int64_t GameApi::NowMs() const {
@@ -496,6 +501,81 @@ HttpResponse GameApi::Played(const HttpRequest& req, std::optional<int64_t>) {
     if (!day) return Send(Failed(422, DAY_OUT_OF_RANGE), 422);
     streaks.RecordPlay(*player, *day, offset.value_or(0));
     return Send(OK);
+}
+
+HttpResponse GameApi::ReportReviews(const HttpRequest& req, std::optional<int64_t>) {
+    auto player = Player(req);
+    if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
+    auto report = ReviewReport::Read(req.body);
+    bool invalid = false;
+    auto headerOffset = OffsetOf(req, invalid);
+    if (!report || invalid) return SendList(Failed(400, MALFORMED), 400);
+    const int offset = report->utcOffset.value_or(headerOffset.value_or(0));
+    // The game's own date, so a report sent late counts the day it was played; never a day
+    // still to come, nor one older than a day played may be.
+    const int64_t today = LocalDay::At(Now(), offset);
+    if (report->day > today || report->day < today - PLAYED_DAYS_BACK)
+        return SendList(Failed(422, DAY_OUT_OF_RANGE), 422);
+    auto states = reviews.Record(*player, report->report, report->day, report->words);
+    return SendList(OK, [&states](JsonWriter& out) {
+        for (const auto& word : states)
+            out.BeginObject()
+                .Member("due", ReviewReport::FormatDay(word.state.dueDay))
+                .Member("id", word.wordId)
+                .Member("interval", word.state.intervalDays)
+                .EndObject();
+    });
+}
+
+namespace {
+// The player's today: the zone in the header "UTC-Offset" (or the query's "utc_offset"), UTC
+// without one; nothing when it is not an offset.
+std::optional<int64_t> TodayOf(const HttpRequest& req, int64_t now) {
+    bool invalid = false;
+    auto offset = OffsetOf(req, invalid);
+    if (invalid) return std::nullopt;
+    return LocalDay::At(now, offset.value_or(0));
+}
+}  // namespace
+
+HttpResponse GameApi::DueWords(const HttpRequest& req, std::optional<int64_t>) {
+    auto player = Player(req);
+    if (!player) return SendList(Failed(401, NOT_LOGGED_IN));
+    auto today = TodayOf(req, Now());
+    if (!today) return SendList(Failed(400, MALFORMED), 400);
+    int64_t limit = DUE_WORDS_DEFAULT;
+    if (auto text = req.Query("limit")) {
+        auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), limit);
+        if (ec != std::errc() || end != text->data() + text->size() || limit < 1) limit = DUE_WORDS_DEFAULT;
+        limit = std::min(limit, DUE_WORDS_MOST);
+    }
+    return SendList(OK, WordsJson(reviews.Due(*player, *today, limit)));
+}
+
+HttpResponse GameApi::ReviewCounts(const HttpRequest& req, std::optional<int64_t>) {
+    auto player = Player(req);
+    if (!player) return Send(Failed(401, NOT_LOGGED_IN));
+    auto today = TodayOf(req, Now());
+    if (!today) return Send(Failed(400, MALFORMED), 400);
+    auto [all, decks] = reviews.Totals(*player, *today);
+    JsonWriter out;
+    out.BeginObject().Key("auth");
+    WriteAuth(out, OK);
+    out.Key("decks").BeginArray();
+    for (const auto& deck : decks)
+        out.BeginObject()
+            .Member("due", deck.counts.due)
+            .Member("id", deck.deckId)
+            .Member("learned", deck.counts.learned)
+            .Member("seen", deck.counts.seen)
+            .EndObject();
+    out.EndArray()
+        .Member("due", all.due)
+        .Member("learned", all.learned)
+        .Member("seen", all.seen)
+        .Member("today", ReviewReport::FormatDay(*today))
+        .EndObject();
+    return Send(out.Take());
 }
 
 HttpResponse GameApi::Cover(const HttpRequest&, std::optional<int64_t> deck) {

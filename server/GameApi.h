@@ -13,6 +13,7 @@
 #include "HttpMessage.h"
 #include "PasswordPool.h"
 #include "PolicyPages.h"
+#include "ReviewStore.h"
 #include "StreakStore.h"
 
 namespace kanafall::server {
@@ -106,10 +107,18 @@ class GameApi {
     // A game was finished: today in the player's zone, or the date the game gives (played
     // offline and sent later), joins the streak.
     HttpResponse Played(const HttpRequest& req, std::optional<int64_t>);
+    // A game's words: each one's review state moves on, and its next due day is answered.
+    HttpResponse ReportReviews(const HttpRequest& req, std::optional<int64_t>);
+    // The words due today in the player's zone, the longest due first.
+    HttpResponse DueWords(const HttpRequest& req, std::optional<int64_t>);
+    // Words seen, learned and due, in all and per deck.
+    HttpResponse ReviewCounts(const HttpRequest& req, std::optional<int64_t>);
 
     static const Route ROUTES[];
 
     static constexpr int64_t PRUNE_EVERY_SECONDS = 3600;
+    static constexpr int64_t DUE_WORDS_DEFAULT = 50;
+    static constexpr int64_t DUE_WORDS_MOST = 200;
 
     Settings settings;
     Database& database;
@@ -118,6 +127,7 @@ class GameApi {
     AccountStore accounts;
     CatalogueStore catalogue;
     StreakStore streaks;
+    ReviewStore reviews;
     PolicyPages pages;
 };
 

@@ -295,6 +295,27 @@ CREATE TABLE scores(
                 "utc_offset BIGINT NOT NULL, "
                 "PRIMARY KEY(player_id, local_day));");
         },
+        // Each player's review state of every word seen, and the game reports already applied.
+        [](Connection& c) {
+            c.Execute(
+                "CREATE TABLE review_states("
+                "player_id BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE, "
+                "word_id BIGINT NOT NULL REFERENCES words(id) ON DELETE CASCADE, "
+                "due_day BIGINT NOT NULL, "
+                "interval_days BIGINT NOT NULL, "
+                "ease_milli BIGINT NOT NULL, "
+                "repetitions BIGINT NOT NULL, "
+                "lapses BIGINT NOT NULL, "
+                "last_seen_day BIGINT NOT NULL, "
+                "PRIMARY KEY(player_id, word_id));"
+                "CREATE INDEX review_states_due ON review_states(player_id, due_day);"
+                "CREATE INDEX review_states_word ON review_states(word_id);"
+                "CREATE TABLE review_reports("
+                "player_id BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE, "
+                "report_id TEXT NOT NULL, "
+                "received_day BIGINT NOT NULL, "
+                "PRIMARY KEY(player_id, report_id));");
+        },
     });
 }
 

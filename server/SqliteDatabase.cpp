@@ -170,6 +170,27 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path file)
                 "utc_offset INTEGER NOT NULL, "
                 "PRIMARY KEY(player_id, local_day)) WITHOUT ROWID;");
         },
+        // Each player's review state of every word seen, and the game reports already applied.
+        [](Connection& c) {
+            c.Execute(
+                "CREATE TABLE review_states("
+                "player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE, "
+                "word_id INTEGER NOT NULL REFERENCES words(id) ON DELETE CASCADE, "
+                "due_day INTEGER NOT NULL, "
+                "interval_days INTEGER NOT NULL, "
+                "ease_milli INTEGER NOT NULL, "
+                "repetitions INTEGER NOT NULL, "
+                "lapses INTEGER NOT NULL, "
+                "last_seen_day INTEGER NOT NULL, "
+                "PRIMARY KEY(player_id, word_id)) WITHOUT ROWID;"
+                "CREATE INDEX review_states_due ON review_states(player_id, due_day);"
+                "CREATE INDEX review_states_word ON review_states(word_id);"
+                "CREATE TABLE review_reports("
+                "player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE, "
+                "report_id TEXT NOT NULL, "
+                "received_day INTEGER NOT NULL, "
+                "PRIMARY KEY(player_id, report_id)) WITHOUT ROWID;");
+        },
     });
 }
 
