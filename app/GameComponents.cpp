@@ -41,6 +41,7 @@
 #include "menus/LibraryLoader.h"
 #include "menus/OfflineNotice.h"
 #include "menus/Profile.h"
+#include "menus/ReviewDue.h"
 #include "menus/Search.h"
 #include "menus/ShopDeck.h"
 #include "menus/ShopDeckScroll.h"
@@ -123,6 +124,7 @@ void RegisterGameComponents() {
     kf::ComponentRegistry::Register<GenericPopup>("GenericPopup");
     kf::ComponentRegistry::Register<BrowserPopup>("BrowserPopup");
     kf::ComponentRegistry::Register<Profile>("Profile");
+    kf::ComponentRegistry::Register<ReviewDue>("ReviewDue");
     kf::ComponentRegistry::Register<FilterButton>("FilterButton");
 
     // Library, decks, groups and the catalogue

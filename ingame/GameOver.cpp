@@ -37,6 +37,7 @@ void GameOver::Start() {
 
     // Every finished game counts for the day's streak, whatever its score.
     if (APICalls* api = APICalls::item.Get()) StartRoutine(api->RecordPlay());
+    APICalls::ReportGameWords(Obj().GetEngine());
 
     const AI* game = AI::ai.Get();
     const int score = game ? game->score : 0;

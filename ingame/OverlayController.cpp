@@ -9,6 +9,7 @@
 #include "ingame/SettingsBack.h"
 #include "ingame/SettingsButton.h"
 #include "ingame/WordSpawner.h"
+#include "net/APICalls.h"
 #include "platform/core/Engine.h"
 #include "platform/core/JsonWriter.h"
 #include "platform/core/ui/Button.h"
@@ -127,6 +128,8 @@ bool OverlayController::ReviewsOnLeaving() const {
 void OverlayController::CreateReviewOverlay(bool leaving) {
     if (!reviewOverlay) return;
     if (!leaving) SFXManager::PlayClick();
+    // A study game has no game over: its words are reported as it is left.
+    if (leaving) APICalls::ReportGameWords(Obj().GetEngine());
     if (kf::Object* old = review.Get()) kf::Destroy(old);
     kf::Object* overlay = CreateOverlay(reviewOverlay);
     review = overlay;

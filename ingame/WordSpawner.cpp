@@ -15,6 +15,7 @@
 #include "platform/core/ui/Label.h"
 #include "playfield/AI.h"
 #include "playfield/IListExtensions.h"
+#include "playfield/WordAPI.h"
 
 kf::CurrentInstance<WordSpawner> WordSpawner::item;
 kf::EngineLocal<std::vector<std::string>> WordSpawner::currentGuess;
@@ -59,6 +60,7 @@ void WordSpawner::Created() {
 
 void WordSpawner::Start() {
     AI* ai = AI::ai.Get();
+    if (const WordAPI* api = WordAPI::wordAPI.Get()) comeBackOnce = api->reviewGame;
     wordDetails = GetWordDetails();
     SpawnInitialWords();
     if (ai) ai->SetNextKana();
@@ -126,6 +128,19 @@ void WordSpawner::PlaceWordInScene(float initialYPos, Word& word) {
     bool seen = std::any_of(shownWords.begin(), shownWords.end(),
                             [&](const WordRecord& r) { return r.id == word.id; });
     if (!seen) shownWords.push_back(static_cast<const WordRecord&>(word));
+    tally.Shown(word.id, Now());
+}
+
+std::int64_t WordSpawner::Now() const {
+    return Obj().GetEngine().GetClock().ScaledNow();
+}
+
+void WordSpawner::CountWrongTry(const std::vector<std::string>& guess) {
+    if (guess.empty()) return;
+    if (AI* ai = AI::ai.Get())
+        for (Word* word : ai->GetWordsInPlay())
+            if (!word->kanaArray.empty() && word->kanaArray.front() == guess.front())
+                tally.WrongTry(word->id);
 }
 
 std::vector<WordRecord> WordSpawner::MissedWords() const {
@@ -150,6 +165,14 @@ void WordSpawner::RemoveFoundWord(Word& foundWord) {
     // The gap is where the word rests or was about to rest: a word taken while the bank closes
     // up leaves its gap in the slot it was moving to, so a later move fills that one.
     float yPos = foundWord.RestingSlot();
+    if (foundWord.id != justSpelled) {
+        tally.Missed(foundWord.id);
+        if (comeBackOnce && std::find(cameBack.begin(), cameBack.end(), foundWord.id) == cameBack.end()) {
+            cameBack.push_back(foundWord.id);
+            nextWordIds.push_front(foundWord.id);
+        }
+    }
+    justSpelled = 0;
     kf::Destroy(&foundWord.Obj());
     MoveWords(yPos);
     currentGuess.clear();
@@ -253,6 +276,8 @@ void WordSpawner::CollectWordIds() {
 void WordSpawner::ShowKanji(const Word& correctlySpelledWord) {
     if (std::find(spelledIds.begin(), spelledIds.end(), correctlySpelledWord.id) == spelledIds.end())
         spelledIds.push_back(correctlySpelledWord.id);
+    tally.Spelled(correctlySpelledWord.id, Now());
+    justSpelled = correctlySpelledWord.id;
     for (const kf::Ref<kf::Label>& ref : kanjiTexts)
         if (kf::Label* label = ref.Get()) label->SetText(correctlySpelledWord.kanji);
     if (!kanjiTexts.empty())

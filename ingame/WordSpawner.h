@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ingame/WordRecord.h"
+#include "ingame/WordTally.h"
 #include "net/WordDetail.h"
 #include "platform/core/Component.h"
 #include "platform/core/CurrentInstance.h"
@@ -44,6 +45,13 @@ class WordSpawner : public kf::Component {
     // of the words spelled, in the order they were spelled.
     std::vector<WordRecord> shownWords;
     std::vector<std::int32_t> spelledIds;
+    // What the game saw of each word, for the review report.
+    WordTally tally;
+    // A review game: a word missed comes back next, once.
+    bool comeBackOnce = false;
+    std::vector<std::int32_t> cameBack;
+    // Its words have been reported (at game over, or as the study game was left).
+    bool reported = false;
     std::vector<WordDetail> wordDetails;
     std::deque<std::int32_t> nextWordIds;
     bool newWordAdded = true;
@@ -76,6 +84,8 @@ class WordSpawner : public kf::Component {
     void AddNewWord();
     void CollectWordIds();
     void ShowKanji(const Word& correctlySpelledWord);
+    // A wrong entry of `guess` (its kana units): a wrong try of each word in the bank it begins.
+    void CountWrongTry(const std::vector<std::string>& guess);
     // The words of this bank: the game's answer from the server, or the tutorial's own list.
     virtual std::vector<WordDetail> GetWordDetails() const;
 
@@ -102,6 +112,9 @@ class WordSpawner : public kf::Component {
     // the waiting gaps below it up one slot, as the words around them rise.
     std::map<int, float> waitingGaps;
     int nextGapTicket = 0;
+    // The word ShowKanji was last given, until it leaves the bank: any other word leaves unspelled.
+    std::int32_t justSpelled = 0;
+    std::int64_t Now() const;
 
     kf::Routine<> WaitToMoveWords(int ticket);
     kf::Routine<> MoveWord(std::vector<kf::Ref<Word>> movingWords);

@@ -26,6 +26,7 @@ class Engine;
 class TextInput;
 }  // namespace kf
 class Loader;
+struct ReviewCounts;
 
 class APICalls : public kf::Component {
   public:
@@ -45,6 +46,7 @@ class APICalls : public kf::Component {
     static constexpr const char* RESET_SENT_MESSAGE =
         "If an account exists for that email address, a password reset message will be sent.";
     static constexpr const char* NO_WORDS_MESSAGE = "There are no words to play here yet.";
+    static constexpr const char* NO_DUE_WORDS_MESSAGE = "No words are due for review today.";
     // The connection popup's detail line, where the failure was more than no network.
     static constexpr const char* CERTIFICATE_DETAIL = "The server's certificate was not trusted.";
     static constexpr const char* UNREADABLE_DETAIL = "The server's answer could not be read.";
@@ -159,6 +161,17 @@ class APICalls : public kf::Component {
     kf::Routine<> RecordPlay();
     // The popup that says the queue cannot be kept on this device.
     void ShowNotKept();
+
+    // --- Spaced review (ReviewCalls.cpp) ------------------------------------------------------
+    // Reports the words of the game now in the bank, once per game, on the run's persistent
+    // object (the screen may go meanwhile); the next due dates answered go to
+    // ReviewRequests::nextDue. A failure is only logged. Nothing is sent without a login token.
+    static void ReportGameWords(kf::Engine& engine);
+    // Words seen, learned and due today: `counted` once the server has answered (the due count is
+    // kept as a stored setting for the next time it does not). No indicator; failures are logged.
+    kf::Routine<> GetReviewCounts(std::function<void(const ReviewCounts&)> counted);
+    // Asks for the due words and starts a review game with them; failures show the error popup.
+    kf::Routine<> StartReview();
 
     // The catalogue's first page for these categories and, for a search, that text; both values
     // percent-encoded.

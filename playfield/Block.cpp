@@ -4,6 +4,7 @@
 #include "ingame/ButtonControls.h"
 #include "ingame/CameraShake.h"
 #include "ingame/Word.h"
+#include "ingame/WordSpawner.h"
 #include "platform/core/AudioPlayer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
@@ -108,6 +109,7 @@ void Block::HandleWrongEntry() {
     std::vector<kf::Ref<Block>> guessed;
     for (Block* b : kf::Engine::Current().FindComponents<Block>(true))
         if (b->blockSelected) guessed.emplace_back(b);
+    if (auto* bank = WordSpawner::item.Get()) bank->CountWrongTry(WordSpawner::currentGuess);
     ButtonControls::ClearSelection();
     for (auto& ref : guessed)
         if (Block* b = ref.Get()) b->FlashWrong();

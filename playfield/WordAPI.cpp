@@ -30,6 +30,8 @@ void WordAPI::Start() {
     if (!modeSelect) modeSelect = kf::Engine::Current().Find("ModeSelect", true);
     if (practiceWordsJSON.empty()) return;
     gameMode = false;
+    reviewGame = practiceIsReview;
+    practiceIsReview = false;
     wordsJSON = std::move(practiceWordsJSON);
     practiceWordsJSON.clear();
     if (MusicManager* music = MusicManager::item.Get()) music->ChangeMusic(MusicManager::GAME_TRACK);

@@ -21,6 +21,8 @@ class WordAPI : public kf::Component {
     // Words left for the next game screen to start a study game with at once, without the mode
     // choice or a request (a practice game of missed words); taken when that screen starts.
     static kf::EngineLocal<std::string> practiceWordsJSON;
+    // Set with practiceWordsJSON when those are the due words of a review game.
+    static inline kf::EngineLocal<bool> practiceIsReview;
 
     kf::TemplateRef controlsTemplate;
     kf::TemplateRef aiTemplate;
@@ -29,6 +31,8 @@ class WordAPI : public kf::Component {
     kf::Ref<kf::Object> modeSelect;
     // True for challenge, false for study.
     bool gameMode = false;
+    // A review game of due words: a word missed comes back once.
+    bool reviewGame = false;
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Created() override;

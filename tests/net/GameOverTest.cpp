@@ -69,6 +69,40 @@ class GameOverTest : public NetTest {
         EXPECT_EQ(played.body, "utc_offset=540&date=2027-01-04");
         EXPECT_EQ(Header(played, "Authorization"), "tok-7");
         Reply(R"({"success":true,"status":200})");
+        AnswerReport();
+    }
+    // The report of the game's words goes next: both words of the list were shown and neither was
+    // spelled, on today's date in Japan.
+    void AnswerReport() {
+        ASSERT_FALSE(server->Idle());
+        const kf::HttpRequest report = server->Waiting();
+        EXPECT_EQ(report.method, "POST");
+        EXPECT_EQ(report.url, std::string(DOMAIN) + "/game/reviews");
+        EXPECT_EQ(Header(report, "Authorization"), "tok-7");
+        EXPECT_EQ(report.contentType, "application/json");
+        auto body = kf::Value::Parse(report.body);
+        ASSERT_TRUE(body && body->IsObject()) << report.body;
+        const auto member = [](const kf::Value& v, const char* key) {
+            const kf::Value* found = v.Find(key);
+            return found ? *found : kf::Value();
+        };
+        const std::time_t japan = std::time(nullptr) + 9 * 3600;
+        std::tm day{};
+        ::gmtime_r(&japan, &day);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y-%m-%d", &day);
+        EXPECT_EQ(member(*body, "date").AsString(), date);
+        EXPECT_EQ(member(*body, "utc_offset").AsInt(), 540);
+        EXPECT_EQ(member(*body, "report").AsString().size(), 32u);
+        const kf::Value words = member(*body, "words");
+        ASSERT_EQ(words.Size(), 2u) << report.body;
+        for (size_t i = 0; i < words.Size(); ++i) {
+            EXPECT_EQ(member(words[i], "shown").AsInt(), 1);
+            EXPECT_EQ(member(words[i], "spelled").AsInt(), 0);
+            EXPECT_EQ(member(words[i], "missed").AsInt(), 1);
+            EXPECT_FALSE(words[i].Has("spell_ms"));
+        }
+        Reply(ListBody(true, 200, R"([{"id":1,"due":"2027-01-05","interval":1}])"));
     }
 
     std::optional<std::string> savedZone;
@@ -146,6 +180,7 @@ TEST_F(GameOverTest, AFailedDayReportIsLoggedAndChangesNothingOnScreen) {
             server->FailConnection();
             Frames(1);
         }
+        AnswerReport();
         EXPECT_EQ(kf::Log::TakeErrors(), std::vector<std::string>{c.line});
         EXPECT_EQ(Screen(), "6-Game");
         EXPECT_NE(Find("GameOverOverlay(Clone)"), nullptr);
