@@ -397,7 +397,10 @@ kf::Routine<std::optional<std::string>> APICalls::Exchange(kf::HttpRequest reque
     std::string sent = request.method + " " + request.url;
     auto response = co_await Send(std::move(request), indicator);
     if (!response) co_return std::nullopt;
-    if (ServerAnswered(*response)) SendQueuedScores(Obj().GetEngine());
+    if (ServerAnswered(*response)) {
+        SendQueuedScores(Obj().GetEngine());
+        SendQueuedReports(Obj().GetEngine());
+    }
     lastAnswer = {std::move(sent), !response->connectionError, response->status, response->contentType,
                   DetailOf(*response)};
     co_return BodyOf(*response);
@@ -449,7 +452,10 @@ kf::Routine<> APICalls::SendAccountRequest(kf::HttpRequest request, std::string 
     if (newUser && Succeeded(record)) PlayerPrefsManager::SetPlayerEmail(email);
     HandleResponse(record, referralLevel, newUser);
     // The answer came before the new login was kept; this player's waiting saves go now.
-    if (newUser && Succeeded(record)) SendQueuedScores(kf::Engine::Current());
+    if (newUser && Succeeded(record)) {
+        SendQueuedScores(kf::Engine::Current());
+        SendQueuedReports(kf::Engine::Current());
+    }
 }
 
 void APICalls::HandleResponse(const std::optional<AuthResponse>& authResponse,

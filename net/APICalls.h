@@ -167,6 +167,9 @@ class APICalls : public kf::Component {
     // object (the screen may go meanwhile); the next due dates answered go to
     // ReviewRequests::nextDue. A failure is only logged. Nothing is sent without a login token.
     static void ReportGameWords(kf::Engine& engine);
+    // Sends the queued reports of the player now logged in (ReviewQueue), one at a time on the
+    // run's persistent object; stops at a failed connection. Started with the queued saves.
+    static void SendQueuedReports(kf::Engine& engine);
     // Words seen, learned and due today: `counted` once the server has answered (the due count is
     // kept as a stored setting for the next time it does not). No indicator; failures are logged.
     kf::Routine<> GetReviewCounts(std::function<void(const ReviewCounts&)> counted);

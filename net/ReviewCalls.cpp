@@ -1,11 +1,15 @@
 // APICalls' requests of the spaced review: the report of a game's words, the counts and the due
 // words.
+#include <algorithm>
+#include <filesystem>
+
 #include "ingame/ReviewPanel.h"
 #include "ingame/WordSpawner.h"
 #include "navigation/LevelManager.h"
 #include "navigation/Screens.h"
 #include "net/APICalls.h"
 #include "net/JsonHelper.h"
+#include "net/ReviewQueue.h"
 #include "net/ReviewRequests.h"
 #include "net/WordDetail.h"
 #include "platform/core/BuildSettings.h"
@@ -32,21 +36,78 @@ std::string Failure(const std::optional<AuthResponse>& record) {
     return record ? "code " + record->error : "no answer read";
 }
 
-kf::Routine<> SendReport(std::string domain, std::string body) {
-    kf::HttpResponse response = co_await kf::Http::Send(ReviewRequests::Report(domain, std::move(body)));
-    if (response.connectionError) {
+// What became of a report sent: out of the queue once stored or refused for good (the server's
+// own refusal of the request), kept for anything else.
+enum class ReportAnswer { Stored, RefusedForGood, Kept, NoConnection };
+
+ReportAnswer Classify(const kf::HttpResponse& response, std::optional<AuthResponse>& record) {
+    if (response.connectionError) return ReportAnswer::NoConnection;
+    if (response.status >= 500 || response.body.empty()) return ReportAnswer::Kept;
+    record = JsonHelper::AuthFromJson(response.body);
+    if (!record) return ReportAnswer::Kept;
+    if (record->success) return ReportAnswer::Stored;
+    constexpr int FINAL[] = {400, 403, 404, 410, 422};
+    if (!record->error.empty() &&
+        std::find(std::begin(FINAL), std::end(FINAL), record->status) != std::end(FINAL))
+        return ReportAnswer::RefusedForGood;
+    return ReportAnswer::Kept;
+}
+
+// Sends one queued report; false when nothing came back (the rest can wait too).
+kf::Routine<bool> SendReport(std::filesystem::path dataDir, std::string domain, QueuedReport report) {
+    kf::HttpResponse response = co_await kf::Http::Send(ReviewRequests::Report(domain, report.body));
+    std::optional<AuthResponse> record;
+    const ReportAnswer answer = Classify(response, record);
+    if (answer == ReportAnswer::NoConnection) {
         kf::Log::Info("The game's words were not sent: " + response.error);
-        co_return;
+        co_return false;
     }
-    const std::string* answer = &response.body;
-    const auto record = JsonHelper::AuthFromJson(*answer);
-    if (!record || !record->success) {
+    if (answer == ReportAnswer::Stored || answer == ReportAnswer::RefusedForGood)
+        ReviewQueue(dataDir).Answered(report.id);
+    if (answer != ReportAnswer::Stored) {
         kf::Log::Error("Error sending the game's words: " + Failure(record));
-        co_return;
+        co_return true;
     }
-    if (auto due = kf::JsonRecord::Read<DueAnswer>(*answer))
+    if (auto due = kf::JsonRecord::Read<DueAnswer>(response.body))
         for (const ReviewNextDue& word : due->data)
             ReviewRequests::nextDue[word.id] = word.due;
+    co_return true;
+}
+
+bool resendingReports = false;
+
+// The queued reports of the player now logged in, one at a time, each once a round.
+kf::Routine<> ResendReports(std::filesystem::path dataDir, std::string domain) {
+    resendingReports = true;
+    struct Done {
+        ~Done() { resendingReports = false; }
+    } done;
+    std::vector<std::string> tried;
+    for (;;) {
+        const std::string email = PlayerPrefsManager::GetPlayerEmail();
+        if (PlayerPrefsManager::GetAuthToken().empty()) co_return;
+        std::optional<QueuedReport> next;
+        for (const QueuedReport& r : ReviewQueue(dataDir).Reports())
+            if (r.email == email && std::find(tried.begin(), tried.end(), r.id) == tried.end()) {
+                next = r;
+                break;
+            }
+        if (!next) co_return;
+        tried.push_back(next->id);
+        if (!co_await SendReport(dataDir, domain, *next)) co_return;
+    }
+}
+
+std::string Domain() {
+    std::string domain = kf::BuildSettings::Get("domain_url");
+    while (!domain.empty() && domain.back() == '/')
+        domain.pop_back();
+    return domain;
+}
+
+kf::Component* PersistentOwner(kf::Engine& engine) {
+    kf::Component* owner = engine.FindComponent<ResponseDetails>(true);
+    return owner ? owner : APICalls::item.Get();
 }
 
 }  // namespace
@@ -58,22 +119,34 @@ void APICalls::ReportGameWords(kf::Engine& engine) {
     bank->reported = true;
     bank->tally.Close();
     ReviewRequests::nextDue.clear();
-    std::string body =
-        ReviewRequests::ReportBody(bank->tally, ReviewRequests::NewReportId(), ReviewRequests::LocalDate(),
-                                   kf::System::UtcOffsetMinutes());
-    kf::Component* owner = engine.FindComponent<ResponseDetails>(true);
-    if (!owner) owner = item.Get();
+    QueuedReport report;
+    report.id = ReviewRequests::NewReportId();
+    report.email = PlayerPrefsManager::GetPlayerEmail();
+    report.body = ReviewRequests::ReportBody(bank->tally, report.id, kf::System::LocalDate(),
+                                             kf::System::UtcOffsetMinutes());
+    // Written down before it goes, so a failed connection or a killed game loses nothing.
+    ReviewQueue(engine.DataDir()).Add(report);
+    kf::Component* owner = PersistentOwner(engine);
     if (!owner) return;
-    std::string domain = kf::BuildSettings::Get("domain_url");
-    while (!domain.empty() && domain.back() == '/')
-        domain.pop_back();
-    owner->StartRoutine(SendReport(std::move(domain), std::move(body)));
+    owner->StartRoutine(
+        [](std::filesystem::path dataDir, std::string domain, QueuedReport r) -> kf::Routine<> {
+            co_await SendReport(std::move(dataDir), std::move(domain), std::move(r));
+        }(engine.DataDir(), Domain(), std::move(report)));
+}
+
+void APICalls::SendQueuedReports(kf::Engine& engine) {
+    if (resendingReports || engine.DataDir().empty() || ReviewQueue(engine.DataDir()).Reports().empty())
+        return;
+    if (kf::Component* owner = PersistentOwner(engine))
+        owner->StartRoutine(ResendReports(engine.DataDir(), Domain()));
 }
 
 kf::Routine<> APICalls::GetReviewCounts(std::function<void(const ReviewCounts&)> counted) {
     if (PlayerPrefsManager::GetAuthToken().empty()) co_return;
-    auto answer = co_await Exchange(ReviewRequests::Counts(domain_url), false);
-    if (!answer || answer->empty()) co_return;
+    // Asked at every visit of the main menu, so it does not start the queued saves on its own.
+    auto response = co_await Send(ReviewRequests::Counts(domain_url), false);
+    if (!response || response->connectionError) co_return;
+    const std::string* answer = &response->body;
     const auto record = JsonHelper::AuthFromJson(*answer);
     if (!record || !record->success) {
         kf::Log::Info("No review counts: " + Failure(record));
@@ -83,7 +156,7 @@ kf::Routine<> APICalls::GetReviewCounts(std::function<void(const ReviewCounts&)>
     if (!counts) co_return;
     auto& prefs = Obj().GetEngine().Prefs();
     prefs.SetInt(ReviewRequests::KEPT_DUE_KEY, counts->due);
-    prefs.SetString(ReviewRequests::KEPT_DUE_DATE_KEY, ReviewRequests::LocalDate());
+    prefs.SetString(ReviewRequests::KEPT_DUE_DATE_KEY, kf::System::LocalDate());
     counted(*counts);
 }
 

@@ -1,6 +1,5 @@
 #include "net/ReviewRequests.h"
 
-#include <ctime>
 #include <random>
 
 #include "platform/core/System.h"
@@ -17,15 +16,6 @@ kf::HttpRequest WithLogin(kf::HttpRequest request) {
 }
 
 }  // namespace
-
-std::string ReviewRequests::LocalDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) return {};
-    char text[16];
-    if (std::strftime(text, sizeof text, "%Y-%m-%d", &local) != 10) return {};
-    return text;
-}
 
 std::string ReviewRequests::NewReportId() {
     // Not the game's own random source: drawing from it would change the game that follows.

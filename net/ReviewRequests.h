@@ -47,8 +47,6 @@ class ReviewRequests {
     // answered ("2027-01-05").
     static inline kf::EngineLocal<std::map<std::int32_t, std::string>> nextDue;
 
-    // Today's date on the device, in its zone: "2027-01-04".
-    static std::string LocalDate();
     // A new id for a report, random enough that two devices never share one.
     static std::string NewReportId();
     // The report's JSON body: every word the game showed, with what it saw of it.

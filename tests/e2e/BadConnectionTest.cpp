@@ -19,6 +19,7 @@
 
 #include "navigation/LevelManager.h"
 #include "net/APICalls.h"
+#include "net/ReviewQueue.h"
 #include "net/ScoreQueue.h"
 #include "net/WordListCache.h"
 #include "platform/core/Log.h"
@@ -325,8 +326,18 @@ TEST_F(BadConnection, AGameKilledWithASaveQueuedSendsItAtTheNextStart) {
     game.Idle();
     EXPECT_EQ(game.Screen(), "3-Main Menu");
     game.Idle();
-    const auto sent = game.Ask(R"j({"op":"requests"})j").Find("requests")->Items();
+    // The review's traffic (the menu's due count, the killed game's words) apart.
+    std::vector<kf::Value> sent, reviews;
+    const kf::Value requests = game.Ask(R"j({"op":"requests"})j");
+    for (const kf::Value& r : requests.Find("requests")->Items())
+        (r.Find("url")->AsString().find("/game/reviews") != std::string::npos ? reviews : sent).push_back(r);
     ASSERT_EQ(sent.size(), 3u);
+    // The killed game's words were queued as its save was, and went too.
+    EXPECT_TRUE(std::any_of(reviews.begin(), reviews.end(), [this](const kf::Value& r) {
+        return r.Find("url")->AsString() == BaseUrl() + "/game/reviews" &&
+               r.Find("method")->AsString() == "POST";
+    }));
+    EXPECT_FALSE(std::filesystem::exists(gameDir.Path() / ReviewQueue::FILE_NAME));
     EXPECT_NE(sent[0].Find("url")->AsString().find("/game/check_token.json"), std::string::npos);
     EXPECT_EQ(sent[1].Find("url")->AsString(),
               BaseUrl() + "/game/groups/" + std::to_string(groupId) + "/update_score");

@@ -69,13 +69,14 @@ class GameOverTest : public NetTest {
         EXPECT_EQ(played.body, "utc_offset=540&date=2027-01-04");
         EXPECT_EQ(Header(played, "Authorization"), "tok-7");
         Reply(R"({"success":true,"status":200})");
-        AnswerReport();
+        CheckReport();
     }
-    // The report of the game's words goes next: both words of the list were shown and neither was
-    // spelled, on today's date in Japan.
-    void AnswerReport() {
-        ASSERT_FALSE(server->Idle());
-        const kf::HttpRequest report = server->Waiting();
+    // The report of the game's words went too, once: both words of the list were shown and
+    // neither was spelled, on the day of the test clock in Japan.
+    void CheckReport() {
+        ASSERT_EQ(server->reviews.size(), 1u);
+        const kf::HttpRequest report = server->reviews.front();
+        server->reviews.clear();
         EXPECT_EQ(report.method, "POST");
         EXPECT_EQ(report.url, std::string(DOMAIN) + "/game/reviews");
         EXPECT_EQ(Header(report, "Authorization"), "tok-7");
@@ -86,12 +87,7 @@ class GameOverTest : public NetTest {
             const kf::Value* found = v.Find(key);
             return found ? *found : kf::Value();
         };
-        const std::time_t japan = std::time(nullptr) + 9 * 3600;
-        std::tm day{};
-        ::gmtime_r(&japan, &day);
-        char date[16];
-        std::strftime(date, sizeof date, "%Y-%m-%d", &day);
-        EXPECT_EQ(member(*body, "date").AsString(), date);
+        EXPECT_EQ(member(*body, "date").AsString(), "2027-01-04");
         EXPECT_EQ(member(*body, "utc_offset").AsInt(), 540);
         EXPECT_EQ(member(*body, "report").AsString().size(), 32u);
         const kf::Value words = member(*body, "words");
@@ -102,7 +98,6 @@ class GameOverTest : public NetTest {
             EXPECT_EQ(member(words[i], "missed").AsInt(), 1);
             EXPECT_FALSE(words[i].Has("spell_ms"));
         }
-        Reply(ListBody(true, 200, R"([{"id":1,"due":"2027-01-05","interval":1}])"));
     }
 
     std::optional<std::string> savedZone;
@@ -180,7 +175,7 @@ TEST_F(GameOverTest, AFailedDayReportIsLoggedAndChangesNothingOnScreen) {
             server->FailConnection();
             Frames(1);
         }
-        AnswerReport();
+        CheckReport();
         EXPECT_EQ(kf::Log::TakeErrors(), std::vector<std::string>{c.line});
         EXPECT_EQ(Screen(), "6-Game");
         EXPECT_NE(Find("GameOverOverlay(Clone)"), nullptr);

@@ -36,9 +36,27 @@ inline constexpr const char* PRIVACY = "https://kanafall.test/privacy";
 class ScriptedServer : public kf::HttpBackend {
   public:
     kf::HttpRequestId Start(const kf::HttpRequest& request) override {
-        pending.push_back({++last, request});
+        ++last;
+        if (answerReviews && request.url.find("/game/reviews") != std::string::npos) {
+            reviews.push_back(request);
+            kf::HttpCompletion c;
+            c.id = last;
+            c.response.status = 200;
+            c.response.body = REVIEWS_ANSWER;
+            c.response.contentType = "application/json";
+            ready.push_back(std::move(c));
+            return last;
+        }
+        pending.push_back({last, request});
         return last;
     }
+    // The spaced review's requests (reports, counts, due words) are answered at once with nothing
+    // due and kept here, so a test of other traffic need not script them; a test of the review
+    // turns this off.
+    bool answerReviews = true;
+    std::vector<kf::HttpRequest> reviews;
+    static constexpr const char* REVIEWS_ANSWER =
+        R"({"auth":{"success":true,"status":200,"error":""},"data":[],"due":0,"seen":0,"learned":0,"decks":[]})";
     void Cancel(kf::HttpRequestId id) override {
         std::erase_if(pending, [id](const Pending& p) { return p.id == id; });
     }

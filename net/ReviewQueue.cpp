@@ -1,0 +1,82 @@
+#include "net/ReviewQueue.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/core/PrivateFile.h"
+#include "platform/core/Value.h"
+
+// The file, oldest first: {"reports":[{"id":"…","email":"aki@example.com","body":"{…}"}]}
+
+ReviewQueue::ReviewQueue(const std::filesystem::path& dataDir)
+    : file(dataDir.empty() ? std::filesystem::path() : dataDir / FILE_NAME) {}
+
+std::vector<QueuedReport> ReviewQueue::Reports() const {
+    std::vector<QueuedReport> reports;
+    if (file.empty()) return reports;
+    auto text = kf::PrivateFile::Read(file, MAX_FILE_BYTES);
+    if (!text) return reports;
+    auto stored = kf::Value::Parse(*text);
+    if (!stored) {
+        kf::Log::Error("Queued word reports unreadable, not sent: " + file.string());
+        return reports;
+    }
+    if (const kf::Value* list = stored->Find("reports")) {
+        for (const kf::Value& r : list->Items()) {
+            const kf::Value* id = r.Find("id");
+            const kf::Value* email = r.Find("email");
+            const kf::Value* body = r.Find("body");
+            if (!id || !id->IsString() || !email || !email->IsString() || !body || !body->IsString())
+                continue;
+            if (reports.size() == MAX_REPORTS) break;
+            reports.push_back({id->AsString(), email->AsString(), body->AsString()});
+        }
+    }
+    return reports;
+}
+
+void ReviewQueue::Store(const std::vector<QueuedReport>& reports) const {
+    if (reports.empty()) {
+        kf::PrivateFile::Remove(file);
+        return;
+    }
+    // The oldest go until the file fits what Reports() reads.
+    std::vector<QueuedReport> kept = reports;
+    while (!kept.empty()) {
+        kf::Value list = kf::Value::MakeArray();
+        for (const QueuedReport& r : kept) {
+            kf::Value item = kf::Value::MakeObject();
+            item.Set("id", r.id);
+            item.Set("email", r.email);
+            item.Set("body", r.body);
+            list.Push(std::move(item));
+        }
+        kf::Value top = kf::Value::MakeObject();
+        top.Set("reports", std::move(list));
+        const std::string text = top.Dump();
+        if (text.size() <= MAX_FILE_BYTES) {
+            kf::PrivateFile::Write(file, text, "Queued word reports");
+            return;
+        }
+        kept.erase(kept.begin());
+    }
+    kf::PrivateFile::Remove(file);
+}
+
+void ReviewQueue::Add(const QueuedReport& report) const {
+    if (file.empty()) return;
+    std::vector<QueuedReport> reports = Reports();
+    std::erase_if(reports, [&](const QueuedReport& r) { return r.id == report.id; });
+    reports.push_back(report);
+    while (reports.size() > MAX_REPORTS)
+        reports.erase(reports.begin());
+    Store(reports);
+}
+
+void ReviewQueue::Answered(const std::string& id) const {
+    if (file.empty()) return;
+    std::vector<QueuedReport> reports = Reports();
+    const auto before = reports.size();
+    std::erase_if(reports, [&](const QueuedReport& r) { return r.id == id; });
+    if (reports.size() != before) Store(reports);
+}
