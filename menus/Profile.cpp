@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "net/APICalls.h"
+#include "net/ReviewRequests.h"
 #include "platform/core/Engine.h"
 #include "platform/core/System.h"
 #include "platform/core/ui/Label.h"
@@ -30,6 +32,22 @@ void Profile::Created() {
     } else if (kf::Object* row = Obj().GetEngine().Find("StatStreak", true)) {
         row->SetActive(false);
     }
+}
+
+void Profile::Start() {
+    for (const char* row : {"StatLearned", "StatDue"})
+        if (kf::Object* o = Obj().GetEngine().Find(row, true)) o->SetActive(false);
+    if (APICalls* api = APICalls::item.Get())
+        StartRoutine(api->GetReviewCounts([this](const ReviewCounts& counts) { SetReviewCounts(counts); }));
+}
+
+void Profile::SetReviewCounts(const ReviewCounts& counts) {
+    kf::Engine& engine = Obj().GetEngine();
+    ShowIn(engine.Find("StatLearned/Value", true),
+           std::to_string(counts.learned) + " of " + std::to_string(counts.seen));
+    ShowIn(engine.Find("StatDue/Value", true), std::to_string(counts.due));
+    for (const char* row : {"StatLearned", "StatDue"})
+        if (kf::Object* o = engine.Find(row, true)) o->SetActive(true);
 }
 
 void Profile::SetDeckCount() {

@@ -115,6 +115,22 @@ TEST_F(ReviewFlowTest, TheMenuShowsTheServersCountAndKeepsItForWhenTheServerIsAw
     EXPECT_TRUE(server->Idle());
 }
 
+TEST_F(ReviewFlowTest, TheProfileShowsWordsLearnedOfSeenAndDueOnceTheServerAnswers) {
+    Load("3a-Profile");
+    ASSERT_FALSE(server->Idle());
+    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/reviews.json");
+    EXPECT_FALSE(Find("StatLearned")->ActiveInHierarchy());
+    EXPECT_FALSE(Find("StatDue")->ActiveInHierarchy());
+    Reply(R"({"auth":{"success":true,"status":200,"error":""},"seen":9,"learned":2,"due":5,"decks":[]})");
+    EXPECT_TRUE(Find("StatLearned")->ActiveInHierarchy());
+    EXPECT_EQ(Text("StatLearned/Value"), "2 of 9");
+    EXPECT_EQ(Text("StatDue/Value"), "5");
+    // A refusal leaves the rows hidden.
+    Load("3a-Profile");
+    Reply(R"({"auth":{"success":false,"status":500,"error":"5000"}})");
+    EXPECT_FALSE(Find("StatDue")->ActiveInHierarchy());
+}
+
 TEST_F(ReviewFlowTest, AReviewGameDealsTheDueWordsAndAMissedWordComesBackOnce) {
     StartReviewGame();
     EXPECT_FALSE(AI::ai->challengeMode);
