@@ -9,6 +9,7 @@
 #include "platform/core/PrefsStore.h"
 #include "platform/core/ui/Button.h"
 #include "platform/core/ui/Label.h"
+#include "state/ResponseDetails.h"
 
 void ReviewDue::Created() {
     kf::BindButton(&Obj(), *this, &ReviewDue::StartReview);
@@ -18,7 +19,8 @@ void ReviewDue::Created() {
 
 void ReviewDue::Start() {
     APICalls* api = APICalls::item.Get();
-    if (!api) return;
+    // Offline the kept count stands: the menu's other requests find out when the server is back.
+    if (!api || ResponseDetails::offline) return;
     StartRoutine(api->GetReviewCounts([this](const ReviewCounts& counts) { Show(counts.due, true); }));
 }
 

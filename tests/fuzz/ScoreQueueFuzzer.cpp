@@ -93,10 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PlayerPrefsManager::SetAuthToken("token");
         FUZZ_CHECK(engine.LoadScreen("3-Main Menu"));
         game.Frames(1);
+        // The menu asks for the review counts first; that request finds no server (and a failed
+        // connection starts no resend).
+        FUZZ_CHECK(server.sent.size() == 1);
+        FUZZ_CHECK(server.Waiting().url == std::string(DOMAIN) + "/game/reviews.json");
+        server.Answer("");
+        game.Frames(1);
         kf::Object* library = engine.Find("LibraryButton", true);
         FUZZ_CHECK(library != nullptr);
         engine.Tap(*library);
-        FUZZ_CHECK(server.sent.size() == 1);
+        FUZZ_CHECK(server.sent.size() == 2);
         server.Answer(LIBRARY);
         game.Frames(1);
 
