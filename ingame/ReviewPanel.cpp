@@ -1,10 +1,12 @@
 #include "ingame/ReviewPanel.h"
 
 #include "audio/SFXManager.h"
+#include "ingame/Romaji.h"
 #include "ingame/WordSpawner.h"
 #include "menus/PopupParts.h"
 #include "navigation/LevelManager.h"
 #include "navigation/Screens.h"
+#include "net/ReviewRequests.h"
 #include "platform/core/Engine.h"
 #include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
@@ -35,7 +37,12 @@ void ReviewPanel::Start() {
     Fill();
 }
 
+void ReviewPanel::Update() {
+    if (ReviewRequests::nextDue.size() != duesShown) Fill();
+}
+
 void ReviewPanel::Fill() {
+    duesShown = ReviewRequests::nextDue.size();
     WordSpawner* bank = WordSpawner::item.Get();
     missed = bank ? bank->MissedWords() : std::vector<WordRecord>{};
     spelled = bank ? bank->SpelledWords() : std::vector<WordRecord>{};
@@ -64,6 +71,10 @@ void ReviewPanel::FillList(const char* contentName, const char* countName, const
         popup_parts::SetText(row, "Kana", words[i].kana);
         popup_parts::SetText(row, "Kanji", words[i].kanji);
         popup_parts::SetText(row, "Meaning", words[i].meaning);
+        popup_parts::SetText(row, "Romaji", Romaji::Of(words[i].kana));
+        auto due = ReviewRequests::nextDue.find(words[i].id);
+        popup_parts::SetText(row, "Due",
+                             due == ReviewRequests::nextDue.end() ? "" : "Next review: " + due->second);
         row.SetLocalPosition({size.x * 0.5f, -ROW_HEIGHT * (static_cast<float>(i) + 0.5f), 0.0f});
     }
 }

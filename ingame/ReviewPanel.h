@@ -13,9 +13,10 @@
 
 class ReviewPanel : public kf::Component {
   public:
-    static constexpr float ROW_HEIGHT = 100.0f;
+    static constexpr float ROW_HEIGHT = 124.0f;
 
-    // One row: elements "Kana", "Kanji" and "Meaning", each with a label.
+    // One row: elements "Kana", "Kanji", "Meaning", "Romaji" and "Due" (the next review's date
+    // once the server has answered the game's report), each with a label.
     kf::TemplateRef entryTemplate;
     // Opened on the way out of a study game: closing it leaves for the library.
     bool leaving = false;
@@ -24,6 +25,8 @@ class ReviewPanel : public kf::Component {
 
     void Configure(const kf::ComponentSettings& settings) override;
     void Start() override;
+    // Fills the rows again once the next due dates have come.
+    void Update() override;
     void Describe(kf::JsonWriter& out) const override;
 
     // Takes the lists from the bank and builds the rows.
@@ -37,6 +40,8 @@ class ReviewPanel : public kf::Component {
     static void StartPractice(std::string body);
 
   private:
+    // How many next due dates were known when the rows were filled.
+    std::size_t duesShown = 0;
     void FillList(const char* contentName, const char* countName, const char* heading,
                   const std::vector<WordRecord>& words);
 };

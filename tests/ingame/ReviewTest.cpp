@@ -6,6 +6,8 @@
 
 #include "ingame/OverlayController.h"
 #include "ingame/ReviewPanel.h"
+#include "ingame/Romaji.h"
+#include "net/ReviewRequests.h"
 #include "platform/core/Input.h"
 #include "platform/core/Utf8.h"
 #include "playfield/BlockController.h"
@@ -66,6 +68,19 @@ class Review : public Game {
     std::vector<std::string> seenOrder;
 };
 
+TEST(RomajiTest, ReadingsAreWrittenInHepburn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ねこ", "neko"},        {"じしょ", "jisho"},    {"ふじ", "fuji"},
+        {"ちょっと", "chotto"},  {"きって", "kitte"},    {"まっちゃ", "matcha"},
+        {"しんぶん", "shinbun"}, {"きんえん", "kin'en"}, {"こんや", "kon'ya"},
+        {"コーヒー", "kōhī"},    {"ラーメン", "rāmen"},  {"パン", "pan"},
+        {"ジュース", "jūsu"},    {"を", "wo"},           {"ー", "-"},
+        {"ねこA", "nekoA"},
+    };
+    for (const auto& [kana, romaji] : cases)
+        EXPECT_EQ(Romaji::Of(kana), romaji) << kana;
+}
+
 TEST_F(Review, GameOverListsTheMissedAndTheSpelledAndPractisesTheMissed) {
     StartGame(true, FourteenWords());
     Run(2);
@@ -97,6 +112,20 @@ TEST_F(Review, GameOverListsTheMissedAndTheSpelledAndPractisesTheMissed) {
     EXPECT_EQ(first->FindChild("Meaning")->GetComponentInChildren<kf::Label>()->Text(),
               panel->missed[0].meaning);
     EXPECT_EQ(first->FindChild("Kanji")->GetComponentInChildren<kf::Label>()->Text(), panel->missed[0].kanji);
+    EXPECT_EQ(first->FindChild("Romaji")->GetComponentInChildren<kf::Label>()->Text(), Romaji::Of(missed[0]));
+    // The next review's date shows once the report's answer brings it.
+    EXPECT_EQ(first->FindChild("Due")->GetComponentInChildren<kf::Label>()->Text(), "");
+    ReviewRequests::nextDue[panel->missed[0].id] = "2027-01-05";
+    Frames(1);
+    first = engine->Find("MissedContent")->Children().back();
+    for (kf::Object* row : engine->Find("MissedContent")->Children())
+        if (!row->Removing()) {
+            first = row;
+            break;
+        }
+    EXPECT_EQ(first->FindChild("Due")->GetComponentInChildren<kf::Label>()->Text(),
+              "Next review: 2027-01-05");
+    ReviewRequests::nextDue.clear();
 
     TapNamed("Practise Button");
     ASSERT_FALSE(HasFatalFailure());
