@@ -74,6 +74,10 @@ kf::Routine<bool> SendReport(std::filesystem::path dataDir, std::string domain, 
     co_return true;
 }
 
+kf::Routine<> SendNewReport(std::filesystem::path dataDir, std::string domain, QueuedReport report) {
+    co_await SendReport(std::move(dataDir), std::move(domain), std::move(report));
+}
+
 bool resendingReports = false;
 
 // The queued reports of the player now logged in, one at a time, each once a round.
@@ -128,10 +132,7 @@ void APICalls::ReportGameWords(kf::Engine& engine) {
     ReviewQueue(engine.DataDir()).Add(report);
     kf::Component* owner = PersistentOwner(engine);
     if (!owner) return;
-    owner->StartRoutine(
-        [](std::filesystem::path dataDir, std::string domain, QueuedReport r) -> kf::Routine<> {
-            co_await SendReport(std::move(dataDir), std::move(domain), std::move(r));
-        }(engine.DataDir(), Domain(), std::move(report)));
+    owner->StartRoutine(SendNewReport(engine.DataDir(), Domain(), std::move(report)));
 }
 
 void APICalls::SendQueuedReports(kf::Engine& engine) {

@@ -3,12 +3,18 @@
 // picks the kind; for a multipart form the input's first line is the boundary. Any body gives
 // fields or none; a field is never longer than the body it came from (decoding only shortens),
 // a multipart field is a piece of the body, and an address read from any of them has one normal form.
+// A first byte 'R' reads a game's report of its words: one entry per word, within the bounds, and
+// its day written back as the same date.
 
 #include <cstdint>
 #include <string>
 
+#include <set>
+
 #include "server/EmailAddress.h"
+#include "server/LocalDay.h"
 #include "server/RequestBodies.h"
+#include "server/ReviewReport.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using kanafall::server::EmailAddress;
@@ -27,6 +33,23 @@ void CheckAddress(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view input = kf::fuzz::Bytes(data + 1, size - 1);
+    if (data[0] == 'R') {
+        const auto report = kanafall::server::ReviewReport::Read(input);
+        if (!report) return 0;
+        using kanafall::server::ReviewReport;
+        FUZZ_CHECK(!report->report.empty() && report->report.size() <= ReviewReport::MAX_REPORT_ID_BYTES);
+        FUZZ_CHECK(report->words.size() <= ReviewReport::MAX_WORDS);
+        std::set<int64_t> ids;
+        for (const auto& w : report->words) {
+            FUZZ_CHECK(ids.insert(w.wordId).second);
+            FUZZ_CHECK(w.wordId >= 0 && w.outcome.spelled >= 0 && w.outcome.missed >= 0 &&
+                       w.outcome.wrongTries >= 0);
+            FUZZ_CHECK(!w.outcome.spellMs || *w.outcome.spellMs <= ReviewReport::MAX_SPELL_MS);
+        }
+        FUZZ_CHECK(kanafall::server::LocalDay::ParseDate(ReviewReport::FormatDay(report->day)) ==
+                   report->day);
+        return 0;
+    }
     const int kind = data[0] % 4;
     if (kind == 3) {
         const auto login = RequestBodies::ReadLogin(input);
