@@ -2,6 +2,7 @@
 // words.
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "ingame/ReviewPanel.h"
 #include "ingame/WordSpawner.h"
@@ -53,8 +54,19 @@ ReportAnswer Classify(const kf::HttpResponse& response, std::optional<AuthRespon
     return ReportAnswer::Kept;
 }
 
+// The ids of the reports on their way, so a resend does not send one a second time meanwhile.
+std::set<std::string>& InFlight() {
+    static std::set<std::string> ids;
+    return ids;
+}
+
 // Sends one queued report; false when nothing came back (the rest can wait too).
 kf::Routine<bool> SendReport(std::filesystem::path dataDir, std::string domain, QueuedReport report) {
+    InFlight().insert(report.id);
+    struct Landed {
+        std::string id;
+        ~Landed() { InFlight().erase(id); }
+    } landed{report.id};
     kf::HttpResponse response = co_await kf::Http::Send(ReviewRequests::Report(domain, report.body));
     std::optional<AuthResponse> record;
     const ReportAnswer answer = Classify(response, record);
@@ -92,7 +104,8 @@ kf::Routine<> ResendReports(std::filesystem::path dataDir, std::string domain) {
         if (PlayerPrefsManager::GetAuthToken().empty()) co_return;
         std::optional<QueuedReport> next;
         for (const QueuedReport& r : ReviewQueue(dataDir).Reports())
-            if (r.email == email && std::find(tried.begin(), tried.end(), r.id) == tried.end()) {
+            if (r.email == email && std::find(tried.begin(), tried.end(), r.id) == tried.end() &&
+                !InFlight().contains(r.id)) {
                 next = r;
                 break;
             }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -79,6 +80,22 @@ class ScriptedServer : public kf::HttpBackend {
         c.response.body = std::move(body);
         c.response.contentType = std::move(contentType);
         Finish(std::move(c));
+    }
+    // Answers the newest request still waiting, leaving the older ones queued.
+    void ReplyNewest(std::string body) {
+        kf::HttpCompletion c;
+        c.id = pending.back().id;
+        c.response.status = 200;
+        c.response.body = std::move(body);
+        c.response.contentType = "application/json";
+        pending.pop_back();
+        ready.push_back(std::move(c));
+    }
+    // How many requests whose address holds `part` are waiting.
+    std::size_t WaitingFor(const std::string& part) const {
+        return static_cast<std::size_t>(std::count_if(pending.begin(), pending.end(), [&](const Pending& p) {
+            return p.request.url.find(part) != std::string::npos;
+        }));
     }
     // Answers every cover picture still waiting with `status`, leaving the other requests queued.
     void AnswerCovers(long status) {

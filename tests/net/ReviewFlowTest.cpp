@@ -166,6 +166,15 @@ TEST_F(ReviewFlowTest, AReviewGameDealsTheDueWordsAndAMissedWordComesBackOnce) {
     auto words = ReportWords();
     ASSERT_EQ(words.size(), 2u);
     ASSERT_EQ(Queued().size(), 1u);
+    // An answer to another request meanwhile starts the queued sends: the report on its way is not
+    // sent a second time.
+    Tap("ReviewOverlay(Clone)/Close Button");
+    Frames(1);
+    ASSERT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/reviews");
+    server->ReplyNewest(ListBody(true, 200));
+    Frames(2);
+    EXPECT_EQ(Screen(), "4-Library");
+    EXPECT_EQ(server->WaitingFor("/game/reviews"), 1u);
     const kf::Value& cat = Member(words[0], "id") == 11 ? words[0] : words[1];
     const kf::Value& dogReport = Member(words[0], "id") == 12 ? words[0] : words[1];
     // Each showing of the cat was a miss: twice taken, and in the bank when the game was left
@@ -179,11 +188,7 @@ TEST_F(ReviewFlowTest, AReviewGameDealsTheDueWordsAndAMissedWordComesBackOnce) {
     Reply(ListBody(true, 200, R"([{"id":11,"due":"2027-01-03","interval":1}])"));
     EXPECT_TRUE(Queued().empty());
     EXPECT_EQ(ReviewRequests::nextDue[11], "2027-01-03");
-    // The review panel's "Library" goes on; nothing is reported again.
-    Tap("ReviewOverlay(Clone)/Close Button");
-    Frames(1);
-    ASSERT_FALSE(server->Idle());
-    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/userdecks.json?page=1");
+    EXPECT_EQ(server->WaitingFor("/game/reviews"), 0u) << "reported once";
 }
 
 TEST_F(ReviewFlowTest, AReportThatCouldNotBeSentGoesOnceWithTheNextAnsweredRequest) {
