@@ -105,7 +105,7 @@ kf::Routine<> ResendReports(std::filesystem::path dataDir, std::string domain) {
         std::optional<QueuedReport> next;
         for (const QueuedReport& r : ReviewQueue(dataDir).Reports())
             if (r.email == email && std::find(tried.begin(), tried.end(), r.id) == tried.end() &&
-                !InFlight().contains(r.id)) {
+                InFlight().count(r.id) == 0) {
                 next = r;
                 break;
             }
