@@ -72,6 +72,9 @@ void ReviewPanel::FillList(const char* contentName, const char* countName, const
         popup_parts::SetText(row, "Kanji", words[i].kanji);
         popup_parts::SetText(row, "Meaning", words[i].meaning);
         popup_parts::SetText(row, "Romaji", Romaji::Of(words[i].kana));
+        // A tap on the row says its kana, when the player has speech on.
+        if (auto* button = row.GetComponent<kf::Button>())
+            button->AddListener(*this, [kana = words[i].kana] { SFXManager::SayWord(kana); });
         auto due = ReviewRequests::nextDue.find(words[i].id);
         popup_parts::SetText(row, "Due",
                              due == ReviewRequests::nextDue.end() ? "" : "Next review: " + due->second);

@@ -16,7 +16,8 @@ class ReviewPanel : public kf::Component {
     static constexpr float ROW_HEIGHT = 124.0f;
 
     // One row: elements "Kana", "Kanji", "Meaning", "Romaji" and "Due" (the next review's date
-    // once the server has answered the game's report), each with a label.
+    // once the server has answered the game's report), each with a label; a tap on the row says
+    // its kana.
     kf::TemplateRef entryTemplate;
     // Opened on the way out of a study game: closing it leaves for the library.
     bool leaving = false;

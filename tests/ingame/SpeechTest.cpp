@@ -56,6 +56,25 @@ class Speaking : public Game {
     }
 };
 
+TEST_F(Speaking, ATapOnAReviewRowSaysItsWord) {
+    Ready();
+    ASSERT_FALSE(HasFatalFailure());
+    ai->GameOver();
+    Frames(60);
+    ASSERT_TRUE(engine->Tap(*engine->Find("GameOverOverlay(Clone)/Review Button")));
+    Frames(1);
+    kf::Object* content = engine->Find("MissedContent");
+    ASSERT_NE(content, nullptr);
+    const auto rows = content->Children();
+    ASSERT_GE(rows.size(), 2u);
+    const std::string second = rows[1]->FindChild("Kana")->GetComponentInChildren<kf::Label>()->Text();
+    Spoken();
+    TapKanaOf(*rows[1]);
+    const auto spoken = Spoken();
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken[0].clip, "Speech/" + second);
+}
+
 TEST_F(Speaking, ASpelledWordIsSpokenAtTheEffectsVolume) {
     Ready();
     ASSERT_FALSE(HasFatalFailure());
