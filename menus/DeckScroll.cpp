@@ -1,5 +1,6 @@
 #include "menus/DeckScroll.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "menus/CoverDownload.h"
@@ -10,7 +11,9 @@
 #include "menus/DeckType.h"
 #include "menus/DeckWordCount.h"
 #include "menus/RowParts.h"
+#include "net/APICalls.h"
 #include "net/JsonHelper.h"
+#include "net/ReviewRequests.h"
 #include "platform/core/Engine.h"
 #include "platform/core/JsonWriter.h"
 #include "platform/core/Log.h"
@@ -41,6 +44,25 @@ void DeckScroll::Start() {
         content->SetSize({100.0f, lines * LINE_HEIGHT});
     }
     DisplayDecks();
+    // The library's rows say how many of their words are due ("12 due") once the server answers.
+    APICalls* api = APICalls::item.Get();
+    if (rowTemplate && rowTemplate->Name() == "DeckRow" && api && !ResponseDetails::offline)
+        StartRoutine(api->GetReviewCounts([this](const ReviewCounts& counts) { ShowDue(counts); }));
+}
+
+void DeckScroll::ShowDue(const ReviewCounts& counts) {
+    kf::Object* content = scrollContent.Get();
+    if (!content) return;
+    for (kf::Object* row : content->Children()) {
+        const Deck* record = row->GetComponent<Deck>();
+        kf::Object* due = row->FindChild("Due");
+        auto* label = due ? due->GetComponent<kf::Label>() : nullptr;
+        if (!record || !label) continue;
+        auto deck = std::find_if(counts.decks.begin(), counts.decks.end(),
+                                 [&](const DeckReviewCounts& d) { return d.id == record->deckId; });
+        label->SetText(deck == counts.decks.end() || deck->due == 0 ? ""
+                                                                    : std::to_string(deck->due) + " due");
+    }
 }
 
 void DeckScroll::LoadSprites() {

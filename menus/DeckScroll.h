@@ -19,6 +19,8 @@ class Label;
 class Object;
 }  // namespace kf
 
+struct ReviewCounts;
+
 class DeckScroll : public kf::Component {
   public:
     static constexpr const char* NO_RESULTS = "Sorry, no results found.";
@@ -47,6 +49,8 @@ class DeckScroll : public kf::Component {
 
     void LoadSprites();
     void DisplayDecks();
+    // Each library row's "Due" label: "12 due", empty for a deck with nothing due.
+    void ShowDue(const ReviewCounts& counts);
     // The sprite path for a deck type, or empty (logged) for a type without an icon.
     std::string TypeIcon(const std::string& type, int deckID) const;
 

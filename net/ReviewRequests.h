@@ -11,15 +11,28 @@
 #include "platform/core/EngineLocal.h"
 #include "platform/core/Http.h"
 
+struct DeckReviewCounts {
+    int id = 0;
+    int due = 0;
+    template <class V>
+    void Fields(V& v) {
+        v("id", id);
+        v("due", due);
+    }
+};
+
 struct ReviewCounts {
     int seen = 0;
     int learned = 0;
     int due = 0;
+    // Only decks with a word seen.
+    std::vector<DeckReviewCounts> decks;
     template <class V>
     void Fields(V& v) {
         v("seen", seen);
         v("learned", learned);
         v("due", due);
+        v("decks", decks);
     }
 };
 

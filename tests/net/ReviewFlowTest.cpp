@@ -6,17 +6,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ingame/Word.h"
 #include "ingame/WordSpawner.h"
+#include "menus/Deck.h"
 #include "menus/ReviewDue.h"
 #include "net/ReviewQueue.h"
 #include "net/ReviewRequests.h"
 #include "platform/core/PrefsStore.h"
 #include "platform/core/System.h"
 #include "platform/core/Value.h"
+#include "platform/core/ui/Label.h"
 #include "playfield/AI.h"
 #include "state/PlayerPrefsManager.h"
 #include "tests/net/NetFixture.h"
@@ -129,6 +132,24 @@ TEST_F(ReviewFlowTest, TheProfileShowsWordsLearnedOfSeenAndDueOnceTheServerAnswe
     Load("3a-Profile");
     Reply(R"({"auth":{"success":false,"status":500,"error":"5000"}})");
     EXPECT_FALSE(Find("StatDue")->ActiveInHierarchy());
+}
+
+TEST_F(ReviewFlowTest, LibraryRowsSayHowManyOfTheirWordsAreDue) {
+    ResponseDetails::decksJSON =
+        ListBody(true, 200,
+                 R"([{"id":4,"count":40,"name":"Animals","author":"Aki","type":"Books","cover_url":""},)"
+                 R"({"id":9,"count":12,"name":"Food","author":"Aki","type":"Books","cover_url":""}])");
+    Load("4-Library");
+    SkipCovers();
+    ASSERT_FALSE(server->Idle());
+    EXPECT_EQ(server->Waiting().url, std::string(DOMAIN) + "/game/reviews.json");
+    Reply(
+        R"({"auth":{"success":true,"status":200,"error":""},"due":12,"decks":[{"id":4,"due":12,"seen":20}]})");
+    std::map<int, std::string> due;
+    for (kf::Object* row : Find("Content")->Children())
+        if (auto* deck = row->GetComponent<Deck>())
+            due[deck->deckId] = row->FindChild("Due")->GetComponent<kf::Label>()->Text();
+    EXPECT_EQ(due, (std::map<int, std::string>{{4, "12 due"}, {9, ""}}));
 }
 
 TEST_F(ReviewFlowTest, AReviewGameDealsTheDueWordsAndAMissedWordComesBackOnce) {
