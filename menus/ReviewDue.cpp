@@ -5,6 +5,7 @@
 #include "net/Loader.h"
 #include "net/ReviewRequests.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonWriter.h"
 #include "platform/core/Object.h"
 #include "platform/core/PrefsStore.h"
 #include "platform/core/ui/Button.h"

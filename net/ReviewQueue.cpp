@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/Log.h"
-#include "platform/core/PrivateFile.h"
+#include "platform/core/JsonFile.h"
 #include "platform/core/Value.h"
 
 // The file, oldest first: {"reports":[{"id":"…","email":"aki@example.com","body":"{…}"}]}
@@ -14,14 +13,10 @@ ReviewQueue::ReviewQueue(const std::filesystem::path& dataDir)
 std::vector<QueuedReport> ReviewQueue::Reports() const {
     std::vector<QueuedReport> reports;
     if (file.empty()) return reports;
-    auto text = kf::PrivateFile::Read(file, MAX_FILE_BYTES);
-    if (!text) return reports;
-    auto stored = kf::Value::Parse(*text);
-    if (!stored) {
-        kf::Log::Error("Queued word reports unreadable, not sent: " + file.string());
-        return reports;
-    }
-    if (const kf::Value* list = stored->Find("reports")) {
+    const kf::JsonFile::Contents read =
+        kf::JsonFile::Read(file, MAX_FILE_BYTES, kf::JsonFile::IfDamaged::Leave, "Queued word reports");
+    if (read.state != kf::JsonFile::State::Read) return reports;
+    if (const kf::Value* list = read.value.Find("reports")) {
         for (const kf::Value& r : list->Items()) {
             const kf::Value* id = r.Find("id");
             const kf::Value* email = r.Find("email");
@@ -37,7 +32,7 @@ std::vector<QueuedReport> ReviewQueue::Reports() const {
 
 void ReviewQueue::Store(const std::vector<QueuedReport>& reports) const {
     if (reports.empty()) {
-        kf::PrivateFile::Remove(file);
+        kf::JsonFile::Remove(file);
         return;
     }
     // The oldest go until the file fits what Reports() reads.
@@ -55,12 +50,12 @@ void ReviewQueue::Store(const std::vector<QueuedReport>& reports) const {
         top.Set("reports", std::move(list));
         const std::string text = top.Dump();
         if (text.size() <= MAX_FILE_BYTES) {
-            kf::PrivateFile::Write(file, text, "Queued word reports");
+            kf::JsonFile::WriteText(file, text, "Queued word reports");
             return;
         }
         kept.erase(kept.begin());
     }
-    kf::PrivateFile::Remove(file);
+    kf::JsonFile::Remove(file);
 }
 
 void ReviewQueue::Add(const QueuedReport& report) const {
