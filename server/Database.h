@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Statement.h"
@@ -26,6 +28,10 @@ class DatabaseSession {
     virtual void Execute(std::string_view sql) = 0;
     // False once the connection is lost: it is closed instead of being lent again.
     virtual bool Healthy() const { return true; }
+    // Asked before an idle connection is lent: false when the other end has closed it meanwhile.
+    virtual bool Alive() { return Healthy(); }
+    // Runs a query that needs the database to answer, giving up after `deadline`.
+    virtual bool Ping(std::chrono::milliseconds deadline);
 };
 
 // The server's storage: an SQLite file (one process) or a PostgreSQL database (any number of
@@ -62,17 +68,24 @@ class Database {
         Statement Prepare(std::string_view sql) { return session->Prepare(sql); }
         void Execute(std::string_view sql) { session->Execute(sql); }
         Dialect Kind() const { return owner->dialect; }
+        bool Ping(std::chrono::milliseconds deadline) { return session->Ping(deadline); }
 
       private:
         Database* owner;
         std::unique_ptr<DatabaseSession> session;
     };
 
+    // Waits for a free connection for at most `wait` (ten seconds by default).
     Connection Acquire();
+    Connection Acquire(std::chrono::milliseconds wait);
 
     // Runs body inside one transaction; any exception rolls back and is rethrown. A body that
-    // lost a conflict to another transaction is run again, so it must start from nothing.
+    // lost a conflict to another transaction, or whose connection was lost before it committed,
+    // is run again (on a new connection), so it must start from nothing.
     void InTransaction(const std::function<void(Connection&)>& body);
+
+    // Whether the database answers a query within `deadline` (the health check).
+    bool Answers(std::chrono::milliseconds deadline);
 
     // Runs body while no other server process on this store does the same (start-up work:
     // migrations, renaming addresses, the first seed).
@@ -84,12 +97,19 @@ class Database {
     // Starts a transaction in which the writes of others cannot come between our reads and writes.
     virtual const char* BeginSql() const = 0;
 
+    // After a connection is found lost, a thread of the pool's own opens new ones, waiting
+    // longer after each failed try, until a few are ready: requests after the database is back
+    // find them open. The subclass starts it once it can open sessions and stops it before it goes.
+    void StartRefilling();
+    void StopRefilling();
+
     // One schema step: run once, in order, in a transaction, recorded in schema_version.
     using Migration = std::function<void(Connection&)>;
     void Migrate(const std::vector<Migration>& steps);
 
   private:
     void Release(std::unique_ptr<DatabaseSession> session);
+    void Refill();
 
     Dialect dialect;
     // 0: as many as the threads ask for.
@@ -98,6 +118,10 @@ class Database {
     std::condition_variable released;
     size_t open = 0;
     std::vector<std::unique_ptr<DatabaseSession>> idle;
+    std::condition_variable refillWake;
+    bool lossSeen = false;
+    bool stopping = false;
+    std::thread refiller;
 };
 
 }  // namespace kanafall::server

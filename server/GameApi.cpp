@@ -25,6 +25,7 @@ using nlohmann::json;
 constexpr const char* JSON_TYPE = "application/json; charset=utf-8";
 constexpr size_t MAX_LOGIN_TOKEN_BYTES = 256;
 constexpr int64_t MAX_PAGE = 1000000;
+constexpr std::chrono::milliseconds HEALTH_DEADLINE{1000};
 
 // The AuthResponse record every answer carries: on its own, or as an envelope's "auth".
 struct Outcome {
@@ -589,13 +590,9 @@ HttpResponse GameApi::Cover(const HttpRequest&, std::optional<int64_t> deck) {
 }
 
 HttpResponse GameApi::Health(const HttpRequest&, std::optional<int64_t>) {
-    try {
-        auto connection = database.Acquire();
-        auto query = connection.Prepare("SELECT 1");
-        if (query.Step()) return Send(OK);
-    } catch (const DbError& e) {
-        Log::Warn(std::string("health check: ") + e.what());
-    }
+    // A real query, on a connection known to be alive, with a deadline well inside a load
+    // balancer's check: a database that is down or stalled takes the replica out promptly.
+    if (database.Answers(HEALTH_DEADLINE)) return Send(OK);
     return Send(Failed(503, INTERNAL), 503);
 }
 

@@ -1,9 +1,13 @@
 #include "PostgresDatabase.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <optional>
 #include <unordered_map>
 
@@ -46,14 +50,49 @@ std::string ErrorOf(PGconn* conn, const PGresult* result) {
     return "postgresql: " + text;
 }
 
-// Throws for a result that is not a success; conflicts are told apart so they can be retried.
+// A failure of the connection rather than of the statement: the server went (restarted, shut
+// down, the network failed) or is not taking connections yet.
+bool IsConnectionLevel(PGconn* conn, std::string_view code) {
+    return PQstatus(conn) == CONNECTION_BAD || code.starts_with("08") || code == "57P01" || code == "57P02" ||
+           code == "57P03";
+}
+
+// Throws for a result that is not a success; conflicts and lost connections are told apart so
+// they can be retried.
 void Check(PGconn* conn, const PGresult* result) {
     auto status = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
     const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     std::string_view code = state != nullptr ? state : "";
+    if (IsConnectionLevel(conn, code)) throw DbConnectionLost(ErrorOf(conn, result));
     if (code == "40001" || code == "40P01") throw DbConflict(ErrorOf(conn, result));
     throw DbError(ErrorOf(conn, result));
+}
+
+// A statement that only reads: run outside a transaction, it may be run again after a lost
+// connection without changing anything twice.
+bool IsRead(std::string_view sql) {
+    size_t start = sql.find_first_not_of(" \t\n");
+    if (start == std::string_view::npos || sql.size() - start < 6) return false;
+    std::string word(sql.substr(start, 6));
+    for (char& c : word)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word == "SELECT";
+}
+
+PGconn* Connect(const std::string& url) {
+    // A database that does not answer fails the attempt in seconds, not at the system's TCP
+    // time-out; the URL's own connect_timeout, if it has one, comes later and wins.
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {"3", url.c_str(), nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    if (conn == nullptr) throw DbError("postgresql: out of memory");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string message = ErrorOf(conn, nullptr);
+        PQfinish(conn);
+        throw DbConnectionLost(message);
+    }
+    return conn;
 }
 
 struct ResultDeleter {
@@ -146,7 +185,7 @@ class PostgresStatement : public StatementBackend {
 
 class PostgresSession : public DatabaseSession {
   public:
-    explicit PostgresSession(PGconn* conn) : conn(conn) {}
+    explicit PostgresSession(std::string url) : url(std::move(url)), conn(Connect(this->url)) {}
     ~PostgresSession() override { PQfinish(conn); }
 
     Statement Prepare(std::string_view sql) override {
@@ -157,12 +196,62 @@ class PostgresSession : public DatabaseSession {
         Check(conn, result.get());
     }
     bool Healthy() const override {
-        return PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+        return PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE && !timedOut;
+    }
+    bool Alive() override {
+        // A server that ended the connection while it sat in the pool has sent its reason and
+        // closed the socket: reading what is there finds that out without waiting.
+        for (int i = 0; i < 4 && PQstatus(conn) == CONNECTION_OK; ++i) {
+            pollfd ready{PQsocket(conn), POLLIN, 0};
+            if (::poll(&ready, 1, 0) <= 0 || PQconsumeInput(conn) == 0) break;
+        }
+        return Healthy();
+    }
+    bool Ping(std::chrono::milliseconds deadline) override {
+        auto until = std::chrono::steady_clock::now() + deadline;
+        if (PQsendQuery(conn, "SELECT 1") == 0) Check(conn, nullptr);
+        bool answered = false;
+        for (;;) {
+            while (PQisBusy(conn) != 0) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    until - std::chrono::steady_clock::now());
+                pollfd ready{PQsocket(conn), POLLIN, 0};
+                if (left.count() <= 0 ||
+                    (::poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)) {
+                    // The answer may still come: this connection is not lent again.
+                    timedOut = true;
+                    return false;
+                }
+                if (PQconsumeInput(conn) == 0) Check(conn, nullptr);
+            }
+            Result result(PQgetResult(conn));
+            if (!result) break;
+            Check(conn, result.get());
+            answered = true;
+        }
+        return answered;
     }
 
     // Runs the statement, prepared on this connection the first time it runs with these types.
+    // A read outside a transaction whose connection was lost runs once more on a new one.
     Result Run(const std::string& sql, const std::vector<std::optional<std::string>>& values,
                const std::vector<Oid>& types, const std::vector<int>& formats) {
+        bool again = PQtransactionStatus(conn) == PQTRANS_IDLE && IsRead(sql);
+        try {
+            return RunOnce(sql, values, types, formats);
+        } catch (const DbConnectionLost&) {
+            if (!again) throw;
+        }
+        PGconn* fresh = Connect(url);
+        PQfinish(conn);
+        conn = fresh;
+        prepared.clear();
+        return RunOnce(sql, values, types, formats);
+    }
+
+  private:
+    Result RunOnce(const std::string& sql, const std::vector<std::optional<std::string>>& values,
+                   const std::vector<Oid>& types, const std::vector<int>& formats) {
         std::string key = sql;
         key.push_back('\0');
         for (Oid type : types)
@@ -189,8 +278,10 @@ class PostgresSession : public DatabaseSession {
         return result;
     }
 
-  private:
+    std::string url;
     PGconn* conn;
+    // A health check gave up waiting for its answer.
+    bool timedOut = false;
     // SQL and parameter types → the name it is prepared under.
     std::unordered_map<std::string, std::string> prepared;
 };
@@ -200,22 +291,12 @@ void PostgresStatement::Execute() {
     row = -1;
 }
 
-PGconn* Connect(const std::string& url) {
-    PGconn* conn = PQconnectdb(url.c_str());
-    if (conn == nullptr) throw DbError("postgresql: out of memory");
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::string message = ErrorOf(conn, nullptr);
-        PQfinish(conn);
-        throw DbError(message);
-    }
-    return conn;
-}
-
 }  // namespace
 
 PostgresDatabase::PostgresDatabase(std::string url, size_t maxConnections)
     : Database(Dialect::PostgreSQL, std::max<size_t>(1, maxConnections)), url(std::move(url)) {
     Acquire();  // Fails here, at start-up, when the database cannot be reached.
+    StartRefilling();
     Migrate({
         [](Connection& c) {
             c.Execute(R"SQL(
@@ -319,6 +400,10 @@ CREATE TABLE scores(
     });
 }
 
+PostgresDatabase::~PostgresDatabase() {
+    StopRefilling();
+}
+
 std::string PostgresDatabase::Describe() const {
     // The URL without its password.
     PQconninfoOption* options = PQconninfoParse(url.c_str(), nullptr);
@@ -340,7 +425,7 @@ std::string PostgresDatabase::Describe() const {
 
 void PostgresDatabase::Exclusively(const std::function<void()>& body) {
     // A connection of its own, outside the pool, held for the length of body.
-    PostgresSession holder(Connect(url));
+    PostgresSession holder(url);
     holder.Execute("SELECT pg_advisory_lock(" + std::to_string(STARTUP_LOCK_KEY) + ")");
     body();
     // Closing the connection also lets go of the lock, should the line below fail.
@@ -348,7 +433,7 @@ void PostgresDatabase::Exclusively(const std::function<void()>& body) {
 }
 
 std::unique_ptr<DatabaseSession> PostgresDatabase::OpenSession() {
-    return std::make_unique<PostgresSession>(Connect(url));
+    return std::make_unique<PostgresSession>(url);
 }
 
 }  // namespace kanafall::server

@@ -11,6 +11,7 @@ namespace kanafall::server {
 class PostgresDatabase : public Database {
   public:
     PostgresDatabase(std::string url, size_t maxConnections);
+    ~PostgresDatabase() override;
 
     std::string Describe() const override;
     // Holds a session-wide advisory lock of this server's own for the length of body.

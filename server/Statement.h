@@ -22,6 +22,13 @@ class DbConflict : public DbError {
     using DbError::DbError;
 };
 
+// The connection itself failed (the database restarted, the network went): the connection is
+// dropped, and a request that cannot have changed anything may be tried again on a fresh one.
+class DbConnectionLost : public DbError {
+  public:
+    using DbError::DbError;
+};
+
 // What a database's statement does; each store implements it.
 class StatementBackend {
   public:

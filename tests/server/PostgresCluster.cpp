@@ -70,6 +70,35 @@ PostgresCluster* PostgresCluster::Get() {
     return cluster.get();
 }
 
+std::unique_ptr<PostgresCluster> PostgresCluster::StartOwn() {
+    static std::atomic<int> next{0};
+    auto state = std::filesystem::temp_directory_path() /
+                 ("kanafall-postgres-own-" + std::to_string(::getpid()) + "-" + std::to_string(next++));
+    std::string start = std::string("bash ") + KANAFALL_POSTGRES_SCRIPT + " start '" + state.string() + "'";
+    int rc = std::system(start.c_str());
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) {
+        missing = "PostgreSQL is not installed here (scripts/setup.sh installs it): skipped";
+        return nullptr;
+    }
+    std::string url = FirstLine(state);
+    if (url.empty())
+        throw std::runtime_error("a PostgreSQL cluster did not start (state file " + state.string() + ")");
+    return std::unique_ptr<PostgresCluster>(new PostgresCluster(url, state.string()));
+}
+
+PostgresCluster::~PostgresCluster() {
+    if (ownState.empty()) return;
+    std::string stop = std::string("bash ") + KANAFALL_POSTGRES_SCRIPT + " stop '" + ownState + "'";
+    [[maybe_unused]] int rc = std::system(stop.c_str());
+}
+
+bool PostgresCluster::Restart() {
+    if (ownState.empty()) return false;
+    std::string restart = std::string("bash ") + KANAFALL_POSTGRES_SCRIPT + " restart '" + ownState + "'";
+    int rc = std::system(restart.c_str());
+    return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+}
+
 const std::string& PostgresCluster::Missing() {
     return missing;
 }

@@ -61,7 +61,7 @@ class ServerReplicaTest : public ServerFixture {
     // No suite server: each test starts its own replicas.
     static void SetUpTestSuite() {}
     void SetUp() override {
-        PostgresCluster* cluster = PostgresCluster::Get();
+        if (cluster == nullptr) cluster = PostgresCluster::Get();
         if (cluster == nullptr) GTEST_SKIP() << PostgresCluster::Missing();
         haproxy = HaproxyBinary();
         if (haproxy.empty())
@@ -189,6 +189,8 @@ class ServerReplicaTest : public ServerFixture {
         return answer.value("auth_token", "");
     }
 
+    // The run's shared cluster, unless a test brings its own.
+    PostgresCluster* cluster = nullptr;
     std::string haproxy;
     std::string database;
     std::string ca;
@@ -317,6 +319,164 @@ TEST_F(ServerReplicaTest, AKilledReplicaLosesNoAcknowledgedBest) {
     }
     // At most the one request each saver had in flight when the replica died.
     EXPECT_LE(serverErrors, PLAYERS);
+}
+
+// The same two replicas on a cluster of their own, which the tests restart under them.
+class ServerReplicaRestartTest : public ServerReplicaTest {
+  protected:
+    void SetUp() override {
+        own = PostgresCluster::StartOwn();
+        if (!own) GTEST_SKIP() << PostgresCluster::Missing();
+        cluster = own.get();
+        ServerReplicaTest::SetUp();
+    }
+    void TearDown() override {
+        ServerReplicaTest::TearDown();
+        own.reset();
+    }
+
+    // A player with a deck's first group: what the requests below read and save.
+    struct Player {
+        std::string token;
+        std::string groupsPath;
+        std::string savePath;
+    };
+    Player ReadyPlayer(const std::string& email) {
+        Player player;
+        player.token = NewPlayer(*lb, email, "long enough");
+        auto decks = lb->Get("/game/userdecks.json?page=1", player.token.c_str()).Json()["data"];
+        auto subdeck = lb->Get("/game/userdecks/" + std::to_string(decks[0].value("id", 0)) + ".json",
+                               player.token.c_str())
+                           .Json()["data"][0]
+                           .value("id", 0);
+        player.groupsPath = "/game/subdecks/" + std::to_string(subdeck) + "/groups.json";
+        int64_t group = lb->Get(player.groupsPath, player.token.c_str()).Json()["data"][0].value("id", 0);
+        player.savePath = "/game/groups/" + std::to_string(group) + "/update_score";
+        return player;
+    }
+
+    // Requests side by side leave each replica's pool with more connections than a few players
+    // one after another use: those sit idle when the database restarts.
+    void FillPools(const Player& player) const {
+        std::vector<std::thread> fillers;
+        for (int t = 0; t < 16; ++t) {
+            fillers.emplace_back([&, t] {
+                HttpsClient replica = Direct(t % 2 == 0 ? *a : *b);
+                for (int i = 0; i < 20; ++i)
+                    replica.Get("/game/words.json", player.token.c_str());
+            });
+        }
+        for (auto& filler : fillers)
+            filler.join();
+    }
+
+    // True once the balancer has both replicas up again, checked until `until`.
+    bool BalancerRegainsBoth(std::chrono::steady_clock::time_point until) const {
+        do {
+            if (BothUp()) return true;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < until);
+        return BothUp();
+    }
+
+    std::unique_ptr<PostgresCluster> own;
+};
+
+// Idle replicas hold pooled connections the restart ended: the first requests after it, health
+// checks included, are answered all the same, and the balancer has both replicas back at once.
+TEST_F(ServerReplicaRestartTest, IdleReplicasAnswerAtOnceAfterTheDatabaseRestarts) {
+    Player player = ReadyPlayer("idle@school.example");
+    HttpsClient toA = Direct(*a);
+    HttpsClient toB = Direct(*b);
+    FillPools(player);
+    ASSERT_TRUE(cluster->Restart());
+    auto back = std::chrono::steady_clock::now();
+    int score = 0;
+    // One after another, each request would be lent the next connection the restart ended.
+    for (int round = 0; round < 10; ++round) {
+        for (const HttpsClient* replica : {&toA, &toB}) {
+            SCOPED_TRACE(replica->Base() + " round " + std::to_string(round));
+            EXPECT_EQ(replica->Get("/healthz", nullptr).http, 200);
+            auto words = replica->Get("/game/words.json", player.token.c_str());
+            EXPECT_EQ(words.Json()["auth"].value("success", false), true) << words.body;
+            auto groups = replica->Get(player.groupsPath, player.token.c_str());
+            EXPECT_EQ(groups.Json()["auth"].value("success", false), true) << groups.body;
+            auto saved = replica->PostForm(player.savePath, {{"score", std::to_string(++score)}},
+                                           player.token.c_str());
+            EXPECT_EQ(saved.Json().value("success", false), true) << saved.body;
+        }
+    }
+    auto login = toA.Login("idle@school.example", "long enough", AppHeader());
+    EXPECT_EQ(login.Json().value("success", false), true) << login.body;
+    EXPECT_TRUE(BalancerRegainsBoth(back + 2s)) << std::ifstream(balancerDir / "haproxy.log").rdbuf();
+    EXPECT_EQ(lb->Get(player.groupsPath, player.token.c_str()).Json()["data"][0].value("score", -1), score);
+}
+
+// A few players read words and save scores on both replicas, whose pools hold more connections than
+// they use, while the database restarts: requests sent once it is back all succeed, and every
+// acknowledged best is kept.
+TEST_F(ServerReplicaRestartTest, NoRequestFailsOnceTheDatabaseIsBackUnderLoad) {
+    constexpr int PLAYERS = 4;
+    struct Load {
+        Player player;
+        int acknowledged = -1;
+        int failedAfter = 0;
+        std::string firstFailure;
+    };
+    std::vector<Load> loads(PLAYERS);
+    for (int p = 0; p < PLAYERS; ++p)
+        loads[static_cast<size_t>(p)].player = ReadyPlayer("loaded" + std::to_string(p) + "@school.example");
+    FillPools(loads[0].player);
+    using Clock = std::chrono::steady_clock;
+    // Set once the restart has returned: the database takes connections from then on.
+    std::atomic<Clock::rep> backAt{Clock::time_point::max().time_since_epoch().count()};
+    std::atomic<bool> stop{false};
+    std::atomic<int> requests{0};
+    std::vector<std::thread> players;
+    for (int p = 0; p < PLAYERS; ++p) {
+        players.emplace_back([&, p] {
+            Load& load = loads[static_cast<size_t>(p)];
+            HttpsClient replica = Direct(p % 2 == 0 ? *a : *b);
+            for (int score = 1; !stop; ++score) {
+                auto sent = Clock::now().time_since_epoch().count();
+                bool save = score % 2 == 0;
+                auto answer = save
+                                  ? replica.PostForm(load.player.savePath, {{"score", std::to_string(score)}},
+                                                     load.player.token.c_str())
+                                  : replica.Get("/game/words.json", load.player.token.c_str());
+                auto json = answer.Json();
+                bool ok = answer.http == 200 &&
+                          (save ? json.value("success", false) : json["auth"].value("success", false));
+                if (ok && save) load.acknowledged = score;
+                if (!ok && sent >= backAt) {
+                    if (load.failedAfter++ == 0)
+                        load.firstFailure = std::to_string(answer.http) + " " + answer.body;
+                }
+                ++requests;
+            }
+        });
+    }
+    auto waitForRequests = [&](int more) {
+        int target = requests + more;
+        for (int i = 0; i < 3000 && requests < target; ++i)
+            std::this_thread::sleep_for(10ms);
+    };
+    waitForRequests(200);
+    bool restarted = cluster->Restart();
+    backAt = Clock::now().time_since_epoch().count();
+    waitForRequests(400);
+    stop = true;
+    for (auto& thread : players)
+        thread.join();
+    ASSERT_TRUE(restarted);
+    for (const auto& load : loads) {
+        EXPECT_EQ(load.failedAfter, 0) << load.firstFailure;
+        ASSERT_GT(load.acknowledged, 0);
+        auto groups = lb->Get(load.player.groupsPath, load.player.token.c_str()).Json();
+        EXPECT_EQ(groups["data"][0].value("score", -1), load.acknowledged) << groups.dump();
+    }
+    EXPECT_TRUE(BalancerRegainsBoth(Clock::time_point(Clock::duration(backAt)) + 2s))
+        << std::ifstream(balancerDir / "haproxy.log").rdbuf();
 }
 
 }  // namespace

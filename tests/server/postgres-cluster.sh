@@ -3,11 +3,22 @@
 # folder: no TCP port, so nothing else on the machine can take its address from it.
 #   postgres-cluster.sh start STATE   makes and starts it; STATE gets its URL and folder
 #   postgres-cluster.sh stop STATE    stops it and removes its folder
+#   postgres-cluster.sh restart STATE stops it as an operator would (fast: sessions are ended)
+#                                     and starts it again, returning once it takes connections
 # Exits 77 when PostgreSQL's server programs are not installed (scripts/setup.sh installs them).
 # PostgreSQL refuses to run as root, so as root the cluster runs as the user nobody.
 set -euo pipefail
 command="$1"
 state="$2"
+
+if [ "$command" = restart ]; then
+    dir="$(sed -n 2p "$state")"
+    bin="$(sed -n 3p "$state")"
+    as_owner() { if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; else "$@"; fi; }
+    # The options of the last start are kept by the cluster; the log file is not.
+    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 30 restart >/dev/null
+    exit 0
+fi
 
 if [ "$command" = stop ]; then
     [ -f "$state" ] || exit 0
