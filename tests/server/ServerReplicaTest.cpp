@@ -463,7 +463,7 @@ TEST_F(ServerReplicaRestartTest, NoRequestFailsOnceTheDatabaseIsBackUnderLoad) {
         for (int i = 0; i < 3000 && requests < target; ++i)
             std::this_thread::sleep_for(10ms);
     };
-    waitForRequests(80);
+    waitForRequests(40);
     bool restarted = cluster->Restart();
     backAt = Clock::now().time_since_epoch().count();
     waitForRequests(80);
