@@ -97,8 +97,10 @@ std::optional<int64_t> AccountStore::PlayerForToken(std::string_view token, int6
     int64_t player = query.Int(1);
     int64_t expires = query.Int(2);
     if (expires <= now) return std::nullopt;
-    // One write a day at most per token, however often it is used.
-    if (expires - now <= tokens.lifetimeSeconds - tokens.extendEverySeconds) {
+    // One write a day at most per token, however often it is used; a life of a day or two is
+    // extended once half of it has passed, so a token in daily use never ends.
+    int64_t every = std::min(tokens.extendEverySeconds, tokens.lifetimeSeconds / 2);
+    if (expires - now <= tokens.lifetimeSeconds - every) {
         connection.Prepare("UPDATE login_tokens SET expires_at = ?2 WHERE token_hash = ?1")
             .BindBlob(1, hash.data(), hash.size())
             .Bind(2, now + tokens.lifetimeSeconds)
@@ -168,11 +170,15 @@ void AccountStore::ForgiveLoginAttempts(int64_t playerId, std::string_view clien
         .Run();
 }
 
-bool AccountStore::RecordResetRequest(std::string_view email, int64_t now) {
+bool AccountStore::RecordResetRequest(std::string_view email, int64_t now, int64_t everySeconds) {
     auto connection = database.Acquire();
-    return connection.Prepare("UPDATE players SET reset_requested_at = ?2 WHERE email = ?1")
+    return connection
+               .Prepare(
+                   "UPDATE players SET reset_requested_at = ?2 WHERE email = ?1 AND "
+                   "(reset_requested_at IS NULL OR reset_requested_at <= ?3)")
                .Bind(1, EmailAddress::Normalise(email))
                .Bind(2, now)
+               .Bind(3, now - everySeconds)
                .Run() > 0;
 }
 

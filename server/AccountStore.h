@@ -70,8 +70,9 @@ class AccountStore {
     // The password was right: this client's failures on this account are forgotten.
     void ForgiveLoginAttempts(int64_t playerId, std::string_view client);
 
-    // Marks a reset as asked for; false when no player has that e-mail.
-    bool RecordResetRequest(std::string_view email, int64_t now);
+    // Marks a reset as asked for, at most once every `everySeconds` per player (one write, however
+    // often it is asked); false when no player has that e-mail or it was marked since.
+    bool RecordResetRequest(std::string_view email, int64_t now, int64_t everySeconds = 3600);
     // Sets a new password hash, clears the reset mark, failed logins and every login of that player.
     bool SetPassword(std::string_view email, const std::string& passwordHash);
 

@@ -224,6 +224,7 @@ GameApi::GameApi(Database& database, Settings settings, PasswordPool& passwords)
     : settings(std::move(settings)),
       database(database),
       passwords(passwords),
+      resetClients(this->settings.resetsPerClient),
       accounts(database, this->settings.tokens, this->settings.throttle),
       catalogue(database),
       streaks(database),
@@ -272,9 +273,14 @@ void GameApi::Handle(const HttpRequest& req, Reply reply) {
     }
 }
 
-void GameApi::OnPasswordPool(const std::string& path, Reply reply, std::function<HttpResponse()> job) {
+void GameApi::OnPasswordPool(const HttpRequest& req, Reply reply, std::function<HttpResponse()> job) {
     auto shared = std::make_shared<Reply>(std::move(reply));
-    bool queued = passwords.Submit([shared, path, job = std::move(job)] {
+    bool queued = passwords.Submit([shared, path = req.path, gone = req.gone, job = std::move(job)] {
+        // Nobody waits for this answer: the check would only delay the ones queued behind it.
+        if (gone && gone->load()) {
+            Log::Info("dropped a queued password check on " + path + ": its client has gone");
+            return;
+        }
         HttpResponse res;
         try {
             res = job();
@@ -285,7 +291,7 @@ void GameApi::OnPasswordPool(const std::string& path, Reply reply, std::function
         (*shared)(std::move(res));
     });
     if (!queued) {
-        Log::Warn("busy: every password check is taken and the queue is full (" + path + ")");
+        Log::Warn("busy: every password check is taken and the queue is full (" + req.path + ")");
         (*shared)(Busy());
     }
 }
@@ -322,13 +328,14 @@ void GameApi::Login(const HttpRequest& req, Reply reply) {
         Log::Warn("login refused: missing or wrong app token");
         return reply(Send(Failed(403, APP_TOKEN_REFUSED)));
     }
-    auto body = RequestBodies::ReadLogin(req.body);
-    if (!body) return reply(Send(Failed(400, MALFORMED), 400));
-    std::string email = EmailAddress::Normalise(body->email);
-    std::string password = body->password;
     // Everything from here may wait: on the database's write lock (the failure count) or on the
-    // password check. None of it runs on the thread that reads requests.
-    OnPasswordPool(req.path, std::move(reply), [this, email, password, client = req.client] {
+    // password check. None of it runs on the thread that reads requests, nor does reading the
+    // body, which may be large.
+    OnPasswordPool(req, std::move(reply), [this, body = req.body, client = req.client] {
+        auto fields = RequestBodies::ReadLogin(body);
+        if (!fields) return Send(Failed(400, MALFORMED), 400);
+        std::string email = EmailAddress::Normalise(fields->email);
+        const std::string& password = fields->password;
         auto credentials = email.empty() ? std::nullopt : accounts.FindByEmail(email);
         if (!credentials) {
             // The same cost as a real check, so timing does not tell which addresses exist.
@@ -341,6 +348,9 @@ void GameApi::Login(const HttpRequest& req, Reply reply) {
             Log::Warn("login refused without a password check: player " + std::to_string(player) + " from " +
                       client + " has " + std::to_string(attempt.failures) + " failed logins; next check in " +
                       std::to_string((attempt.waitMs + 999) / 1000) + " s");
+            // Refused, yet as slow as a check: timing does not tell a held-back account from a
+            // missing one.
+            Secrets::BurnPasswordCheck(password);
             return Send(Failed(200, LOGIN_FAILED));
         }
         if (!Secrets::VerifyPassword(credentials->password_hash, password)) {
@@ -367,7 +377,7 @@ void GameApi::NewAccount(const HttpRequest& req, Reply reply) {
     if (!AccountRules::IsValidEmail(email) || !AccountRules::IsAcceptablePassword(password)) {
         return reply(Send(Failed(200, ACCOUNT_REFUSED)));
     }
-    OnPasswordPool(req.path, std::move(reply), [this, email, password] {
+    OnPasswordPool(req, std::move(reply), [this, email, password] {
         auto hash = Secrets::HashPassword(password);
         if (!hash) throw std::runtime_error("password hashing failed");
         int64_t now = Now();
@@ -381,9 +391,18 @@ void GameApi::NewAccount(const HttpRequest& req, Reply reply) {
 HttpResponse GameApi::Forgotten(const HttpRequest& req, std::optional<int64_t>) {
     std::string email = EmailAddress::Normalise(RequestBodies::FormField(req, "email"));
     if (!AccountRules::IsValidEmail(email)) return Send(Failed(200, RESET_REFUSED));
+    // A client that asks too often is held back before the database is asked anything.
+    std::string key = RateLimiter::ClientKey(req.client);
+    if (!resetClients.Allow(key, NowMs())) {
+        HttpResponse res = Send(Failed(429, TOO_MANY), 429);
+        res.headers.emplace_back("Retry-After",
+                                 std::to_string((resetClients.WaitMs(key, NowMs()) + 999) / 1000));
+        return res;
+    }
     // The same answer whether or not the account exists; the operator sees the request in
     // `users` and sets a password with `passwd`.
-    if (accounts.RecordResetRequest(email, Now())) Log::Info("password reset requested (see `users`)");
+    if (accounts.RecordResetRequest(email, Now(), settings.resetEverySeconds))
+        Log::Info("password reset requested (see `users`)");
     return Send(OK);
 }
 

@@ -13,6 +13,7 @@
 #include "HttpMessage.h"
 #include "PasswordPool.h"
 #include "PolicyPages.h"
+#include "RateLimiter.h"
 #include "ReviewStore.h"
 #include "StreakStore.h"
 
@@ -30,6 +31,9 @@ class GameApi {
         int64_t randomWords = 40;
         AccountStore::TokenPolicy tokens;
         AccountStore::ThrottlePolicy throttle;
+        // Password-reset requests per client address; one write per player an hour at most.
+        RateLimiter::Policy resetsPerClient;
+        int64_t resetEverySeconds = 3600;
         // Milliseconds since 1970; the system clock when empty. Tests set their own.
         std::function<int64_t()> clockMs;
         // Where an operator's terms.html and privacy.html are; the default pages when empty.
@@ -44,6 +48,7 @@ class GameApi {
     static constexpr const char* MALFORMED = "4000";
     static constexpr const char* NOT_LOGGED_IN = "4010";
     static constexpr const char* NOT_FOUND = "4040";
+    static constexpr const char* TOO_MANY = "4290";
     static constexpr const char* TOO_LARGE = "4130";
     // A day played that is not today or one of the last seven days.
     static constexpr const char* DAY_OUT_OF_RANGE = "4220";
@@ -79,7 +84,8 @@ class GameApi {
                                             bool (CatalogueStore::*inLibrary)(int64_t, int64_t));
     std::string CoverUrl(int64_t deckId) const;
     // Runs `job` on the password pool and replies with what it answers; busy when the pool is full.
-    void OnPasswordPool(const std::string& path, Reply reply, std::function<HttpResponse()> job);
+    // A job whose client has gone by the time its turn comes is dropped unrun.
+    void OnPasswordPool(const HttpRequest& req, Reply reply, std::function<HttpResponse()> job);
 
     void Login(const HttpRequest& req, Reply reply);
     // Ended tokens and forgotten failures go, at most once an hour.
@@ -124,6 +130,7 @@ class GameApi {
     Database& database;
     PasswordPool& passwords;
     std::atomic<int64_t> lastPrune{0};
+    RateLimiter resetClients;
     AccountStore accounts;
     CatalogueStore catalogue;
     StreakStore streaks;

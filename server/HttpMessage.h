@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,11 @@ struct HttpRequest {
     std::string body;
     // The peer's address (no port), the key of per-client limits.
     std::string client;
+    // Set by the HTTP layer once the client has closed the connection while its answer is
+    // still being worked out; never set when the layer cannot tell.
+    std::shared_ptr<const std::atomic<bool>> gone;
+
+    bool ClientGone() const { return gone && gone->load(); }
 
     // The first header of that name, compared without regard to ASCII case; "" when absent.
     std::string_view Header(std::string_view name) const;

@@ -251,6 +251,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
     void Dispatch() {
         auto message = parser->release();
         keepAlive = message.keep_alive();
+        version = message.version();
+        answered = false;
+        gone = std::make_shared<std::atomic<bool>>(false);
         HttpRequest request;
         request.method = method;
         ParseTarget(message.target(), request);
@@ -259,6 +262,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
             request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         request.body = std::move(message.body());
         request.client = server.IsTrustedProxy(client) ? ForwardedClient(message, client) : client;
+        request.gone = gone;
         // Nothing waits on the connection while the handler works; it answers once, maybe later
         // and from another thread, and the answer is written on this connection's I/O thread.
         Reply reply = [self = this->shared_from_this()](HttpResponse response) {
@@ -266,9 +270,36 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
             asio::dispatch(self->stream.get_executor(), [self, shared] { self->Write(std::move(*shared)); });
         };
         server.handler(request, std::move(reply));
+        if (!answered) WatchWhileWaiting();
+    }
+
+    // While an answer is worked out elsewhere (a password check waits its turn), reads what the
+    // client sends: the end of the connection (or TLS's close) marks the request as gone. Bytes
+    // that come are kept for the next request; then there is nothing more to learn.
+    void WatchWhileWaiting() {
+        if (buffer.size() > 0) return;
+        watching = true;
+        Lowest().expires_never();
+        stream.async_read_some(buffer.prepare(READ_CHUNK),
+                               [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+                                   self->buffer.commit(n);
+                                   self->watching = false;
+                                   if (ec) self->gone->store(true);
+                                   if (!self->afterWatch) return;
+                                   self->afterWatch = false;
+                                   if (ec) return self->Close();
+                                   self->Next();
+                               });
+    }
+
+    // After an answer is written: the next request, or the end of the connection.
+    void Next() {
+        if (!keepAlive) return LingeringClose();
+        WaitForRequest(false);
     }
 
     void Write(HttpResponse answer) {
+        answered = true;
         Log::Info(method + " " + path + " " + std::to_string(answer.status));
         // The answer to HEAD is a GET's header, Content-Length and all, without the body.
         bool head = method == "HEAD";
@@ -303,6 +334,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
         for (const auto& [name, value] : answer.headers)
             response.set(name, value);
         response.keep_alive(keepAlive);
+        // HTTP/1.0 closes unless told otherwise, in both directions.
+        if (keepAlive && version < 11) response.set(http::field::connection, "keep-alive");
         return response;
     }
 
@@ -316,8 +349,13 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
             self->fileResponse.reset();
             self->emptyResponse.reset();
             if (ec) return self->Close();
-            if (!self->keepAlive) return self->LingeringClose();
-            self->WaitForRequest(false);
+            if (self->watching) {
+                // The watching read goes on: what it reads (or the end it finds) comes first.
+                self->afterWatch = true;
+                self->Lowest().expires_after(self->keepAlive ? self->server.settings.idleTimeout : LINGER);
+                return;
+            }
+            self->Next();
         });
     }
 
@@ -370,6 +408,13 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session<Tl
     std::string method;
     std::string path;
     bool keepAlive = true;
+    unsigned version = 11;
+    // The request being answered: whether its answer has been handed over, whether a read is
+    // watching for the client to go meanwhile, and what to do once that read ends.
+    bool answered = true;
+    bool watching = false;
+    bool afterWatch = false;
+    std::shared_ptr<std::atomic<bool>> gone;
     std::array<char, READ_CHUNK> scratch{};
 };
 

@@ -11,32 +11,63 @@ namespace kanafall::server {
 
 namespace {
 
-// Control characters from outside (a path with %0A or an escape sequence) could forge log lines or
-// drive the operator's terminal: they are written as \xNN, C1 controls as \u00NN.
+// The length of the well-formed UTF-8 sequence at the start of `text` and its code point; 0 when
+// it does not start with one (a stray continuation byte, an overlong form, a surrogate, a cut-off
+// sequence, a byte that never appears in UTF-8).
+size_t Utf8Sequence(std::string_view text, char32_t& point) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    size_t length = lead < 0x80                    ? 1
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
+    if (length == 0 || text.size() < length) return 0;
+    point = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (byte(i) & 0x3F);
+    }
+    static constexpr char32_t LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < LEAST[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Text from outside (a path with %0A, an escape sequence, bytes that are not UTF-8, a character
+// that turns the rest of the line around) could forge log lines, drive the operator's terminal
+// or make a line read otherwise than it is: control characters are written as \xNN, C1 controls
+// and the bidirectional embeddings, overrides and isolates as \u00NN and \u20NN, and each byte
+// that is not part of well-formed UTF-8 as \xNN.
 std::string Escaped(std::string_view text) {
     static const char* HEX = "0123456789abcdef";
+    auto hex = [](std::string& out, unsigned value, int digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+            out += HEX[(value >> shift) & 15];
+    };
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F || c == '\\') {
-            out += '\\';
-            if (c == '\\') {
-                out += '\\';
-                continue;
-            }
-            out += 'x';
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            auto d = static_cast<unsigned char>(text[++i]);
-            out += "\\u00";
-            out += HEX[d >> 4];
-            out += HEX[d & 15];
-        } else {
-            out += static_cast<char>(c);
+    for (size_t i = 0; i < text.size();) {
+        char32_t point = 0;
+        size_t length = Utf8Sequence(text.substr(i), point);
+        if (length == 0) {
+            out += "\\x";
+            hex(out, static_cast<unsigned char>(text[i]), 2);
+            ++i;
+            continue;
         }
+        if (point == '\\') {
+            out += "\\\\";
+        } else if (point < 0x20 || point == 0x7F) {
+            out += "\\x";
+            hex(out, static_cast<unsigned>(point), 2);
+        } else if ((point >= 0x80 && point <= 0x9F) || (point >= 0x202A && point <= 0x202E) ||
+                   (point >= 0x2066 && point <= 0x2069)) {
+            out += "\\u";
+            hex(out, static_cast<unsigned>(point), 4);
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
     }
     return out;
 }

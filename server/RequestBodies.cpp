@@ -16,6 +16,30 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// Arrays and objects nested deeper than `most`, outside strings: seen in one pass, before
+// anything is built. Unbalanced brackets are the parser's to refuse.
+bool NestedDeeperThan(std::string_view json, int most) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        char c = json[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > most) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string RequestBodies::FormField(const HttpRequest& req, std::string_view name) {
@@ -33,6 +57,8 @@ std::string RequestBodies::FormField(const HttpRequest& req, std::string_view na
 }
 
 std::optional<RequestBodies::Login> RequestBodies::ReadLogin(std::string_view body) {
+    // The login is one flat object: a body nested deeper is refused before the parser builds it.
+    if (NestedDeeperThan(body, MAX_LOGIN_NESTING)) return std::nullopt;
     const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
     if (!json.is_object()) return std::nullopt;
     const auto text = [&](const char* name) {

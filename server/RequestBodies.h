@@ -22,8 +22,9 @@ class RequestBodies {
     // the same way, since HTTP libraries differ in what they call a form. "" when absent.
     static std::string FormField(const HttpRequest& req, std::string_view name);
     // The login's JSON object with string members "email" and "password"; nothing when the body
-    // is not a JSON object.
+    // is not a JSON object or nests arrays and objects more than MAX_LOGIN_NESTING deep.
     static std::optional<Login> ReadLogin(std::string_view body);
+    static constexpr int MAX_LOGIN_NESTING = 8;
 };
 
 }  // namespace kanafall::server

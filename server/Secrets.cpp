@@ -1,5 +1,7 @@
 #include "Secrets.h"
 
+#include <atomic>
+
 #include <sodium.h>
 
 namespace kanafall::server {
@@ -22,7 +24,16 @@ std::optional<std::string> Secrets::HashPassword(std::string_view password) {
     return std::string(out);
 }
 
+namespace {
+std::atomic<uint64_t> checksRun{0};
+}  // namespace
+
+uint64_t Secrets::PasswordChecksRun() {
+    return checksRun.load();
+}
+
 bool Secrets::VerifyPassword(const std::string& hash, std::string_view password) {
+    ++checksRun;
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ class Secrets {
     static bool VerifyPassword(const std::string& hash, std::string_view password);
     // Spends the same time as a real check, so a missing account does not answer faster.
     static void BurnPasswordCheck(std::string_view password);
+    // Password checks run since start, real and burnt alike: what a login cost, for tests.
+    static uint64_t PasswordChecksRun();
 
     // A new login token: 256 random bits, URL-safe base64.
     static std::string NewLoginToken();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "EmailAddress.h"
@@ -115,6 +116,27 @@ TEST_P(AccountStoreTest, TokensEndAndAreExtendedOnUseAndCappedPerPlayer) {
     auto rows = connection.Prepare("SELECT count(*) FROM login_tokens");
     rows.Step();
     EXPECT_EQ(rows.Int(0), 0);
+}
+
+// However short the life (--token-days 1 included), a token in use is extended, and it is
+// extended at most once in each stretch: a day, or half the life when that is shorter.
+TEST_P(AccountStoreTest, EveryTokenLifeIsExtendedOnUseAndNotMoreOften) {
+    for (int64_t days : {1, 2, 90}) {
+        SCOPED_TRACE(std::to_string(days) + " day life");
+        AccountStore::TokenPolicy policy;
+        policy.lifetimeSeconds = days * DAY;
+        AccountStore shortLived(*database, policy, throttle);
+        int64_t life = policy.lifetimeSeconds;
+        int64_t every = std::min(DAY, life / 2);
+        // Used once a stretch has passed: its life starts again from that use.
+        std::string used = shortLived.IssueToken(player, NOW);
+        EXPECT_EQ(shortLived.PlayerForToken(used, NOW + every), player);
+        EXPECT_EQ(shortLived.PlayerForToken(used, NOW + every + life - 1), player) << "not extended";
+        // Used just before a stretch has passed: no write, and it ends when it was to end.
+        std::string early = shortLived.IssueToken(player, NOW);
+        EXPECT_EQ(shortLived.PlayerForToken(early, NOW + every - 1), player);
+        EXPECT_FALSE(shortLived.PlayerForToken(early, NOW + life)) << "extended too soon";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AccountStoreTest, ::testing::Values("Sqlite", "Postgres"),

@@ -47,6 +47,13 @@ RawConnection::~RawConnection() {
     if (fd >= 0) ::close(fd);
 }
 
+void RawConnection::Close() {
+    if (ssl != nullptr) SSL_shutdown(ssl);
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    connected = false;
+}
+
 bool RawConnection::Send(const std::string& bytes) {
     if (!connected) return false;
     if (ssl != nullptr)

@@ -24,6 +24,8 @@ class RawConnection {
     bool Send(const std::string& bytes);
     // Ends our sending side (TCP half-close); the connection can still read.
     void ShutdownSending();
+    // Closes as a well-behaved TLS client does, saying so first (close_notify), or as a plain one.
+    void Close();
     // Reads until the server closes, `until` appears in what was read, or the time is up.
     std::string Read(std::chrono::milliseconds limit, const std::string& until = "");
     // True when the server has closed the connection (seen within `limit`).

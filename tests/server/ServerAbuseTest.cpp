@@ -336,6 +336,66 @@ TEST_F(ServerAbuseTest, FullPasswordQueueAnswersBusyAndRecovers) {
     EXPECT_FALSE(NewAccount("after@school.example", "long enough").empty());
 }
 
+// Clients that give up while their logins wait for the one password thread: their checks are
+// dropped unrun (whether they closed plainly or said so over TLS), and the next client is quick.
+TEST_F(ServerAbuseTest, QueuedPasswordChecksOfClientsThatLeftAreDropped) {
+    Start({"--hash-threads", "1", "--hash-queue", "64"});
+    std::string email = "leaving@school.example";
+    ASSERT_FALSE(NewAccount(email, "long enough").empty());
+    std::string body = json{{"email", email}, {"password", "long enough"}}.dump();
+    std::string login =
+        "POST /game/login_api_user.json HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "HTTP_AUTHORIZATION: " +
+        AppHeader() + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    constexpr int LEAVING = 20;
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (int i = 0; i < LEAVING; ++i) {
+        clients.push_back(std::make_unique<RawConnection>(own->Port(), CaFile()));
+        ASSERT_TRUE(clients.back()->Connected()) << i;
+    }
+    for (auto& c : clients)
+        c->Send(login);
+    for (size_t i = 0; i < clients.size(); ++i) {
+        if (i % 2 == 0) {
+            clients[i]->Close();
+        } else {
+            clients[i].reset();  // gone without a word, as a killed process goes
+        }
+    }
+    HttpsClient next(Base(), CaFile());
+    EXPECT_EQ(next.Login(email, "long enough", AppHeader()).Json().value("success", false), true);
+    // Each of them was either checked (it was under way when its client left) or dropped.
+    auto count = [&](const std::string& text) {
+        std::string log = own->Log();
+        size_t n = 0;
+        for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(LogShows("dropped a queued password check on /game/login_api_user.json")) << own->Log();
+    size_t dropped = count("dropped a queued password check");
+    EXPECT_GE(dropped, static_cast<size_t>(LEAVING / 2)) << own->Log();
+}
+
+// HTTP/1.0 keeps a connection only when both sides say so: asked, the answer says it too.
+TEST_F(ServerAbuseTest, Http10KeepAliveIsAnsweredAsSuch) {
+    Start();
+    RawConnection kept(own->Port(), CaFile());
+    ASSERT_TRUE(kept.Connected());
+    for (int i = 0; i < 2; ++i) {
+        kept.Send("GET /healthz HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+        std::string answer = kept.Read(5s, "}");
+        EXPECT_EQ(Status(answer), "HTTP/1.1 200 OK") << i << ": " << answer;
+        EXPECT_NE(answer.find("\r\nConnection: keep-alive\r\n"), std::string::npos) << i << ": " << answer;
+    }
+    RawConnection plain(own->Port(), CaFile());
+    plain.Send("GET /healthz HTTP/1.0\r\n\r\n");
+    std::string answer = plain.Read(5s, "}");
+    EXPECT_EQ(Status(answer), "HTTP/1.1 200 OK") << answer;
+    EXPECT_EQ(answer.find("keep-alive"), std::string::npos) << answer;
+    EXPECT_TRUE(plain.ClosedWithin(3s));
+}
+
 TEST_F(ServerAbuseTest, HalfClosedClientStillGetsItsAnswer) {
     // Over TLS, and in plain HTTP as behind a TLS proxy; the body comes in a second write.
     for (bool tls : {true, false}) {

@@ -247,6 +247,35 @@ TEST_F(ServerSecurityTest, GuessesFromOneClientNeverLockTheOwnerOut) {
     EXPECT_FALSE(login.value("auth_token", "").empty());
 }
 
+// What a client puts in a path reaches the log as text that cannot drive a terminal or turn a
+// line around: bytes that are not UTF-8 and bidirectional controls are escaped, as controls are,
+// while other text is kept as it is.
+TEST_F(ServerSecurityTest, TheLogEscapesBytesThatAreNotTextAndBidiControls) {
+    struct Case {
+        const char* path;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"/%FF%FEa", "/\\xff\\xfea"},
+        {"/%9B31m", "/\\x9b31m"},                  // the 8-bit CSI, alone
+        {"/%C0%AFx", "/\\xc0\\xafx"},              // an overlong slash
+        {"/%E2%80%AEtxt.exe", "/\\u202etxt.exe"},  // right-to-left override
+        {"/%E2%80%AA%E2%80%AC%E2%81%A6%E2%81%A9", "/\\u202a\\u202c\\u2066\\u2069"},
+        {"/%ED%A0%80s", "/\\xed\\xa0\\x80s"},      // a surrogate
+        {"/%E3%81%8B%E3%81%AA", "/\u304b\u306a"},  // kana stay kana
+        {"/%C2%9Bx", "/\\u009bx"},                 // C1 control as UTF-8
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(client->Get(c.path, nullptr).http, 404) << c.path;
+        std::string line = std::string("GET ") + c.logged + " 404";
+        std::string log = server->Log();
+        EXPECT_NE(log.find(line), std::string::npos) << c.path << " should be logged as " << line;
+    }
+    std::string log = server->Log();
+    for (const char* raw : {"\xff", "\x9b", "\xc0\xaf", "\xe2\x80\xae", "\xe2\x81\xa6", "\xed\xa0\x80"})
+        EXPECT_EQ(log.find(raw), std::string::npos) << "raw bytes reached the log";
+}
+
 TEST_F(ServerSecurityTest, CertificateIsRefusedWithoutTheLocalCa) {
     HttpsClient untrusting(client->Base(), "");
     auto answer = untrusting.Get("/game/check_token.json", "");
