@@ -374,7 +374,8 @@ TEST_F(ServerAbuseTest, QueuedPasswordChecksOfClientsThatLeftAreDropped) {
     };
     EXPECT_TRUE(LogShows("dropped a queued password check on /game/login_api_user.json")) << own->Log();
     size_t dropped = count("dropped a queued password check");
-    EXPECT_GE(dropped, static_cast<size_t>(LEAVING / 2)) << own->Log();
+    // Both ways of leaving are seen: nearly all of them were still waiting when they left.
+    EXPECT_GE(dropped, static_cast<size_t>(LEAVING * 3 / 4)) << own->Log();
 }
 
 // HTTP/1.0 keeps a connection only when both sides say so: asked, the answer says it too.
