@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Database.h"
@@ -42,7 +45,29 @@ class CatalogueStore {
         int64_t size = 50;
     };
 
-    explicit CatalogueStore(Database& database) : database(database) {}
+    // What one server has read of the catalogue, kept in memory up to `maxBytes` (all of it
+    // dropped when it would grow past): only for a store that announces catalogue changes, which
+    // drop it too. Players' own data (libraries, scores, tokens) is never kept.
+    class Cache {
+      public:
+        explicit Cache(size_t maxBytes = 64u << 20) : maxBytes(maxBytes) {}
+        // About how much memory the kept answers take.
+        size_t Bytes();
+
+      private:
+        friend class CatalogueStore;
+        std::shared_ptr<const void> Find(const std::string& key, uint64_t version);
+        void Keep(const std::string& key, std::shared_ptr<const void> value, size_t bytes, uint64_t version);
+
+        size_t maxBytes;
+        std::mutex mutex;
+        uint64_t version = 0;
+        size_t bytes = 0;
+        std::unordered_map<std::string, std::shared_ptr<const void>> answers;
+    };
+
+    // With a cache, catalogue reads are answered from it once read (see Cache).
+    explicit CatalogueStore(Database& database, Cache* cache = nullptr) : database(database), cache(cache) {}
 
     std::vector<Deck> LibraryDecks(int64_t playerId, Page page);
     // Decks in any of `categories` (all decks when it is empty) whose name or native name holds
@@ -72,8 +97,16 @@ class CatalogueStore {
   private:
     // Whether the fixed query `sql`, given the player as ?1 and another id as ?2, finds a row.
     bool Finds(const char* sql, int64_t playerId, int64_t id);
+    // The answer kept under `key`, else what `load` reads (then kept).
+    template <typename Value, typename Load>
+    std::shared_ptr<const Value> Cached(const std::string& key, Load load);
+    // The deck a subdeck (or a group) belongs to.
+    std::optional<int64_t> DeckOfSubdeck(int64_t subdeckId);
+    std::optional<int64_t> DeckOfGroup(int64_t groupId);
+    std::optional<Deck> DeckSummary(int64_t deckId);
 
     Database& database;
+    Cache* cache;
 };
 
 }  // namespace kanafall::server

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,15 @@ class Database {
     // Runs body while no other server process on this store does the same (start-up work:
     // migrations, renaming addresses, the first seed).
     virtual void Exclusively(const std::function<void()>& body) = 0;
+
+    // The catalogue (decks and everything in them) changes only by import. A store that can tell
+    // every process when it does starts listening here and returns true; CatalogueVersion() then
+    // moves on whenever any process has changed the catalogue (or a change may have gone unheard),
+    // so what was read under an older version is to be read again.
+    virtual bool WatchCatalogue() { return false; }
+    virtual uint64_t CatalogueVersion() const { return 0; }
+    // Tells every process, once the transaction `c` is in commits, that the catalogue changed.
+    virtual void AnnounceCatalogueChange(Connection&) {}
 
   protected:
     Database(Dialect dialect, size_t maxConnections);

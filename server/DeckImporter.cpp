@@ -101,6 +101,8 @@ int64_t DeckImporter::Import(Database& database, const DeckInfo& deck,
                 }
             }
         }
+        // Every server drops what it has read of the catalogue once this commits.
+        database.AnnounceCatalogueChange(c);
     });
     return deckId;
 }

@@ -226,7 +226,8 @@ GameApi::GameApi(Database& database, Settings settings, PasswordPool& passwords)
       passwords(passwords),
       resetClients(this->settings.resetsPerClient),
       accounts(database, this->settings.tokens, this->settings.throttle),
-      catalogue(database),
+      // Catalogue reads are kept only where every import is announced to this server.
+      catalogue(database, database.WatchCatalogue() ? &catalogueCache : nullptr),
       streaks(database),
       reviews(database),
       pages(this->settings.pagesDir) {}

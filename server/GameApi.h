@@ -132,6 +132,7 @@ class GameApi {
     std::atomic<int64_t> lastPrune{0};
     RateLimiter resetClients;
     AccountStore accounts;
+    CatalogueStore::Cache catalogueCache;
     CatalogueStore catalogue;
     StreakStore streaks;
     ReviewStore reviews;

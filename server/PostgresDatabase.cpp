@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +20,8 @@ namespace {
 // Any number that is this server's own: `pg_advisory_lock` keys are shared by every application
 // on the database.
 constexpr int64_t STARTUP_LOCK_KEY = 0x4b414e41'46414c4c;
+// Where a catalogue change is announced to every server on the database.
+constexpr const char* CATALOGUE_CHANNEL = "kanafall_catalogue";
 
 // Type oids of the values we send; the server then needs to guess no parameter's type.
 constexpr Oid INT8_OID = 20;
@@ -402,6 +406,60 @@ CREATE TABLE scores(
 
 PostgresDatabase::~PostgresDatabase() {
     StopRefilling();
+    if (listener.joinable()) {
+        stopListening = true;
+        uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(wake, &one, sizeof one);
+        listener.join();
+    }
+    if (wake >= 0) ::close(wake);
+}
+
+bool PostgresDatabase::WatchCatalogue() {
+    if (listener.joinable()) return true;
+    wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) return false;
+    listener = std::thread([this] { Listen(); });
+    return true;
+}
+
+void PostgresDatabase::AnnounceCatalogueChange(Connection& c) {
+    c.Execute(std::string("NOTIFY ") + CATALOGUE_CHANNEL);
+}
+
+void PostgresDatabase::Listen() {
+    auto backoff = std::chrono::milliseconds(25);
+    while (!stopListening) {
+        PGconn* conn = nullptr;
+        try {
+            conn = Connect(url);
+            Result listening(PQexec(conn, (std::string("LISTEN ") + CATALOGUE_CHANNEL).c_str()));
+            Check(conn, listening.get());
+            backoff = std::chrono::milliseconds(25);
+            // Whatever changed while nobody listened.
+            ++catalogueVersion;
+            while (!stopListening && PQstatus(conn) == CONNECTION_OK) {
+                pollfd ready[2] = {{PQsocket(conn), POLLIN, 0}, {wake, POLLIN, 0}};
+                if (::poll(ready, 2, -1) < 0 && errno != EINTR) break;
+                if ((ready[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+                if (PQconsumeInput(conn) == 0) break;
+                bool changed = false;
+                while (PGnotify* note = PQnotifies(conn)) {
+                    changed = true;
+                    PQfreemem(note);
+                }
+                if (changed) ++catalogueVersion;
+            }
+        } catch (const DbError&) {
+        }
+        if (conn != nullptr) PQfinish(conn);
+        // Lost: cached reads may be stale from here on, until it listens again.
+        ++catalogueVersion;
+        if (stopListening) break;
+        pollfd stop{wake, POLLIN, 0};
+        ::poll(&stop, 1, static_cast<int>(backoff.count()));
+        backoff = std::min(backoff * 2, std::chrono::milliseconds(2000));
+    }
 }
 
 std::string PostgresDatabase::Describe() const {

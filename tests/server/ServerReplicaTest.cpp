@@ -259,6 +259,54 @@ TEST_F(ServerReplicaTest, WrongLoginsThroughTheBalancerShareOneBudget) {
     EXPECT_EQ(login.value("success", false), true) << login.dump();
 }
 
+// Each replica keeps what it has read of the catalogue: a change made behind the servers' backs
+// is not seen, and an import (which announces itself) is seen by every replica at once.
+TEST_F(ServerReplicaTest, CatalogueReadsAreKeptUntilAnImportIsAnnounced) {
+    HttpsClient toA = Direct(*a);
+    HttpsClient toB = Direct(*b);
+    std::string token = NewPlayer(toA, "reader@school.example", "long enough");
+    auto decks = toA.Get("/game/userdecks.json?page=1", token.c_str()).Json()["data"];
+    auto subdeck =
+        toA.Get("/game/userdecks/" + std::to_string(decks[0].value("id", 0)) + ".json", token.c_str())
+            .Json()["data"][0]
+            .value("id", 0);
+    int64_t group = toA.Get("/game/subdecks/" + std::to_string(subdeck) + "/groups.json", token.c_str())
+                        .Json()["data"][0]
+                        .value("id", 0);
+    std::string wordsPath = "/game/groups/" + std::to_string(group) + "/words.json";
+    std::string catalogue = "/game/decks.json?categories=&page=1";
+    auto firstWord = [&](const HttpsClient& replica) {
+        return replica.Get(wordsPath, token.c_str()).Json()["data"][0];
+    };
+    auto catalogueSize = [&](const HttpsClient& replica) {
+        return replica.Get(catalogue, token.c_str()).Json()["data"].size();
+    };
+    std::string meaning = firstWord(toA).value("meaning", "");
+    ASSERT_FALSE(meaning.empty());
+    for (const HttpsClient* replica : {&toA, &toB})
+        ASSERT_EQ(catalogueSize(*replica), 6u);
+    firstWord(toB);
+
+    cluster->Run(database, "UPDATE words SET meaning = 'changed unannounced' WHERE id = " +
+                               std::to_string(firstWord(toA).value("id", 0)));
+    for (const HttpsClient* replica : {&toA, &toB})
+        EXPECT_EQ(firstWord(*replica).value("meaning", ""), meaning) << replica->Base() << " read it again";
+
+    std::ofstream(dirA / "extra.csv") << "Extra,1,cat,ねこ,猫\n";
+    auto imported = a->Command({"import", "--deck", "Extra", "--type", "Basics", "--categories", "Extra",
+                                (dirA / "extra.csv").string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    for (const HttpsClient* replica : {&toA, &toB}) {
+        bool seen = false;
+        for (auto until = std::chrono::steady_clock::now() + 2s;
+             !seen && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
+            seen = catalogueSize(*replica) == 7u;
+        }
+        EXPECT_TRUE(seen) << replica->Base() << " still shows the catalogue from before the import";
+        EXPECT_EQ(firstWord(*replica).value("meaning", ""), "changed unannounced") << replica->Base();
+    }
+}
+
 // Eight players save rising scores through the balancer while one replica is killed and
 // restarted: every acknowledged best is kept, and only the requests in flight at the kill fail.
 TEST_F(ServerReplicaTest, AKilledReplicaLosesNoAcknowledgedBest) {
