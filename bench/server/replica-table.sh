@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Requests per second and p50/p99 latency of the two hottest reads (the words of a group, the
-# library's decks) at 1, 4, 16 and 64 kept-alive connections, with wrk over HTTPS on loopback,
-# for three set-ups: one server on its SQLite file, one server on PostgreSQL, and two servers on
-# one PostgreSQL behind HAProxy (TLS ends at HAProxy, which speaks TLS to the servers again).
+# Requests per second and p50/p99 latency of the hottest reads (the words of a group, the library's
+# decks, the catalogue's decks) at 1, 4, 16 and 64 kept-alive connections, with wrk over HTTPS on
+# loopback, for three set-ups side by side in one run: one server on its SQLite file, one replica
+# on PostgreSQL, and three replicas on one PostgreSQL behind HAProxy (TLS ends at HAProxy, which
+# speaks TLS to the replicas again). Each row also says how many cores each kind of process kept
+# busy during the cell (from /proc), so a set-up limited by this machine shows which process it
+# waits on.
 #   bench/server/replica-table.sh [path/to/kanafall-server] [seconds per cell, default 10]
 # Needs wrk, HAProxy and PostgreSQL's server programs (scripts/setup.sh installs them).
 set -euo pipefail
@@ -39,6 +42,24 @@ start_server() {
 
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }
 
+TICKS_PER_SECOND="$(getconf CLK_TCK)"
+# ticks PID…: CPU time (user + system) the processes have used so far, in clock ticks.
+ticks() {
+    local total=0 pid
+    for pid in "$@"; do
+        [ -r "/proc/$pid/stat" ] && total=$(( total + $(awk '{print $14 + $15}' "/proc/$pid/stat") ))
+    done
+    echo "$total"
+}
+# The cluster's postmaster and every backend it has forked.
+postgres_pids() {
+    local main
+    main="$(head -1 "$(sed -n 2p "$WORK/postgres.state")/data/postmaster.pid")"
+    echo "$main" $(pgrep -P "$main")
+}
+SERVER_PIDS=()
+HAPROXY_PID=""
+
 # table NAME BASE CA: logs a new player in through BASE and prints the rows.
 table() {
     local name="$1" base="$2" ca="$3" token deck subdeck group
@@ -47,52 +68,76 @@ table() {
     deck="$(get /game/userdecks.json?page=1 | json 'd["data"][0]["id"]')"
     subdeck="$(get "/game/userdecks/$deck.json?page=1" | json 'd["data"][0]["id"]')"
     group="$(get "/game/subdecks/$subdeck/groups.json" | json 'd["data"][0]["id"]')"
-    for endpoint in "words of a group|/game/groups/$group/words.json" "library decks|/game/userdecks.json?page=1"; do
+    for endpoint in "words of a group|/game/groups/$group/words.json" "library decks|/game/userdecks.json?page=1" \
+        "catalogue decks|/game/decks.json?categories=&page=1"; do
         for c in 1 4 16 64; do
-            local threads=$(( c < 8 ? c : 8 )) report
-            report="$(wrk -t "$threads" -c "$c" -d "${SECONDS_PER_CELL}s" --latency -H "Authorization: $token" "$base${endpoint#*|}")"
-            awk -v name="$name" -v endpoint="${endpoint%%|*}" -v c="$c" '
+            local threads=$(( c < 8 ? c : 8 )) report pg before_s before_p before_h before_w wrk_pid cores
+            pg="$(postgres_pids)"
+            before_s="$(ticks "${SERVER_PIDS[@]}")"; before_p="$(ticks $pg)"; before_h="$(ticks $HAPROXY_PID)"
+            wrk -t "$threads" -c "$c" -d "${SECONDS_PER_CELL}s" --latency -H "Authorization: $token" \
+                "$base${endpoint#*|}" >"$WORK/wrk.out" &
+            wrk_pid=$!
+            # wrk's own time is read just before it ends.
+            sleep "$SECONDS_PER_CELL"
+            before_w="$(ticks "$wrk_pid")"
+            wait "$wrk_pid"
+            report="$(cat "$WORK/wrk.out")"
+            pg="$pg $(pgrep -P "${pg%% *}")"
+            cores="$(awk -v t="$TICKS_PER_SECOND" -v s="$SECONDS_PER_CELL" \
+                -v a="$(( $(ticks "${SERVER_PIDS[@]}") - before_s ))" -v b="$(( $(ticks $pg) - before_p ))" \
+                -v h="$(( $(ticks $HAPROXY_PID) - before_h ))" -v w="$before_w" \
+                'BEGIN {printf "%.1f / %.1f / %.1f / %.1f", a/t/s, b/t/s, h/t/s, w/t/s}')"
+            awk -v name="$name" -v endpoint="${endpoint%%|*}" -v c="$c" -v cores="$cores" '
                 /^Requests\/sec/ {rps = $2} $1 == "50%" {p50 = $2} $1 == "99%" {p99 = $2}
-                END {printf "| %s | %s | %s | %.0f | %s | %s |\n", name, endpoint, c, rps, p50, p99}' <<<"$report"
+                END {printf "| %s | %s | %s | %.0f | %s | %s | %s |\n", name, endpoint, c, rps, p50, p99, cores}' <<<"$report"
         done
     done
 }
 
-echo "kanafall-server on $(nproc) cores, wrk keep-alive, ${SECONDS_PER_CELL} s a cell"
+echo "kanafall-server on $(nproc) cores (load average $(cut -d' ' -f1-3 /proc/loadavg) at the start), wrk keep-alive, ${SECONDS_PER_CELL} s a cell"
 echo
-echo "| set-up | endpoint | connections | req/s | p50 | p99 |"
-echo "|---|---|---|---|---|---|"
+echo "| set-up | endpoint | connections | req/s | p50 | p99 | cores busy: servers / postgres / haproxy / wrk |"
+echo "|---|---|---|---|---|---|---|"
 
 port="$(free_port)"
 start_server "$WORK/sqlite" "$port"
-table "one server, SQLite" "https://127.0.0.1:$port" "$WORK/sqlite/tls/ca.pem"
+SERVER_PIDS=("${PIDS[-1]}")
+table "SQLite, one server" "https://127.0.0.1:$port" "$WORK/sqlite/tls/ca.pem"
+kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null || true
 
 psql -q "$ADMIN" -c "CREATE DATABASE bench"
 URL="${ADMIN%/*}/bench"
 port="$(free_port)"
 start_server "$WORK/one" "$port" --database "$URL"
-table "one server, PostgreSQL" "https://127.0.0.1:$port" "$WORK/one/tls/ca.pem"
+SERVER_PIDS=("${PIDS[-1]}")
+table "PostgreSQL, one replica" "https://127.0.0.1:$port" "$WORK/one/tls/ca.pem"
+kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null || true
 
-# Two replicas with the first one's TLS files, as the deployment recipe copies them.
-mkdir -p "$WORK/a" "$WORK/b"
-cp -a "$WORK/one/tls" "$WORK/a/"
-cp -a "$WORK/one/tls" "$WORK/b/"
-port_a="$(free_port)"
-port_b="$(free_port)"
-start_server "$WORK/a" "$port_a" --database "$URL" --trusted-proxy 127.0.0.1
-start_server "$WORK/b" "$port_b" --database "$URL" --trusted-proxy 127.0.0.1
+# Three replicas with the first one's TLS files, as the deployment recipe copies them.
+CA="$WORK/one/tls/ca.pem"
+SERVER_PIDS=()
+servers=""
+for name in a b c; do
+    mkdir -p "$WORK/$name"
+    cp -a "$WORK/one/tls" "$WORK/$name/"
+    port="$(free_port)"
+    start_server "$WORK/$name" "$port" --database "$URL" --trusted-proxy 127.0.0.1
+    SERVER_PIDS+=("${PIDS[-1]}")
+    servers+="  server $name 127.0.0.1:$port ssl verify required ca-file $CA check"$'\n'
+done
 cat "$WORK/one/tls/server.pem" "$WORK/one/tls/server.key" >"$WORK/site.pem"
 lb_port="$(free_port)"
-CA="$WORK/one/tls/ca.pem"
 cat >"$WORK/haproxy.cfg" <<CFG
 global
   maxconn 4096
+  nbthread 4
 defaults
   mode http
   timeout connect 2s
   timeout client 30s
   timeout server 30s
   option forwardfor
+  option http-keep-alive
 frontend game
   bind 127.0.0.1:$lb_port ssl crt $WORK/site.pem
   default_backend replicas
@@ -100,11 +145,12 @@ backend replicas
   balance roundrobin
   option httpchk GET /healthz
   http-check expect status 200
-  server a 127.0.0.1:$port_a ssl verify required ca-file $CA check
-  server b 127.0.0.1:$port_b ssl verify required ca-file $CA check
+  http-reuse always
+$servers
 CFG
 haproxy -f "$WORK/haproxy.cfg" -db >"$WORK/haproxy.log" 2>&1 &
 PIDS+=($!)
+HAPROXY_PID="${PIDS[-1]}"
 for _ in $(seq 100); do curl -sf --cacert "$CA" "https://127.0.0.1:$lb_port/healthz" >/dev/null && break; sleep 0.1; done
 sleep 1
-table "two servers, PostgreSQL, HAProxy" "https://127.0.0.1:$lb_port" "$CA"
+table "PostgreSQL, three replicas, HAProxy" "https://127.0.0.1:$lb_port" "$CA"
