@@ -137,7 +137,11 @@ def player(n, results):
             body = json.dumps({"email": email, "password": "long enough"})
             s, b = c.ask("POST", "/game/login_api_user.json", body,
                          {"Content-Type": "application/json", "HTTP_AUTHORIZATION": "Bearer " + app})
-            note("login", s == 200 and b'"success":true' in b, "%d %s" % (s, b[:80]))
+            ok = s == 200 and b'"success":true' in b
+            # A player keeps at most 20 live tokens: the game goes on with the newest.
+            if ok:
+                auth = {"Authorization": json.loads(b)["auth_token"]}
+            note("login", ok, "%d %s" % (s, b[:80]))
         pause = next_at - time.time()
         if pause > 0:
             time.sleep(pause)
@@ -166,6 +170,8 @@ by_second = {}
 for at, kind, detail in failures:
     by_second[int(at)] = by_second.get(int(at), 0) + 1
 print("  " + ", ".join("%d: %d" % kv for kv in sorted(by_second.items())) if by_second else "  none")
+for at, kind, detail in failures[:5]:
+    print("  e.g. at %.1f s, %s: %s" % (at, kind, detail))
 PY
 python3 "$WORK/players.py" "$LB_PORT" "$CA" "$TOKEN_APP" "$(( MINUTES * 60 ))" "$RATE" >"$WORK/players.out" 2>&1 &
 LOAD=$!
