@@ -82,7 +82,8 @@ table() {
             before_w="$(ticks "$wrk_pid")"
             wait "$wrk_pid"
             report="$(cat "$WORK/wrk.out")"
-            pg="$pg $(pgrep -P "${pg%% *}")"
+            # Backends started during the cell count from their start.
+            pg="$(postgres_pids)"
             cores="$(awk -v t="$TICKS_PER_SECOND" -v s="$SECONDS_PER_CELL" \
                 -v a="$(( $(ticks "${SERVER_PIDS[@]}") - before_s ))" -v b="$(( $(ticks $pg) - before_p ))" \
                 -v h="$(( $(ticks $HAPROXY_PID) - before_h ))" -v w="$before_w" \
