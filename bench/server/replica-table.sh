@@ -45,9 +45,11 @@ json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }
 TICKS_PER_SECOND="$(getconf CLK_TCK)"
 # ticks PID…: CPU time (user + system) the processes have used so far, in clock ticks.
 ticks() {
-    local total=0 pid
+    local total=0 pid used
     for pid in "$@"; do
-        [ -r "/proc/$pid/stat" ] && total=$(( total + $(awk '{print $14 + $15}' "/proc/$pid/stat") ))
+        # A backend may end between the listing and the reading.
+        used="$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || true)"
+        total=$(( total + ${used:-0} ))
     done
     echo "$total"
 }
