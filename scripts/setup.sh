@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils libgl1-mesa-dri
   clang libclang-rt-dev llvm
-  emscripten node-acorn
+  emscripten node-acorn chromium
 )
 
 missing=()

@@ -2,7 +2,8 @@
 # Installs what is missing, checks formatting, builds and runs every test: once in a Release
 # build (what players build: the optimiser warns about things the other builds never see) and once
 # under AddressSanitizer + UndefinedBehaviorSanitizer (with the engine's invariant checks on).
-# Warnings are errors here. Then builds the browser build and runs its checks under Node.js; last,
+# Warnings are errors here. Then builds the browser build, runs its checks under Node.js and opens
+# its page in headless Chromium; last,
 # builds the fuzz targets with clang and runs each for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +43,9 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKANA
 # The browser build compiled with Emscripten, and its checks run under Node.js.
 echo "== web"
 bash scripts/web.sh --jobs "$JOBS"
+# The page it built, in headless Chromium.
+echo "== browser"
+bash scripts/browser-smoke.sh
 
 # A short run of every fuzz target on top of its seeds; scripts/fuzz.sh --minutes N runs longer.
 echo "== fuzz"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser build into build-web/ with Debian's Emscripten (apt-get install emscripten
-# node-acorn) and runs its checks under Node.js. Usage: scripts/web.sh [--jobs N]
+# node-acorn), puts the game's page together in build-web/site/ (index.html, the loader, the
+# .wasm and the preloaded screens, with gzip copies NAME.gz of the large files) and runs the
+# browser build's checks under Node.js. Usage: scripts/web.sh [--jobs N]
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,4 +29,13 @@ fi
 emcmake cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKANAFALL_WERROR=ON \
   "${launcher[@]}" >/dev/null
 cmake --build "$BUILD" -j "$jobs"
+
+SITE="$BUILD/site"
+rm -rf "$SITE"
+mkdir -p "$SITE"
+cp "$ROOT/platform/web/site/index.html" "$BUILD/kanafall.js" "$BUILD/kanafall.wasm" "$BUILD/kanafall.data" "$SITE/"
+for file in "$SITE"/*; do
+  # Small files gain little from a compressed copy.
+  if [[ $(stat -c %s "$file") -ge 1024 ]]; then gzip -9 -n -k "$file"; fi
+done
 node "$BUILD/web_checks.js"

@@ -453,8 +453,10 @@ std::optional<Value> Driver::Handle(const Value& request, JsonWriter& out) {
         out.EndArray();
     } else if (op == "prefs") {
         Value prefs = Value::MakeObject();
-        for (const auto& [key, entry] : engine.Prefs().Entries()) {
-            std::visit([&](const auto& v) { prefs.Set(key, Value(v)); }, entry);
+        // Named, not bound: the browser build's compiler cannot capture a structured binding.
+        for (const auto& item : engine.Prefs().Entries()) {
+            const std::string& key = item.first;
+            std::visit([&](const auto& v) { prefs.Set(key, Value(v)); }, item.second);
         }
         out.Set("prefs", std::move(prefs));
     } else if (op == "log") {

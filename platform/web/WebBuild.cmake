@@ -33,3 +33,14 @@ target_link_libraries(web_checks PRIVATE kanafall_game kanafall_platform_headles
 target_link_options(web_checks PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sNODERAWFS=1
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 set_target_properties(web_checks PROPERTIES SUFFIX ".js")
+
+# The game in a browser page: kanafall.js (the loader), kanafall.wasm and kanafall.data (the
+# screens and the build settings, preloaded into the page's file system), put together with the
+# page by scripts/web.sh into site/.
+add_executable(kanafall ${CMAKE_SOURCE_DIR}/app/WebMain.cpp)
+target_link_libraries(kanafall PRIVATE kanafall_game kanafall_platform_web kanafall_warnings)
+target_link_options(kanafall PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/screens@/screens"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/app/kanafall.settings.json@/kanafall.settings.json")
+set_target_properties(kanafall PROPERTIES SUFFIX ".js")

@@ -1,0 +1,174 @@
+// The game's page in headless Chromium: it loads, the start screen draws, a touch on the canvas
+// reaches the game, and the turn-the-phone notice shows upright. Screenshots go to OUT.
+// Usage: node tests/browser/smoke.mjs SITE_DIR OUT_DIR (scripts/browser-smoke.sh runs it).
+import {spawn} from 'node:child_process';
+import {mkdirSync} from 'node:fs';
+import {dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {chromium} from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [site, out] = process.argv.slice(2);
+if (!site || !out) {
+  console.error('usage: node smoke.mjs SITE_DIR OUT_DIR');
+  process.exit(2);
+}
+mkdirSync(out, {recursive: true});
+
+const PHONE = {
+  viewport: {width: 915, height: 412},
+  deviceScaleFactor: 2.625,
+  hasTouch: true,
+  isMobile: true,
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+      'Chrome/126.0 Mobile Safari/537.36',
+};
+const DESKTOP = {viewport: {width: 1280, height: 720}, deviceScaleFactor: 1};
+
+let failures = 0;
+let passes = 0;
+function check(ok, what) {
+  if (ok) {
+    passes++;
+    console.log(`ok: ${what}`);
+  } else {
+    failures++;
+    console.log(`FAILED: ${what}`);
+  }
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', [join(here, 'serve.py'), site], {stdio: ['ignore', 'pipe', 'inherit']});
+    server.once('error', reject);
+    server.stdout.once('data', (chunk) => resolve({server, port: Number(String(chunk).trim())}));
+  });
+}
+
+const drive = (page, request) => page.evaluate((r) => window.kanafall.drive(r), request);
+
+// The centre of a draw-list rect (canvas units, y up) in the page's CSS pixels, letterboxed.
+function centre(rect, width, height) {
+  const scale = Math.min(width / 1920, height / 1080);
+  const x = (width - 1920 * scale) / 2 + (rect[0] + rect[2] / 2) * scale;
+  const y = height - ((height - 1080 * scale) / 2 + (rect[1] + rect[3] / 2) * scale);
+  return {x, y};
+}
+
+// Opens the page and waits for the start screen's first painted frame.
+async function openGame(context, url, errors) {
+  const page = await context.newPage();
+  page.on('pageerror', (e) => errors.push(String(e)));
+  // No game server answers here: the game's own API requests may fail; any other file may not.
+  page.on('response', (r) => {
+    if (r.status() >= 400 && !new URL(r.url()).pathname.startsWith('/game/')) errors.push(`${r.status()} ${r.url()}`);
+  });
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/Failed to load resource/.test(m.text())) errors.push(m.text());
+  });
+  const started = Date.now();
+  await page.goto(url);
+  await page.waitForFunction(() => window.kanafall && window.kanafall.drive, null, {timeout: 30000});
+  await page.waitForFunction(async () => {
+    const answer = await window.kanafall.drive({op: 'screen'});
+    return answer.screen === '1-Title' && window.kanafall.paints > 0;
+  }, null, {timeout: 30000, polling: 100});
+  // Two more animation frames, so the pictures decoded meanwhile are painted.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.waitForTimeout(300);
+  return {page, ms: Date.now() - started};
+}
+
+const {server, port} = await startServer();
+const url = `http://127.0.0.1:${port}/index.html`;
+const args = ['--headless', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args});
+try {
+  // A phone held sideways.
+  {
+    const errors = [];
+    const context = await browser.newContext(PHONE);
+    const {page, ms} = await openGame(context, url, errors);
+    console.log(`phone: start screen drawn ${ms} ms after navigation`);
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('game');
+      return {width: c.width, height: c.height, cssWidth: c.clientWidth, cssHeight: c.clientHeight};
+    });
+    check(canvas.width === Math.round(915 * 2.625) && canvas.height === Math.round(412 * 2.625),
+        `the canvas has the device's pixels (${canvas.width}x${canvas.height})`);
+    await page.screenshot({path: join(out, 'title-915x412@2.625.png')});
+    const turn = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+    check(turn === 'none', 'no turn-the-phone notice held sideways');
+
+    // The title's objects, as the driver sees them, and the page's drawing of the canvas.
+    const items = (await drive(page, {op: 'draw_list'})).items || [];
+    check(items.some((i) => i.kind === 'text' && i.text), 'the start screen draws text');
+    check(items.some((i) => i.kind === 'sprite'), 'the start screen draws pictures');
+
+    // A real touch at the centre of the title's first button reaches the game.
+    const buttons = items.filter((i) => i.kind !== 'text' && /Button/.test(i.object || '') && i.rect[2] > 50);
+    if (buttons.length) {
+      const target = buttons[0];
+      const {x, y} = centre(target.rect, 915, 412);
+      const before = (await drive(page, {op: 'screen'})).screen;
+      await page.touchscreen.tap(x, y);
+      await page.waitForTimeout(1500);
+      const after = (await drive(page, {op: 'screen'})).screen;
+      console.log(`touched ${target.object} at (${x.toFixed(0)}, ${y.toFixed(0)}): ${before} -> ${after}`);
+      check(after !== before, `a touch on ${target.object} opens another screen`);
+      await page.screenshot({path: join(out, 'after-touch-915x412@2.625.png')});
+
+      // A touch on the login screen's email field gives it the keyboard: keys typed and text an
+      // input method inserts both reach it.
+      const fields = ((await drive(page, {op: 'draw_list', name: 'PrimaryCanvas/Email'})).items || []);
+      if (after === '2a-Login' && fields.length) {
+        const at = centre(fields[0].rect, 915, 412);
+        await page.touchscreen.tap(at.x, at.y);
+        await page.waitForTimeout(100);
+        await page.keyboard.type('kana@');
+        await page.keyboard.insertText('かな');
+        await page.waitForTimeout(200);
+        const field = ((await drive(page, {op: 'inspect', name: 'PrimaryCanvas/Email'})).objects || [])[0];
+        const typed = field && field.components && field.components.TextInput && field.components.TextInput.text;
+        check(typed === 'kana@かな', `typing into the touched email field (${JSON.stringify(typed)})`);
+        await page.screenshot({path: join(out, 'login-typed-915x412@2.625.png')});
+      } else {
+        check(false, 'the login screen has an email field');
+      }
+    } else {
+      check(false, 'the start screen has a button to touch');
+    }
+    check(errors.length === 0, `no page errors (${errors.join(' | ')})`);
+    await context.close();
+  }
+  // A desktop browser window.
+  {
+    const errors = [];
+    const context = await browser.newContext(DESKTOP);
+    const {page, ms} = await openGame(context, url, errors);
+    console.log(`desktop: start screen drawn ${ms} ms after navigation`);
+    await page.screenshot({path: join(out, 'title-1280x720.png')});
+    check(errors.length === 0, `no page errors (${errors.join(' | ')})`);
+    await context.close();
+  }
+  // A phone held upright: the page asks to turn it, in text a screen reader reads.
+  {
+    const context = await browser.newContext({...PHONE, viewport: {width: 412, height: 915}});
+    const page = await context.newPage();
+    await page.goto(url);
+    const notice = await page.evaluate(() => {
+      const e = document.getElementById('turn');
+      return {display: getComputedStyle(e).display, text: e.innerText};
+    });
+    check(notice.display !== 'none' && /Turn your phone/.test(notice.text), 'upright, the turn-the-phone notice shows');
+    await page.screenshot({path: join(out, 'upright-412x915@2.625.png')});
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  server.kill();
+}
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);
