@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/GameComponents.h"
+#include "app/StartGameOp.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/driver/Driver.h"
@@ -46,6 +47,7 @@ int main() {
     if (char* origin = emscripten_run_script_string("location.origin"); origin && *origin)
         kf::BuildSettings::Set("domain_url", origin);
     RegisterGameComponents();
+    RegisterStartGameOp();
     std::error_code ec;
     std::filesystem::create_directories("/data", ec);
     // Lives for the page's life: the frame loop runs after main returns.

@@ -21,7 +21,11 @@ bool MakeFolders(const std::filesystem::path& folder) {
     std::filesystem::path built;
     for (const auto& part : folder) {
         built /= part;
-        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(built.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        // The browser's file system answers EINVAL, not EEXIST, for its root: a folder that is
+        // there is enough.
+        struct stat info {};
+        if (::stat(built.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
     }
     return true;
 }

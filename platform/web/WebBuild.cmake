@@ -37,9 +37,9 @@ set_target_properties(web_checks PROPERTIES SUFFIX ".js")
 # The game in a browser page: kanafall.js (the loader), kanafall.wasm and kanafall.data (the
 # screens and the build settings, preloaded into the page's file system), put together with the
 # page by scripts/web.sh into site/.
-add_executable(kanafall ${CMAKE_SOURCE_DIR}/app/WebMain.cpp)
+add_executable(kanafall ${CMAKE_SOURCE_DIR}/app/WebMain.cpp ${CMAKE_SOURCE_DIR}/app/StartGameOp.cpp)
 target_link_libraries(kanafall PRIVATE kanafall_game kanafall_platform_web kanafall_warnings)
-target_link_options(kanafall PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+target_link_options(kanafall PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -lidbfs.js
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/screens@/screens"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/app/kanafall.settings.json@/kanafall.settings.json")

@@ -5,6 +5,7 @@
 
 mergeInto(LibraryManager.library, {
   $KF__postset: 'KF.init();',
+  $KF__deps: ['$FS', '$IDBFS'],
   $KF: {
     FONTS: '"Noto Sans CJK JP", "Hiragino Sans", "Yu Gothic", sans-serif',
     canvas: null,
@@ -22,6 +23,40 @@ mergeInto(LibraryManager.library, {
       KF.metrics = new Map();
       KF.requests = new Map();
       KF.collator = new Intl.Collator(undefined, {usage: 'sort'});
+      // The player's files (settings, login, kept lists, queued saves) are kept in the origin's
+      // IndexedDB: read back before the game starts, written back a second after a change at the
+      // latest and when the page is hidden.
+      addOnPreRun(function () {
+        try {
+          FS.mkdir('/data');
+          FS.mount(IDBFS, {}, '/data');
+        } catch (e) {
+          console.warn('kanafall: no stored files: ' + e);
+          return;
+        }
+        addRunDependency('kanafall-storage');
+        FS.syncfs(true, function (error) {
+          if (error) console.warn('kanafall: stored files not read: ' + error);
+          removeRunDependency('kanafall-storage');
+          KF.storage = true;
+        });
+      });
+      setInterval(KF.store, 1000);
+      document.addEventListener('visibilitychange', function () {
+        if (document.visibilityState === 'hidden') KF.store();
+      });
+      window.addEventListener('pagehide', KF.store);
+    },
+    storage: false,
+    storing: false,
+    // Writes the player's files back to IndexedDB (only what changed is written).
+    store: function () {
+      if (!KF.storage || KF.storing) return;
+      KF.storing = true;
+      FS.syncfs(false, function (error) {
+        KF.storing = false;
+        if (error) console.warn('kanafall: stored files not written: ' + error);
+      });
     },
     canvasElement: function () {
       if (!KF.canvas) {

@@ -140,6 +140,42 @@ try {
     } else {
       check(false, 'the start screen has a button to touch');
     }
+
+    // The play field with a word list, as the server would send it, a few seconds in.
+    const words = [['stamp', 'きって', '切手'], ['photograph', 'しゃしん', '写真'], ['coffee', 'コーヒー', '珈琲'],
+      ['school', 'がっこう', '学校'], ['today', 'きょう', '今日'], ['travel', 'りょこう', '旅行'],
+      ['train', 'でんしゃ', '電車'], ['cat', 'ねこ', '猫'], ['dog', 'いぬ', '犬'], ['mountain', 'やま', '山']];
+    const body = JSON.stringify({auth: {success: true, error: '', auth_token: '', status: 200},
+      data: words.map(([meaning, kana, kanji], i) => ({id: 101 + i, meaning, kana, kanji, inPlay: false}))});
+    const started = await drive(page, {op: 'start_game', mode: 'challenge', words: body});
+    check(started.ok === true, `a challenge starts (${started.error || ''})`);
+    await page.waitForTimeout(4000);
+    const game = await drive(page, {op: 'screen'});
+    const blocks = ((await drive(page, {op: 'draw_list'})).items || []).filter((i) => i.kind === 'sprite' && i.world);
+    check(game.screen === '6-Game' && blocks.length > 0, `the play field runs in real time (${blocks.length} pictures in the world)`);
+    await page.screenshot({path: join(out, 'game-915x412@2.625.png')});
+
+    // A setting the player changes is still there after the page is reloaded.
+    const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const taps = [];
+    taps.push(await drive(page, {op: 'tap', name: 'PrimaryCanvas/Pause Button'}));
+    await frames();
+    taps.push(await drive(page, {op: 'tap', name: 'Settings Button'}));
+    await frames();
+    const set = await drive(page, {op: 'set', name: 'MusicSlider', value: 0.25});
+    await frames();
+    taps.push(await drive(page, {op: 'tap', name: 'Back Button'}));
+    await frames();
+    check(taps.every((t) => t.ok), `pause, settings and back are tapped (${taps.map((t) => t.error || 'ok').join(', ')})`);
+    const stored = (await drive(page, {op: 'prefs'})).prefs || {};
+    const key = Object.keys(stored).find((k) => Math.abs(stored[k] - 0.25) < 1e-6);
+    check(set.ok === true && key !== undefined, `the music volume is stored (${JSON.stringify(stored)})`);
+    await page.waitForTimeout(1500);
+    await page.reload();
+    await page.waitForFunction(async () => window.kanafall && window.kanafall.drive &&
+        (await window.kanafall.drive({op: 'screen'})).screen === '1-Title', null, {timeout: 30000, polling: 100});
+    const kept = (await drive(page, {op: 'prefs'})).prefs || {};
+    check(key !== undefined && Math.abs(kept[key] - 0.25) < 1e-6, `stored settings survive a reload (${JSON.stringify(kept)})`);
     check(errors.length === 0, `no page errors (${errors.join(' | ')})`);
     await context.close();
   }
