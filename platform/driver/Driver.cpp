@@ -210,7 +210,30 @@ Object& Driver::Target(const Value& request) {
     throw DriverError("give 'name', or 'tag' and 'text'");
 }
 
-void Driver::Describe(const Object& o, JsonWriter& out) {
+std::array<float, 4> Driver::ScreenRect(const Object& o) const {
+    Rect r = o.WorldRect();
+    Vec3 at = o.Position();
+    float height = engine.ScreenSize().y;
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    bool first = true;
+    for (Vec2 corner :
+         {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x, r.y + r.h}, Vec2{r.x + r.w, r.y + r.h}}) {
+        Vec2 turned = Rotate(corner, {at.x, at.y}, o.WorldRotation());
+        Vec2 screen = engine.CanvasToScreen(o.IsUnderCanvas() ? turned : engine.WorldToCanvas(turned));
+        Vec2 p = host.FromScreenPixel({screen.x, height - screen.y});
+        x0 = first ? p.x : std::min(x0, p.x);
+        y0 = first ? p.y : std::min(y0, p.y);
+        x1 = first ? p.x : std::max(x1, p.x);
+        y1 = first ? p.y : std::max(y1, p.y);
+        first = false;
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Driver::Describe(const Object& o, JsonWriter& out, const std::array<float, 4>* screenRect) {
     out.BeginObject();
     out.Set("name", o.Name());
     out.Set("tag", o.Tag());
@@ -230,6 +253,7 @@ void Driver::Describe(const Object& o, JsonWriter& out) {
     out.Set("sprite", own.sprite);
     out.Set("interactable", own.interactable);
     out.Set("value", own.value);
+    if (screenRect) out.Set("screenRect", *screenRect);
     // Each type once, where it first comes, with the fields of its last component of that type.
     out.Key("components");
     out.BeginObject();
@@ -441,14 +465,18 @@ std::optional<Value> Driver::Handle(const Value& request, JsonWriter& out) {
             for (const auto& o : engine.Objects()) {
                 if (o->Removing() || o->Name() != head) continue;
                 if (slash == std::string::npos) {
-                    Describe(*o, out);
+                    auto rect = ScreenRect(*o);
+                    Describe(*o, out, &rect);
                 } else if (Object* child = o->FindChild(path.substr(slash + 1))) {
-                    Describe(*child, out);
+                    auto rect = ScreenRect(*child);
+                    Describe(*child, out, &rect);
                 }
             }
         } else {
-            for (Object* o : engine.FindAllWithTag(tag->AsString(), true))
-                Describe(*o, out);
+            for (Object* o : engine.FindAllWithTag(tag->AsString(), true)) {
+                auto rect = ScreenRect(*o);
+                Describe(*o, out, &rect);
+            }
         }
         out.EndArray();
     } else if (op == "prefs") {

@@ -2,6 +2,7 @@
 // The driver: one JSON request a line on stdin, one JSON answer a line on stdout (docs/driver.md).
 // Frames advance only on `step` and `idle`, by 1/60 s of unscaled time each.
 
+#include <array>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -28,7 +29,10 @@ class Driver {
     bool QuitRequested() const { return quit; }
 
     // An object as `inspect` lists it, written to `out`.
-    static void Describe(const Object& object, JsonWriter& out);
+    // With `screenRect` ([x, y, width, height]: the object's bounding box where a player sees it),
+    // `inspect` adds it.
+    static void Describe(const Object& object, JsonWriter& out,
+                         const std::array<float, 4>* screenRect = nullptr);
     static Value Describe(const Object& object);
     // One draw-list item as the `draw_list` op answers it.
     static Value Describe(const DrawItem& item);
@@ -41,6 +45,8 @@ class Driver {
     Object& Target(const Value& request);
     // The request's `x`, `y` as a screen pixel; `space` "world" reads them as world units.
     Vec2 ScreenPoint(const Value& request) const;
+    // The object's rect, turned with it, as a bounding box in the host's pixels (top-left origin).
+    std::array<float, 4> ScreenRect(const Object& object) const;
 
     Engine& engine;
     HeadlessAudio* audio;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/core/Math.h"
+
 namespace kf {
 
 class DrawList;
@@ -22,6 +24,9 @@ class DriverHost {
     // The frame's draw list built afresh (the driver's `draw_list`); null leaves it to the
     // driver's headless renderer.
     virtual const DrawList* DrawFrame() { return nullptr; }
+    // Where a screen pixel (the engine's, counted from the top left) is in the front end's own
+    // pixels: the window's points on the desktop, CSS pixels in a browser page. Headless, the same.
+    virtual Vec2 FromScreenPixel(Vec2 pixel) const { return pixel; }
 };
 
 }  // namespace kf

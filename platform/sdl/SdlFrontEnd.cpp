@@ -265,6 +265,18 @@ bool SdlFrontEnd::Capture(std::vector<std::uint32_t>& pixels, int& width, int& h
     return read;
 }
 
+Vec2 SdlFrontEnd::FromScreenPixel(Vec2 pixel) const {
+    int w = 0;
+    int h = 0;
+    int ow = 0;
+    int oh = 0;
+    if (!window || !renderer) return pixel;
+    SDL_GetWindowSize(window, &w, &h);
+    if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return pixel;
+    return {pixel.x * static_cast<float>(w) / static_cast<float>(ow),
+            pixel.y * static_cast<float>(h) / static_cast<float>(oh)};
+}
+
 const DrawList* SdlFrontEnd::DrawFrame() {
     return ok ? &drawer->BuildList() : nullptr;
 }

@@ -65,6 +65,8 @@ class SdlFrontEnd : public DriverHost {
     bool Screenshot(const std::string& path, std::string& error) override;
     // The draw list of the frame as the window would draw it now, measured with its fonts.
     const DrawList* DrawFrame() override;
+    // Output pixels as the window's points (fewer on a high-density display).
+    Vec2 FromScreenPixel(Vec2 pixel) const override;
     // Draws a frame and reads it back as 32-bit ARGB pixels (row by row from the top).
     bool Capture(std::vector<std::uint32_t>& pixels, int& width, int& height);
 

@@ -13,6 +13,7 @@
 #include "platform/web/WebInput.h"
 
 extern "C" void kf_web_canvas_size(int* out);
+extern "C" void kf_web_canvas_place(float* out);
 
 namespace kf {
 namespace {
@@ -62,6 +63,12 @@ void WebFrontEnd::RunOneFrame() {
 void WebFrontEnd::AfterFrame() {
     UpdateScreenSize();
     canvas->Paint(true);
+}
+
+Vec2 WebFrontEnd::FromScreenPixel(Vec2 pixel) const {
+    float place[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // the canvas's left and top, CSS pixels per canvas pixel
+    kf_web_canvas_place(place);
+    return {place[0] + pixel.x * place[2], place[1] + pixel.y * place[3]};
 }
 
 const DrawList* WebFrontEnd::DrawFrame() {

@@ -36,6 +36,8 @@ class WebFrontEnd : public DriverHost {
     // The driver steps the engine itself; every frame it steps is painted.
     void AfterFrame() override;
     const DrawList* DrawFrame() override;
+    // Canvas pixels as the page's CSS pixels.
+    Vec2 FromScreenPixel(Vec2 pixel) const override;
 
   private:
     void UpdateScreenSize();

@@ -345,6 +345,17 @@ mergeInto(LibraryManager.library, {
     HEAP32[(out >> 2) + 1] = h;
   },
 
+  // Where the canvas is in the page: its left and top, and CSS pixels per canvas pixel.
+  kf_web_canvas_place__deps: ['$KF'],
+  kf_web_canvas_place: function (out) {
+    var canvas = KF.canvasElement();
+    var r = canvas.getBoundingClientRect();
+    HEAPF32[out >> 2] = r.left;
+    HEAPF32[(out >> 2) + 1] = r.top;
+    HEAPF32[(out >> 2) + 2] = r.width / Math.max(1, canvas.width);
+    HEAPF32[(out >> 2) + 3] = r.height / Math.max(1, canvas.height);
+  },
+
   // True when something outside the draw list changed what the canvas shows (a picture
   // decoded, the canvas resized); reading clears it.
   kf_web_take_changed__deps: ['$KF'],
@@ -444,8 +455,16 @@ mergeInto(LibraryManager.library, {
       var p = toPixels(e);
       Module['_kf_web_pointer'](kind, e.pointerId, e.pointerType === 'mouse' ? 0 : 1, e.isPrimary ? 1 : 0, p[0], p[1]);
     };
+    var askedFullScreen = false;
     canvas.addEventListener('pointerdown', function (e) {
       if (e.pointerType === 'mouse' && e.button !== 0) return;
+      // The first touch asks for the whole screen held sideways, where the browser allows it.
+      if (!askedFullScreen && e.pointerType === 'touch' && document.documentElement.requestFullscreen) {
+        askedFullScreen = true;
+        document.documentElement.requestFullscreen({navigationUI: 'hide'}).then(function () {
+          if (screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape');
+        }).catch(function () {});
+      }
       canvas.setPointerCapture(e.pointerId);
       send(0, e);
       e.preventDefault();

@@ -47,12 +47,13 @@ function startServer() {
 
 const drive = (page, request) => page.evaluate((r) => window.kanafall.drive(r), request);
 
-// The centre of a draw-list rect (canvas units, y up) in the page's CSS pixels, letterboxed.
-function centre(rect, width, height) {
-  const scale = Math.min(width / 1920, height / 1080);
-  const x = (width - 1920 * scale) / 2 + (rect[0] + rect[2] / 2) * scale;
-  const y = height - ((height - 1080 * scale) / 2 + (rect[1] + rect[3] / 2) * scale);
-  return {x, y};
+// Where a player touches an object: the centre of its screenRect (CSS pixels), as the driver
+// inspects it.
+async function touchPoint(page, name) {
+  const found = ((await drive(page, {op: 'inspect', name})).objects || [])[0];
+  if (!found || !found.screenRect) return null;
+  const [x, y, w, h] = found.screenRect;
+  return {x: x + w / 2, y: y + h / 2, rect: found.screenRect};
 }
 
 // Opens the page and waits for the start screen's first painted frame.
@@ -107,24 +108,25 @@ try {
     check(items.some((i) => i.kind === 'text' && i.text), 'the start screen draws text');
     check(items.some((i) => i.kind === 'sprite'), 'the start screen draws pictures');
 
-    // A real touch at the centre of the title's first button reaches the game.
-    const buttons = items.filter((i) => i.kind !== 'text' && /Button/.test(i.object || '') && i.rect[2] > 50);
-    if (buttons.length) {
-      const target = buttons[0];
-      const {x, y} = centre(target.rect, 915, 412);
+    // A real touch at the centre of the title's login button reaches the game.
+    const login = await touchPoint(page, 'PrimaryCanvas/LoginButton');
+    if (login) {
+      const [x0, y0, w0, h0] = login.rect;
+      check(x0 > 0 && y0 > 0 && x0 + w0 < 915 && y0 + h0 < 412 && w0 > 100 && h0 > 20,
+          `the login button's screenRect is on the page (${login.rect.map((v) => v.toFixed(0)).join(', ')})`);
+      const {x, y} = login;
       const before = (await drive(page, {op: 'screen'})).screen;
       await page.touchscreen.tap(x, y);
       await page.waitForTimeout(1500);
       const after = (await drive(page, {op: 'screen'})).screen;
-      console.log(`touched ${target.object} at (${x.toFixed(0)}, ${y.toFixed(0)}): ${before} -> ${after}`);
-      check(after !== before, `a touch on ${target.object} opens another screen`);
+      console.log(`touched the login button at (${x.toFixed(0)}, ${y.toFixed(0)}): ${before} -> ${after}`);
+      check(after === '2a-Login', `a touch on the login button opens the login screen (${after})`);
       await page.screenshot({path: join(out, 'after-touch-915x412@2.625.png')});
 
       // A touch on the login screen's email field gives it the keyboard: keys typed and text an
       // input method inserts both reach it.
-      const fields = ((await drive(page, {op: 'draw_list', name: 'PrimaryCanvas/Email'})).items || []);
-      if (after === '2a-Login' && fields.length) {
-        const at = centre(fields[0].rect, 915, 412);
+      const at = await touchPoint(page, 'PrimaryCanvas/Email');
+      if (after === '2a-Login' && at) {
         await page.touchscreen.tap(at.x, at.y);
         await page.waitForTimeout(100);
         await page.keyboard.type('kana@');
@@ -138,7 +140,7 @@ try {
         check(false, 'the login screen has an email field');
       }
     } else {
-      check(false, 'the start screen has a button to touch');
+      check(false, 'the start screen has a login button');
     }
 
     // The play field with a word list, as the server would send it, a few seconds in.

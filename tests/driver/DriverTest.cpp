@@ -167,17 +167,58 @@ TEST_F(DriverTest, InspectAnswersItsFixedShapeToTheByte) {
     const std::string box =
         R"({"name":"Box","tag":"T","active":true,"activeSelf":true,"position":[1.5,-2.0,0.0],)"
         R"("text":"a\"b かな","color":[1.0,1.0,1.0,1.0],"sprite":null,"interactable":null,"value":null,)"
-        R"("components":{"AudioPlayer":{"clip":"Second","volume":0.25,"loop":false,"playing":false,"role":"music"},)"
+        R"("screenRect":[1.5,1082.0,0.0,0.0],"components":{"AudioPlayer":{"clip":"Second","volume":0.25,"loop":false,"playing":false,"role":"music"},)"
         R"("Collider":{"size":[0.5,1.0],"isTrigger":true}}})";
     EXPECT_EQ(driver.Answer(R"({"op":"inspect","tag":"T"})"), R"({"ok":true,"objects":[)" + box + "]}");
     EXPECT_EQ(driver.Answer(R"({"op":"inspect","name":"Box"})"), R"({"ok":true,"objects":[)" + box + "]}");
     EXPECT_EQ(driver.Answer(R"({"op":"inspect","name":"Box/Caption"})"),
               R"({"ok":true,"objects":[{"name":"Caption","tag":"","active":true,"activeSelf":true,)"
               R"("position":[1.5,-2.0,0.0],"text":"a\"b かな","color":[1.0,1.0,1.0,1.0],"sprite":null,)"
-              R"("interactable":null,"value":null,"components":{"Label":{"text":"a\"b かな",)"
+              R"("interactable":null,"value":null,"screenRect":[1.5,1082.0,0.0,0.0],)"
+              R"("components":{"Label":{"text":"a\"b かな",)"
               R"("color":[1.0,1.0,1.0,1.0],"fontSize":36.0}}}]})");
     EXPECT_EQ(driver.Answer(R"({"op":"inspect","tag":"Nothing"})"), R"({"ok":true,"objects":[]})");
     EXPECT_EQ(driver.Answer(R"({"op":"inspect"})"), R"({"ok":false,"error":"give 'name' or 'tag'"})");
+}
+
+// `screenRect` is the box a player sees the object in, in the front end's own pixels from the
+// top left: the canvas letterboxed to the screen, the object's turn included, then the host's
+// mapping (a browser page's CSS pixels, here half the screen's pixels moved by 10, 20).
+TEST_F(DriverTest, InspectGivesTheBoxWhereThePlayerSeesTheObject) {
+    screens.Write("Boxes", R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Flat", "position": [960, 540], "size": [200, 100], "components": [{"type": "Image"}]},
+        {"name": "Turned", "position": [480, 270], "size": [200, 100], "rotation": 90,
+         "components": [{"type": "Image"}]}]}]})");
+    struct Page : DriverHost {
+        Vec2 FromScreenPixel(Vec2 pixel) const override {
+            return {10.0f + pixel.x * 0.5f, 20.0f + pixel.y * 0.5f};
+        }
+    };
+    Engine engine({screens.Dir(), {}});
+    // 960 x 600 pixels: the canvas at half size, letterboxed with 30 pixels above and below.
+    engine.SetScreenSize({960.0f, 600.0f});
+    Page page;
+    Driver driver(engine, nullptr, page);
+    ASSERT_TRUE(Ask(driver, R"({"op":"load","screen":"Boxes"})").Find("ok")->AsBool());
+    struct Case {
+        const char* name;
+        float x, y, w, h;
+    } cases[] = {
+        // Centre (480, 300) screen pixels from the top, 100 x 50 of them.
+        {"Canvas/Flat", 10.0f + 430.0f * 0.5f, 20.0f + 275.0f * 0.5f, 50.0f, 25.0f},
+        // Centre (240, 435), turned upright: 50 x 100 screen pixels.
+        {"Canvas/Turned", 10.0f + 215.0f * 0.5f, 20.0f + 385.0f * 0.5f, 25.0f, 50.0f},
+    };
+    for (const Case& c : cases) {
+        Value answer = Ask(driver, std::string(R"({"op":"inspect","name":")") + c.name + "\"}");
+        const Value* rect =
+            answer.Find("objects") ? (*answer.Find("objects"))[0].Find("screenRect") : nullptr;
+        ASSERT_TRUE(rect && rect->Size() == 4) << c.name;
+        const float want[4] = {c.x, c.y, c.w, c.h};
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR((*rect)[i].AsNumber(), want[i], 0.01) << c.name << " [" << i << "]";
+    }
 }
 
 TEST_F(DriverTest, DrawListAnswersWhatTheFrameDrawsInOrder) {
