@@ -34,7 +34,10 @@ SITE="$BUILD/site"
 rm -rf "$SITE"
 mkdir -p "$SITE"
 cp "$ROOT/platform/web/site/index.html" "$BUILD/kanafall.js" "$BUILD/kanafall.wasm" "$BUILD/kanafall.data" "$SITE/"
-for file in "$SITE"/*; do
+mkdir -p "$SITE/Sounds"
+cp "$BUILD"/sounds/*.wav "$SITE/Sounds/"
+for file in "$SITE"/* "$SITE"/Sounds/*; do
+  [[ -f "$file" ]] || continue
   # Small files gain little from a compressed copy.
   if [[ $(stat -c %s "$file") -ge 1024 ]]; then gzip -9 -n -k "$file"; fi
 done

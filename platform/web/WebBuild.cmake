@@ -44,3 +44,24 @@ target_link_options(kanafall PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/screens@/screens"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/app/kanafall.settings.json@/kanafall.settings.json")
 set_target_properties(kanafall PROPERTIES SUFFIX ".js")
+
+# The game's sounds, made by our own synthesiser (built here too and run under Node.js) into
+# sounds/, which scripts/web.sh puts beside the page as Sounds/.
+add_executable(kanafall-synth ${CMAKE_SOURCE_DIR}/tools/synth/main.cpp ${CMAKE_SOURCE_DIR}/tools/synth/Dsp.cpp
+  ${CMAKE_SOURCE_DIR}/tools/synth/Clips.cpp ${CMAKE_SOURCE_DIR}/tools/synth/Wav.cpp)
+target_link_libraries(kanafall-synth PRIVATE kanafall_warnings)
+target_link_options(kanafall-synth PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1)
+set_target_properties(kanafall-synth PROPERTIES SUFFIX ".js")
+include(${CMAKE_SOURCE_DIR}/tools/SoundClips.cmake)
+set(KANAFALL_WEB_SOUND_FILES ${KANAFALL_SOUND_CLIPS})
+list(TRANSFORM KANAFALL_WEB_SOUND_FILES PREPEND "${CMAKE_BINARY_DIR}/sounds/")
+list(TRANSFORM KANAFALL_WEB_SOUND_FILES APPEND ".wav")
+find_program(KANAFALL_NODE node REQUIRED)
+add_custom_command(
+  OUTPUT ${KANAFALL_WEB_SOUND_FILES}
+  COMMAND ${KANAFALL_NODE} $<TARGET_FILE:kanafall-synth> "${CMAKE_BINARY_DIR}/sounds" ${KANAFALL_SOUND_CLIPS}
+  DEPENDS kanafall-synth
+  COMMENT "Synthesising the game's sounds"
+  VERBATIM)
+add_custom_target(kanafall_web_sounds ALL DEPENDS ${KANAFALL_WEB_SOUND_FILES})

@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Speech.h"
 #include "platform/headless/HeadlessAudio.h"
+#include "platform/web/WebAudio.h"
 #include "platform/web/WebCanvas.h"
 #include "platform/web/WebCollator.h"
 #include "platform/web/WebHttpBackend.h"
@@ -27,7 +28,7 @@ void Frame(void* self) {
 WebFrontEnd::WebFrontEnd(Engine& e) : engine(e) {
     canvas = std::make_unique<WebCanvas>(engine);
     input = std::make_unique<WebInput>(engine);
-    auto audio = std::make_unique<HeadlessAudio>();
+    auto audio = std::make_unique<WebAudio>();
     recorder = audio.get();
     engine.SetAudioBackend(std::move(audio));
     engine.SetSpeech(std::make_unique<HeadlessSpeech>());

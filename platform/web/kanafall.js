@@ -345,6 +345,163 @@ mergeInto(LibraryManager.library, {
     HEAP32[(out >> 2) + 1] = h;
   },
 
+  // Web Audio: one gain node per engine player, clips fetched from Sounds/ and decoded once.
+  kf_web_audio_start__deps: ['$KF'],
+  kf_web_audio_start: function () {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    KF.audio = {ctx: new Context(), buffers: new Map(), players: new Map()};
+    // Browsers let a page make sound only after a touch or a key.
+    var unlock = function () {
+      if (KF.audio.ctx.state !== 'running') KF.audio.ctx.resume().catch(function () {});
+    };
+    ['pointerdown', 'keydown', 'touchend'].forEach(function (type) {
+      window.addEventListener(type, unlock, {capture: true});
+    });
+    // What sounds now, for tests: the audio's state and each player's clip with a source started.
+    window.kanafall = window.kanafall || {};
+    window.kanafall.sounds = function () {
+      var players = [];
+      KF.audio.players.forEach(function (p, id) {
+        players.push({player: id, clip: p.clip, sounding: !!p.source, paused: p.paused});
+      });
+      return {state: KF.audio.ctx.state, players: players};
+    };
+  },
+  $KFAudio__deps: ['$KF'],
+  $KFAudio: {
+    buffer: function (clip) {
+      var a = KF.audio;
+      var got = a.buffers.get(clip);
+      if (got) return got;
+      got = fetch('Sounds/' + encodeURIComponent(clip) + '.wav').then(function (r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.arrayBuffer();
+      }).then(function (bytes) {
+        return a.ctx.decodeAudioData(bytes);
+      }).catch(function (e) {
+        console.warn('kanafall: the sound ' + clip + ' cannot be played: ' + e);
+        return null;
+      });
+      a.buffers.set(clip, got);
+      return got;
+    },
+    player: function (id) {
+      var a = KF.audio;
+      var p = a.players.get(id);
+      if (!p) {
+        p = {gain: a.ctx.createGain(), source: null, clip: '', loop: false, startedAt: 0, offset: 0,
+          paused: false, ended: true, token: 0};
+        p.gain.connect(a.ctx.destination);
+        a.players.set(id, p);
+      }
+      return p;
+    },
+    halt: function (p) {
+      if (p.source) {
+        p.source.onended = null;
+        try { p.source.stop(); } catch (e) {}
+        p.source.disconnect();
+        p.source = null;
+      }
+    },
+    // Starts the player's clip `offset` seconds in, after `delay` seconds.
+    start: function (p, delay, offset) {
+      var a = KF.audio;
+      var token = ++p.token;
+      p.ended = false;
+      KFAudio.buffer(p.clip).then(function (buffer) {
+        if (token !== p.token || p.paused) return;
+        if (!buffer) {
+          p.ended = true;
+          return;
+        }
+        var source = a.ctx.createBufferSource();
+        source.buffer = buffer;
+        source.loop = p.loop;
+        source.connect(p.gain);
+        source.onended = function () {
+          if (p.source === source) {
+            p.source = null;
+            p.ended = true;
+          }
+        };
+        var when = a.ctx.currentTime + Math.max(0, delay);
+        source.start(when, offset % buffer.duration);
+        p.source = source;
+        p.startedAt = when - offset;
+      });
+    },
+  },
+  kf_web_audio_play__deps: ['$KF', '$KFAudio'],
+  kf_web_audio_play: function (id, clip, volume, loop, delay) {
+    if (!KF.audio) return;
+    var p = KFAudio.player(id);
+    KFAudio.halt(p);
+    p.clip = UTF8ToString(clip);
+    p.loop = loop !== 0;
+    p.paused = false;
+    p.gain.gain.value = volume;
+    KFAudio.start(p, delay, 0);
+  },
+  kf_web_audio_one_shot__deps: ['$KF', '$KFAudio'],
+  kf_web_audio_one_shot: function (id, clip, volume) {
+    if (!KF.audio) return;
+    var a = KF.audio;
+    var p = KFAudio.player(id);
+    KFAudio.buffer(UTF8ToString(clip)).then(function (buffer) {
+      if (!buffer) return;
+      var gain = a.ctx.createGain();
+      gain.gain.value = volume;
+      gain.connect(p.gain);
+      var source = a.ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(gain);
+      source.onended = function () { gain.disconnect(); };
+      source.start();
+    });
+  },
+  kf_web_audio_stop__deps: ['$KF', '$KFAudio'],
+  kf_web_audio_stop: function (id, forget) {
+    if (!KF.audio) return;
+    var p = KF.audio.players.get(id);
+    if (!p) return;
+    p.token++;
+    KFAudio.halt(p);
+    p.ended = true;
+    if (forget) {
+      p.gain.disconnect();
+      KF.audio.players.delete(id);
+    }
+  },
+  kf_web_audio_pause__deps: ['$KF', '$KFAudio'],
+  kf_web_audio_pause: function (id, pause) {
+    if (!KF.audio) return;
+    var p = KF.audio.players.get(id);
+    if (!p || p.ended) return;
+    if (pause && !p.paused) {
+      p.offset = p.source ? Math.max(0, KF.audio.ctx.currentTime - p.startedAt) : 0;
+      p.token++;
+      KFAudio.halt(p);
+      p.paused = true;
+    } else if (!pause && p.paused) {
+      p.paused = false;
+      KFAudio.start(p, 0, p.offset);
+    }
+  },
+  kf_web_audio_volume__deps: ['$KF'],
+  kf_web_audio_volume: function (id, volume) {
+    if (!KF.audio) return;
+    var p = KF.audio.players.get(id);
+    if (p) p.gain.gain.value = volume;
+  },
+  kf_web_audio_ended__deps: ['$KF'],
+  kf_web_audio_ended: function (id) {
+    if (!KF.audio) return 0;
+    var p = KF.audio.players.get(id);
+    return p && p.ended && !p.paused ? 1 : 0;
+  },
+
   // Where the canvas is in the page: its left and top, and CSS pixels per canvas pixel.
   kf_web_canvas_place__deps: ['$KF'],
   kf_web_canvas_place: function (out) {

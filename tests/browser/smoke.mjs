@@ -155,6 +155,10 @@ try {
     const game = await drive(page, {op: 'screen'});
     const blocks = ((await drive(page, {op: 'draw_list'})).items || []).filter((i) => i.kind === 'sprite' && i.world);
     check(game.screen === '6-Game' && blocks.length > 0, `the play field runs in real time (${blocks.length} pictures in the world)`);
+    // The page was touched, so its audio runs, and the game's music sounds through it.
+    const sounds = await page.evaluate(() => window.kanafall.sounds());
+    check(sounds.state === 'running' && sounds.players.some((p) => p.clip === 'GameMusic' && p.sounding),
+        `the game's music plays through Web Audio (${JSON.stringify(sounds)})`);
     await page.screenshot({path: join(out, 'game-915x412@2.625.png')});
 
     // A setting the player changes is still there after the page is reloaded.
