@@ -346,7 +346,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // Web Audio: one gain node per engine player, clips fetched from Sounds/ and decoded once.
-  kf_web_audio_start__deps: ['$KF'],
+  kf_web_audio_start__deps: ['$KF', '$KFAudio'],
   kf_web_audio_start: function () {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
@@ -365,7 +365,7 @@ mergeInto(LibraryManager.library, {
       KF.audio.players.forEach(function (p, id) {
         players.push({player: id, clip: p.clip, sounding: !!p.source, paused: p.paused});
       });
-      return {state: KF.audio.ctx.state, players: players};
+      return {state: KF.audio.ctx.state, players: players, spoken: KFAudio.spoken.slice()};
     };
   },
   $KFAudio__deps: ['$KF'],
@@ -386,6 +386,21 @@ mergeInto(LibraryManager.library, {
       a.buffers.set(clip, got);
       return got;
     },
+    // A spoken word ("Speech/<text>") is said by the browser's speech synthesis with a Japanese
+    // voice where the device has one; without speech synthesis it stays silent.
+    SPEECH: 'Speech/',
+    speak: function (text, volume) {
+      if (!window.speechSynthesis || !window.SpeechSynthesisUtterance) return;
+      var utterance = new SpeechSynthesisUtterance(text);
+      utterance.lang = 'ja-JP';
+      var voice = speechSynthesis.getVoices().find(function (v) { return /^ja\b/i.test(v.lang); });
+      if (voice) utterance.voice = voice;
+      utterance.volume = Math.min(1, Math.max(0, volume));
+      KFAudio.spoken.push(text);
+      if (KFAudio.spoken.length > 32) KFAudio.spoken.shift();
+      speechSynthesis.speak(utterance);
+    },
+    spoken: [],
     player: function (id) {
       var a = KF.audio;
       var p = a.players.get(id);
@@ -435,10 +450,15 @@ mergeInto(LibraryManager.library, {
   },
   kf_web_audio_play__deps: ['$KF', '$KFAudio'],
   kf_web_audio_play: function (id, clip, volume, loop, delay) {
+    var name = UTF8ToString(clip);
+    if (name.startsWith(KFAudio.SPEECH)) {
+      KFAudio.speak(name.slice(KFAudio.SPEECH.length), volume);
+      return;
+    }
     if (!KF.audio) return;
     var p = KFAudio.player(id);
     KFAudio.halt(p);
-    p.clip = UTF8ToString(clip);
+    p.clip = name;
     p.loop = loop !== 0;
     p.paused = false;
     p.gain.gain.value = volume;
@@ -446,10 +466,15 @@ mergeInto(LibraryManager.library, {
   },
   kf_web_audio_one_shot__deps: ['$KF', '$KFAudio'],
   kf_web_audio_one_shot: function (id, clip, volume) {
+    var name = UTF8ToString(clip);
+    if (name.startsWith(KFAudio.SPEECH)) {
+      KFAudio.speak(name.slice(KFAudio.SPEECH.length), volume);
+      return;
+    }
     if (!KF.audio) return;
     var a = KF.audio;
     var p = KFAudio.player(id);
-    KFAudio.buffer(UTF8ToString(clip)).then(function (buffer) {
+    KFAudio.buffer(name).then(function (buffer) {
       if (!buffer) return;
       var gain = a.ctx.createGain();
       gain.gain.value = volume;

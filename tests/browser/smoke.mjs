@@ -146,7 +146,7 @@ try {
     // The play field with a word list, as the server would send it, a few seconds in.
     const words = [['stamp', 'きって', '切手'], ['photograph', 'しゃしん', '写真'], ['coffee', 'コーヒー', '珈琲'],
       ['school', 'がっこう', '学校'], ['today', 'きょう', '今日'], ['travel', 'りょこう', '旅行'],
-      ['train', 'でんしゃ', '電車'], ['cat', 'ねこ', '猫'], ['dog', 'いぬ', '犬'], ['mountain', 'やま', '山']];
+      ['train', 'でんしゃ', '電車'], ['cat', 'ねこ', '猫'], ['dog', 'いぬ', '犬'], ['Tokyo', 'とうきょう', '東京']];
     const body = JSON.stringify({auth: {success: true, error: '', auth_token: '', status: 200},
       data: words.map(([meaning, kana, kanji], i) => ({id: 101 + i, meaning, kana, kanji, inPlay: false}))});
     const started = await drive(page, {op: 'start_game', mode: 'challenge', words: body});
@@ -176,6 +176,22 @@ try {
     const stored = (await drive(page, {op: 'prefs'})).prefs || {};
     const key = Object.keys(stored).find((k) => Math.abs(stored[k] - 0.25) < 1e-6);
     check(set.ok === true && key !== undefined, `the music volume is stored (${JSON.stringify(stored)})`);
+
+    // The dictionary lists the words in the browser collator's order ("Tokyo" after "cat", where
+    // character codes would put it first), and a tap on a row asks the
+    // browser's speech synthesis to say its kana.
+    const opened = await drive(page, {op: 'tap', name: 'Dictionary Button'});
+    await frames();
+    const dictionary = (((await drive(page, {op: 'inspect', name: 'Words'})).objects || [])[0] || {}).components;
+    const listed = dictionary && dictionary.DictionaryScroll && dictionary.DictionaryScroll.alphabetizedList;
+    const sorted = [...(listed || [])].sort(new Intl.Collator(undefined, {usage: 'sort'}).compare);
+    check(opened.ok && listed && listed.length === 10 && listed[0] === 'cat' &&
+        JSON.stringify(listed) === JSON.stringify(sorted), `the dictionary is in alphabetical order (${JSON.stringify(listed)})`);
+    const said = await drive(page, {op: 'tap', name: 'DictionaryEntry(Clone)'});
+    await frames();
+    const spoken = (await page.evaluate(() => window.kanafall.sounds())).spoken;
+    check(said.ok && spoken.includes('ねこ'), `a dictionary row is spoken (${JSON.stringify(spoken)})`);
+
     await page.waitForTimeout(1500);
     await page.reload();
     await page.waitForFunction(async () => window.kanafall && window.kanafall.drive &&
