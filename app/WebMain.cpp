@@ -16,6 +16,7 @@
 #include "platform/web/WebFrontEnd.h"
 
 extern "C" void kf_web_expose_driver();
+extern "C" void kf_web_origin(char* out, int size);
 
 namespace {
 
@@ -44,8 +45,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* kf_web_drive(const char* request) {
 
 int main() {
     kf::BuildSettings::LoadDefault("/");
-    if (char* origin = emscripten_run_script_string("location.origin"); origin && *origin)
-        kf::BuildSettings::Set("domain_url", origin);
+    char origin[512] = {};
+    kf_web_origin(origin, sizeof origin);
+    if (origin[0]) kf::BuildSettings::Set("domain_url", origin);
     RegisterGameComponents();
     RegisterStartGameOp();
     std::error_code ec;

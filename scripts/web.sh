@@ -33,7 +33,7 @@ cmake --build "$BUILD" -j "$jobs"
 SITE="$BUILD/site"
 rm -rf "$SITE"
 mkdir -p "$SITE"
-cp "$ROOT/platform/web/site/index.html" "$BUILD/kanafall.js" "$BUILD/kanafall.wasm" "$BUILD/kanafall.data" "$SITE/"
+cp "$ROOT/platform/web/site/index.html" "$ROOT/platform/web/site/boot.js" "$BUILD/kanafall.js" "$BUILD/kanafall.wasm" "$BUILD/kanafall.data" "$SITE/"
 mkdir -p "$SITE/Sounds"
 cp "$BUILD"/sounds/*.wav "$SITE/Sounds/"
 for file in "$SITE"/* "$SITE"/Sounds/*; do

@@ -800,6 +800,11 @@ mergeInto(LibraryManager.library, {
     controller.abort();
   },
 
+  // The page's origin ("https://host:port"), where the game's API is.
+  kf_web_origin: function (out, size) {
+    stringToUTF8(location.origin, out, size);
+  },
+
   // window.kanafall.drive(request): a driver request object in, a Promise of its answer out.
   kf_web_expose_driver: function () {
     window.kanafall = window.kanafall || {};
