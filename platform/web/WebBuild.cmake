@@ -10,6 +10,10 @@ add_link_options(-fexceptions)
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/platform/web/compat)
 add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call)
 add_link_options(-mtail-call)
+# Only the calls that must be tail calls (a routine handing over to the next) are made so: this
+# compiler's other tail calls can pass an argument by a pointer into the frame they leave (a
+# template copied at a position read as garbage).
+add_compile_options(-fno-optimize-sibling-calls)
 
 # The browser runs the game on one thread.
 add_library(Threads::Threads INTERFACE IMPORTED)

@@ -166,6 +166,9 @@ try {
     const taps = [];
     taps.push(await drive(page, {op: 'tap', name: 'PrimaryCanvas/Pause Button'}));
     await frames();
+    // The pause panel, a copy of a template, stands where the template puts it: mid-screen.
+    const pause = await touchPoint(page, 'PauseOverlay(Clone)');
+    check(pause && Math.abs(pause.x - 915 / 2) < 2, `the pause panel is in the middle (${pause && pause.rect})`);
     taps.push(await drive(page, {op: 'tap', name: 'Settings Button'}));
     await frames();
     const set = await drive(page, {op: 'set', name: 'MusicSlider', value: 0.25});
@@ -187,6 +190,8 @@ try {
     const sorted = [...(listed || [])].sort(new Intl.Collator(undefined, {usage: 'sort'}).compare);
     check(opened.ok && listed && listed.length === 10 && listed[0] === 'cat' &&
         JSON.stringify(listed) === JSON.stringify(sorted), `the dictionary is in alphabetical order (${JSON.stringify(listed)})`);
+    await page.waitForTimeout(800);
+    await page.screenshot({path: join(out, 'dictionary-915x412@2.625.png')});
     const said = await drive(page, {op: 'tap', name: 'DictionaryEntry(Clone)'});
     await frames();
     const spoken = (await page.evaluate(() => window.kanafall.sounds())).spoken;
