@@ -32,6 +32,7 @@
 #include "playfield/WordAPI.h"
 #include "tests/e2e/DriverGame.h"
 #include "tests/e2e/InProcessServer.h"
+#include "tests/e2e/PlayerInJapan.h"
 #include "tests/platform_services/TempDir.h"
 
 namespace {
@@ -42,33 +43,11 @@ using e2e::InProcessServer;
 
 constexpr std::int64_t DAY = 86400;
 
-class ReviewWeek : public ::testing::Test {
+class ReviewWeek : public e2e::PlayerInJapan {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(server::Secrets::Init());
-        kf::Log::SetEcho(false);
-        kf::Log::TakeErrors();
-        RegisterGameComponents();
-        kf::BuildSettings::Set("domain_url", DOMAIN);
-        // The player is in Japan, whatever zone the machine is in.
-        const char* zone = std::getenv("TZ");
-        savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
-        ::setenv("TZ", "JST-9", 1);
-        ::tzset();
-        kf::System::SetClock([this] { return now; });
-
-        database = server::Database::Open((storeDir.Path() / "kanafall.db").string());
-        ASSERT_NE(database, nullptr);
-        server::SeedLoader::Load(*database, server::SeedLoader::DefaultDirectory());
-        server::GameApi::Settings settings;
-        settings.api_token = "00000000-0000-0000-0000-000000000000";
-        settings.publicBase = "127.0.0.1:1";
-        settings.clockMs = [this] { return now * 1000; };
-        api = std::make_unique<server::GameApi>(*database, settings, passwords);
-        server::AccountStore accounts(*database);
-        const auto player = accounts.CreatePlayer("aki@school.example", "hash", now);
-        ASSERT_TRUE(player);
-        token = accounts.IssueToken(*player, now);
+        PlayerInJapan::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         // Three words of the catalogue, by kana.
         auto connection = database->Acquire();
         auto query = connection.Prepare("SELECT id, meaning, kana, kanji FROM words ORDER BY id LIMIT 3");
@@ -91,25 +70,7 @@ class ReviewWeek : public ::testing::Test {
         body.Set("data", std::move(data));
         threeWords = body.Dump();
 
-        game = std::make_unique<e2e::Game>(gameDir.Path());
-        auto transport = std::make_unique<InProcessServer>(*api);
-        serverSide = transport.get();
-        game->engine.SetHttpBackend(std::move(transport));
-        game->engine.Prefs().SetString("auth_token", token);
-        game->engine.Prefs().SetString("player_email", "aki@school.example");
-    }
-    void TearDown() override {
-        game.reset();
-        api.reset();
-        database.reset();
-        kf::System::SetClock({});
-        if (savedZone) {
-            ::setenv("TZ", savedZone->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-        kf::Log::SetEcho(true);
+        OpenGame();
     }
 
     std::string DueOnMenu() {
@@ -149,19 +110,8 @@ class ReviewWeek : public ::testing::Test {
         return it->second;
     }
 
-    kf::test::TempDir storeDir;
-    kf::test::TempDir gameDir;
-    std::unique_ptr<server::Database> database;
-    server::PasswordPool passwords{1, 4};
-    std::unique_ptr<server::GameApi> api;
-    std::string token;
     std::map<int, std::string> kana;
     std::string threeWords;
-    std::unique_ptr<e2e::Game> game;
-    InProcessServer* serverSide = nullptr;
-    std::optional<std::string> savedZone;
-    // 10:00 in Japan on Monday 4 January 2027.
-    std::int64_t now = 1799024400;
 };
 
 TEST_F(ReviewWeek, EachDayTheDueWordsAreTheOnesTheRulesBringBack) {
