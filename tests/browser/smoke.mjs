@@ -45,7 +45,19 @@ function startServer() {
   });
 }
 
-const drive = (page, request) => page.evaluate((r) => window.kanafall.drive(r), request);
+// A driver request to the page. A reload or a slow start may leave the page without its driver
+// for a moment, or swap the document under an evaluation: wait for the driver and ask again.
+async function drive(page, request) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await page.waitForFunction(() => window.kanafall && window.kanafall.drive, null, {timeout: 30000});
+      return await page.evaluate((r) => window.kanafall.drive(r), request);
+    } catch (e) {
+      const lost = /context was destroyed|reading 'drive'|navigation/i.test(String(e));
+      if (!lost || attempt === 3) throw e;
+    }
+  }
+}
 
 // Where a player touches an object: the centre of its screenRect (CSS pixels), as the driver
 // inspects it.
@@ -199,6 +211,7 @@ try {
 
     await page.waitForTimeout(1500);
     await page.reload();
+    await page.waitForLoadState('load');
     await page.waitForFunction(async () => window.kanafall && window.kanafall.drive &&
         (await window.kanafall.drive({op: 'screen'})).screen === '1-Title', null, {timeout: 30000, polling: 100});
     const kept = (await drive(page, {op: 'prefs'})).prefs || {};
