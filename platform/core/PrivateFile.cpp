@@ -54,7 +54,9 @@ bool PrivateFile::Write(const std::filesystem::path& file, const std::string& te
         return false;
     }
     const std::string temp = file.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Not blocking: a named pipe left there would wait for a reader (a regular file never waits).
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         Log::Error(what + " could not be written (" + ErrnoText() + "): " + temp);
         return false;
@@ -85,7 +87,8 @@ PrivateFile::Contents PrivateFile::Load(const std::filesystem::path& file, std::
         contents.fault = std::move(fault);
         return contents;
     };
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking: a named pipe there would wait for a writer; it is refused below as no regular file.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return contents;
         return unreadable(ErrnoText());

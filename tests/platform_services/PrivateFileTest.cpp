@@ -36,6 +36,19 @@ TEST(PrivateFileTest, WritesAPrivateFileInNewPrivateFoldersOverAnOldOneAndATempL
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
 }
 
+TEST(PrivateFileTest, APipeWhereTheTempFileGoesFailsTheWriteAndKeepsTheOldFile) {
+    Log::SetEcho(false);
+    test::TempDir dir;
+    const auto file = dir / "kept.json";
+    ASSERT_TRUE(PrivateFile::Write(file, "old"));
+    // Nobody reads from it: opening it to write would wait for a reader.
+    ASSERT_EQ(::mkfifo((file.string() + ".tmp").c_str(), 0600), 0);
+    EXPECT_FALSE(PrivateFile::Write(file, "new"));
+    EXPECT_EQ(PrivateFile::Load(file, 100).text, "old");
+    EXPECT_FALSE(Log::TakeErrors().empty());
+    Log::SetEcho(true);
+}
+
 TEST(PrivateFileTest, ReadsOnlyARegularFileWithinItsLimit) {
     Log::SetEcho(false);
     Log::TakeErrors();
@@ -43,6 +56,8 @@ TEST(PrivateFileTest, ReadsOnlyARegularFileWithinItsLimit) {
     ASSERT_TRUE(PrivateFile::Write(dir / "ten", "0123456789"));
     std::filesystem::create_symlink(dir / "ten", dir / "link");
     std::filesystem::create_directory(dir / "folder");
+    // A named pipe with nobody writing to it: opening it to read would wait for a writer.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     using State = PrivateFile::Contents::State;
     struct Case {
         const char* name;
@@ -51,7 +66,7 @@ TEST(PrivateFileTest, ReadsOnlyARegularFileWithinItsLimit) {
     };
     for (const Case& c : {Case{"ten", 10, State::Read}, Case{"ten", 9, State::Unreadable},
                           Case{"missing", 10, State::Missing}, Case{"link", 10, State::Unreadable},
-                          Case{"folder", 10, State::Unreadable}}) {
+                          Case{"folder", 10, State::Unreadable}, Case{"pipe", 10, State::Unreadable}}) {
         const PrivateFile::Contents read = PrivateFile::Load(dir / c.name, c.limit);
         EXPECT_EQ(read.state, c.state) << c.name << " " << c.limit;
         EXPECT_EQ(read.text, c.state == State::Read ? "0123456789" : "") << c.name << " " << c.limit;
