@@ -25,11 +25,12 @@ std::map<const Engine*, std::vector<Held>>& Stores() {
 
 void NoDelete(void*) {}
 
-Held& SlotOf(const Engine* engine, std::size_t index) {
+// The engine's slots, one for each local there is.
+std::vector<Held>& SlotsOf(const Engine* engine) {
     auto& slots = Stores()[engine];
-    while (slots.size() <= index)
+    while (slots.size() < Locals().size())
         slots.emplace_back(nullptr, NoDelete);
-    return slots[index];
+    return slots;
 }
 
 }  // namespace
@@ -49,20 +50,24 @@ Local::~Local() {
 void Switch(const Engine* from, const Engine* to) {
     if (from == to) return;
     const auto& locals = Locals();
+    // The map's elements stay where they are as others are added.
+    std::vector<Held>& leavingSlots = SlotsOf(from);
+    std::vector<Held>& arrivingSlots = SlotsOf(to);
+    std::vector<Held>& noEngineSlots = SlotsOf(nullptr);
     for (std::size_t i = 0; i < locals.size(); ++i) {
         Local* local = locals[i];
         if (!local) continue;
         // The leaving engine's value goes to its slot...
-        Held& leaving = SlotOf(from, i);
+        Held& leaving = leavingSlots[i];
         if (!leaving) leaving = local->DefaultValue();
         local->SwapWith(leaving.get());
         // ...and the arriving engine's comes out of its own, made from the no-engine value the
         // first time.
-        Held& arriving = SlotOf(to, i);
+        Held& arriving = arrivingSlots[i];
         if (!arriving && !to) {
             arriving = local->DefaultValue();
         } else if (!arriving) {
-            Held& noEngine = SlotOf(nullptr, i);
+            Held& noEngine = noEngineSlots[i];
             if (!noEngine) noEngine = local->DefaultValue();
             arriving = local->CopyValue(noEngine.get());
         }
