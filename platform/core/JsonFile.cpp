@@ -18,10 +18,10 @@ void SetAside(const std::filesystem::path& file, const std::string& what) {
     const std::string base = file.string() + ".damaged-" + std::to_string(std::time(nullptr));
     std::string aside = base;
     std::error_code ec;
-    for (int n = 1;
-         std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found; ++n) {
+    // Numbered on while the name is taken. A name that cannot be looked at (too long, a folder
+    // that may not be searched) is tried as it is: the rename then says why it failed.
+    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n)
         aside = base + "-" + std::to_string(n);
-    }
     if (std::rename(file.c_str(), aside.c_str()) != 0) {
         Log::Error(what + " damaged and could not be set aside (" + std::string(std::strerror(errno)) +
                    "): " + file.string());

@@ -114,6 +114,22 @@ TEST(JsonFileTest, EachStateOfTheFileIsToldApartAndADamagedOneIsLeftOrSetAside) 
     Log::SetEcho(true);
 }
 
+TEST(JsonFileTest, ADamagedFileThatCannotBeSetAsideIsLoggedAndLeft) {
+    Log::SetEcho(false);
+    Log::TakeErrors();
+    test::TempDir dir;
+    // The name leaves no room for the ".damaged-<time>" suffix: no name beside it can be looked at.
+    const auto file = dir / (std::string(240, 'k') + ".json");
+    std::ofstream(file, std::ios::binary) << "cut {";
+    const JsonFile::Contents read = JsonFile::Read(file, 32, IfDamaged::SetAside, "Kept things");
+    EXPECT_EQ(read.state, State::NotJson);
+    const auto errors = Log::TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("Kept things damaged and could not be set aside")) << errors[0];
+    EXPECT_EQ(ReadText(file), "cut {");
+    Log::SetEcho(true);
+}
+
 TEST(JsonFileTest, AWrittenValueReadsBackFromAPrivateFileAndAFailedWriteKeepsTheOldOne) {
     Log::SetEcho(false);
     Log::TakeErrors();
