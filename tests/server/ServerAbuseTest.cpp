@@ -52,6 +52,13 @@ class ServerAbuseTest : public ServerFixture {
                 .Json();
         return "/game/groups/" + std::to_string(groups["data"][0].value("id", 0)) + "/words.json";
     }
+    // A whole login request, as one client sends it on a connection of its own.
+    static std::string RawLogin(const std::string& email, const std::string& password) {
+        std::string body = json{{"email", email}, {"password", password}}.dump();
+        return "POST /game/login_api_user.json HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+               "HTTP_AUTHORIZATION: " +
+               AppHeader() + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
     static std::string Status(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
     // The server writes its log line after it acts, so a test that saw the act waits for the line.
     bool LogShows(const std::string& text, std::chrono::milliseconds limit = 3s) const {
@@ -293,11 +300,7 @@ TEST_F(ServerAbuseTest, FullPasswordQueueAnswersBusyAndRecovers) {
     Start({"--hash-threads", "1", "--hash-queue", "2"});
     std::string email = "queue@school.example";
     ASSERT_FALSE(NewAccount(email, "long enough").empty());
-    std::string body = json{{"email", email}, {"password", "long enough"}}.dump();
-    std::string login =
-        "POST /game/login_api_user.json HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-        "HTTP_AUTHORIZATION: " +
-        AppHeader() + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string login = RawLogin(email, "long enough");
     // Handshakes first, then every login at once: one thread and two places cannot take 24.
     std::vector<std::unique_ptr<RawConnection>> clients;
     for (int i = 0; i < 24; ++i) {
@@ -342,11 +345,7 @@ TEST_F(ServerAbuseTest, QueuedPasswordChecksOfClientsThatLeftAreDropped) {
     Start({"--hash-threads", "1", "--hash-queue", "64"});
     std::string email = "leaving@school.example";
     ASSERT_FALSE(NewAccount(email, "long enough").empty());
-    std::string body = json{{"email", email}, {"password", "long enough"}}.dump();
-    std::string login =
-        "POST /game/login_api_user.json HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-        "HTTP_AUTHORIZATION: " +
-        AppHeader() + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string login = RawLogin(email, "long enough");
     constexpr int LEAVING = 20;
     std::vector<std::unique_ptr<RawConnection>> clients;
     for (int i = 0; i < LEAVING; ++i) {
