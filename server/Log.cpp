@@ -1,37 +1,18 @@
 #include "Log.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include <unistd.h>
 
+#include "common/Utf8.h"
+
 namespace kanafall::server {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at the start of `text` and its code point; 0 when
-// it does not start with one (a stray continuation byte, an overlong form, a surrogate, a cut-off
-// sequence, a byte that never appears in UTF-8).
-size_t Utf8Sequence(std::string_view text, char32_t& point) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    size_t length = lead < 0x80                    ? 1
-                    : lead >= 0xC2 && lead <= 0xDF ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (length == 0 || text.size() < length) return 0;
-    point = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        point = (point << 6) | (byte(i) & 0x3F);
-    }
-    static constexpr char32_t LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < LEAST[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
-    return length;
-}
 
 // Text from outside (a path with %0A, an escape sequence, bytes that are not UTF-8, a character
 // that turns the rest of the line around) could forge log lines, drive the operator's terminal
@@ -47,8 +28,8 @@ std::string Escaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        char32_t point = 0;
-        size_t length = Utf8Sequence(text.substr(i), point);
+        uint32_t point = 0;
+        size_t length = kf::Utf8::Decode(text, i, point);
         if (length == 0) {
             out += "\\x";
             hex(out, static_cast<unsigned char>(text[i]), 2);
