@@ -16,9 +16,9 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// Arrays and objects nested deeper than `most`, outside strings: seen in one pass, before
-// anything is built. Unbalanced brackets are the parser's to refuse.
-bool NestedDeeperThan(std::string_view json, int most) {
+}  // namespace
+
+bool RequestBodies::NestedDeeperThan(std::string_view json, int most) {
     int depth = 0;
     bool inString = false;
     for (size_t i = 0; i < json.size(); ++i) {
@@ -39,8 +39,6 @@ bool NestedDeeperThan(std::string_view json, int most) {
     }
     return false;
 }
-
-}  // namespace
 
 std::string RequestBodies::FormField(const HttpRequest& req, std::string_view name) {
     if (auto value = req.Query(name)) return *value;

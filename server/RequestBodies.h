@@ -25,6 +25,10 @@ class RequestBodies {
     // is not a JSON object or nests arrays and objects more than MAX_LOGIN_NESTING deep.
     static std::optional<Login> ReadLogin(std::string_view body);
     static constexpr int MAX_LOGIN_NESTING = 8;
+    // Whether a JSON text nests arrays and objects deeper than `most`, outside strings: seen in
+    // one pass, before anything is built, since a deep body costs many times its size once
+    // parsed. Unbalanced brackets are the parser's to refuse.
+    static bool NestedDeeperThan(std::string_view json, int most);
 };
 
 }  // namespace kanafall::server

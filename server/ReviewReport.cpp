@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LocalDay.h"
+#include "RequestBodies.h"
 
 namespace kanafall::server {
 
@@ -38,6 +39,8 @@ bool IsReportId(const std::string& text) {
 }  // namespace
 
 std::optional<ReviewReport> ReviewReport::Read(std::string_view body) {
+    // A report is three levels deep: a body nested deeper is refused before the parser builds it.
+    if (RequestBodies::NestedDeeperThan(body, MAX_NESTING)) return std::nullopt;
     json doc = json::parse(body, nullptr, false);
     if (!doc.is_object()) return std::nullopt;
     ReviewReport report;

@@ -24,9 +24,11 @@ struct ReviewReport {
     static constexpr size_t MAX_WORDS = 500;
     static constexpr int64_t MAX_COUNT = 100000;
     static constexpr int64_t MAX_SPELL_MS = 24LL * 3600 * 1000;
+    static constexpr int MAX_NESTING = 8;
 
     // Nothing for a body that is not such a report: not a JSON object, a member missing or of
-    // another type, a count out of range, a date that is not one.
+    // another type, a count out of range, a date that is not one, arrays and objects nested more
+    // than MAX_NESTING deep.
     static std::optional<ReviewReport> Read(std::string_view body);
     // A LocalDay number as "2027-01-04".
     static std::string FormatDay(int64_t day);

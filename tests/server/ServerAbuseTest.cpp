@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "RawConnection.h"
+#include "ReviewReport.h"
 #include "ServerFixture.h"
 
 namespace kanafall::test {
@@ -480,6 +481,19 @@ TEST_F(ServerAbuseTest, LoginFloodLeavesWordsFast) {
 #else
     EXPECT_LT(p99, 250.0);
 #endif
+}
+
+// A game's report is a few levels deep: a body nested past a few levels is refused before it is
+// built, however deep it goes, while a member nested a little is only ignored.
+TEST(ReviewReportBodyTest, ReportsNestedPastAFewLevelsAreRefused) {
+    using kanafall::server::ReviewReport;
+    const auto report = [](const std::string& extra) {
+        return R"({"report":"r","date":"2026-03-02","words":[{"id":5,"spelled":1}],"x":)" + extra + "}";
+    };
+    EXPECT_TRUE(ReviewReport::Read(report(R"({"a":[1,[2]]})")));
+    EXPECT_TRUE(ReviewReport::Read(report(R"("[[[[[[[[[[{{{{")")));
+    EXPECT_FALSE(ReviewReport::Read(report("[[[[[[[[1]]]]]]]]")));
+    EXPECT_FALSE(ReviewReport::Read(report(std::string(150000, '[') + std::string(150000, ']'))));
 }
 
 }  // namespace
