@@ -289,24 +289,25 @@ HttpResponse WebRoot::Serve(const HttpRequest& request) const {
     if (folder) {
         file /= INDEX;
         name = INDEX;
-    } else {
-        std::error_code ec;
-        auto real = fs::canonical(file, ec);
-        // A folder asked for without its slash: its index.html names what it loads relative to it.
-        if (!ec && Within(real, root) && fs::is_directory(real, ec) && Resolve(real / INDEX, root)) {
-            return Redirect(std::string(path) + "/" + std::string(query));
-        }
     }
-    auto real = Resolve(file, root);
-    if (!real) return Plain(404, "not found\n");
+    std::error_code ec;
+    const fs::path real = fs::canonical(file, ec);
+    if (ec || !Within(real, root)) return Plain(404, "not found\n");
+    if (fs::is_directory(real, ec)) {
+        // A folder asked for without its slash: its index.html names what it loads relative to it.
+        if (!folder && Resolve(real / INDEX, root))
+            return Redirect(std::string(path) + "/" + std::string(query));
+        return Plain(404, "not found\n");
+    }
+    if (!fs::is_regular_file(real, ec)) return Plain(404, "not found\n");
 
     // The pre-compressed copy beside the file, when the client takes it.
     std::string_view acceptEncoding = request.Header("Accept-Encoding");
-    fs::path chosen = *real;
+    fs::path chosen = real;
     std::string coding;
     for (auto [suffix, label] : {std::pair{".br", "br"}, std::pair{".gz", "gzip"}}) {
         if (!Accepts(acceptEncoding, label)) continue;
-        if (auto copy = Resolve(real->string() + suffix, root)) {
+        if (auto copy = Resolve(real.string() + suffix, root)) {
             chosen = *copy;
             coding = label;
             break;
