@@ -170,9 +170,12 @@ std::vector<CatalogueStore::Deck> CatalogueStore::LibraryDecks(int64_t playerId,
 
 std::vector<CatalogueStore::Deck> CatalogueStore::CatalogueDecks(const std::vector<std::string>& categories,
                                                                  std::string_view search, Page page) {
-    std::string key = "decks:" + nlohmann::json(categories).dump();
+    // Searches that differ only as the comparison form folds them share one answer.
+    const std::string listed = nlohmann::json(categories).dump();
+    const std::string folded = SearchText::Fold(SearchText::Trim(search));
+    std::string key = "decks:" + listed;
     key += '\0';
-    key += search;
+    key += folded;
     key += '\0';
     key += std::to_string(page.number) + "," + std::to_string(page.size);
     return *Cached<std::vector<Deck>>(key, [&] {
@@ -193,8 +196,8 @@ std::vector<CatalogueStore::Deck> CatalogueStore::CatalogueDecks(const std::vect
                         "AND (instr(d.search_name, ?3) > 0 OR instr(d.search_native_name, ?3) > 0) ") +
             "ORDER BY d.id LIMIT ?4 OFFSET ?5");
         query.Bind(1, static_cast<int64_t>(categories.size()))
-            .Bind(2, nlohmann::json(categories).dump())
-            .Bind(3, SearchText::Fold(SearchText::Trim(search)))
+            .Bind(2, listed)
+            .Bind(3, folded)
             .Bind(4, page.size)
             .Bind(5, (page.number - 1) * page.size);
         return ReadDecks(query);
