@@ -399,6 +399,19 @@ Box BoxOf(const SDL_Rect& r) {
             static_cast<float>(r.y + r.h)};
 }
 
+// The box a rectangle covers once turned by `degrees` about `pivot`.
+Box TurnedBox(const SDL_FRect& r, float degrees, SDL_FPoint pivot) {
+    Box box{r.x, r.y, r.x + r.w, r.y + r.h};
+    if (degrees == 0.0f) return box;
+    box = {1e30f, 1e30f, -1e30f, -1e30f};
+    for (SDL_FPoint corner :
+         {SDL_FPoint{r.x, r.y}, {r.x + r.w, r.y}, {r.x, r.y + r.h}, {r.x + r.w, r.y + r.h}}) {
+        SDL_FPoint p = Turn(corner, pivot, degrees);
+        box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+    }
+    return box;
+}
+
 }  // namespace
 
 void SdlRenderer::FindHidden(const std::vector<std::uint32_t>& order) {
@@ -430,17 +443,7 @@ void SdlRenderer::FindHidden(const std::vector<std::uint32_t>& order) {
             continue;
         }
         SDL_FRect r = ToPixels(item.rect);
-        Box box{r.x, r.y, r.x + r.w, r.y + r.h};
-        if (item.rotation != 0.0f) {
-            SDL_FPoint pivot = ToPixels(item.pivot);
-            box = {1e30f, 1e30f, -1e30f, -1e30f};
-            for (SDL_FPoint corner :
-                 {SDL_FPoint{r.x, r.y}, {r.x + r.w, r.y}, {r.x, r.y + r.h}, {r.x + r.w, r.y + r.h}}) {
-                SDL_FPoint p = Turn(corner, pivot, item.rotation);
-                box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
-                       std::max(box.y1, p.y)};
-            }
-        }
+        Box box = TurnedBox(r, item.rotation, ToPixels(item.pivot));
         Box shown = Meet({box.x0 - 1.0f, box.y0 - 1.0f, box.x1 + 1.0f, box.y1 + 1.0f}, clip);
         if (shown.Empty() || r.w <= 0 || r.h <= 0) {
             hidden[n] = 1;
@@ -544,17 +547,7 @@ PixelBox SdlRenderer::Bounds(const DrawItem& item) {
     } else {
         r = ToPixels(item.rect);
     }
-    Box box{r.x, r.y, r.x + r.w, r.y + r.h};
-    if (item.rotation != 0.0f) {
-        SDL_FPoint pivot = ToPixels(item.pivot);
-        box = {1e30f, 1e30f, -1e30f, -1e30f};
-        for (SDL_FPoint corner :
-             {SDL_FPoint{r.x, r.y}, {r.x + r.w, r.y}, {r.x, r.y + r.h}, {r.x + r.w, r.y + r.h}}) {
-            SDL_FPoint p = Turn(corner, pivot, item.rotation);
-            box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
-                   std::max(box.y1, p.y)};
-        }
-    }
+    Box box = TurnedBox(r, item.rotation, ToPixels(item.pivot));
     // Two pixels of margin: filtering and anti-aliased edges reach just past the rectangle.
     return Meet({box.x0 - 2.0f, box.y0 - 2.0f, box.x1 + 2.0f, box.y1 + 2.0f}, clip);
 }
