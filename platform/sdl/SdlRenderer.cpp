@@ -573,14 +573,20 @@ void SdlRenderer::SortIntoLayers() {
     std::unordered_map<const Object*, std::uint32_t> counts;
     for (std::size_t i = 0; i < list.Size(); ++i)
         keys[i] = {list[i].object, counts[list[i].object]++};
-    std::unordered_map<ItemKey, Aged, ItemKeyHash> aged;
-    aged.reserve(list.Size());
+    // Ages are counted in place: an item that stays the same is neither copied nor allocated again.
+    ++frames;
     for (std::size_t i = 0; i < list.Size(); ++i) {
-        auto before = ages.find(keys[i]);
-        int age = before != ages.end() && before->second.item == list[i] ? before->second.age + 1 : 0;
-        aged[keys[i]] = {list[i], age};
+        auto [it, fresh] = ages.try_emplace(keys[i]);
+        Aged& aged = it->second;
+        if (!fresh && aged.item == list[i]) {
+            ++aged.age;
+        } else {
+            aged.item = list[i];
+            aged.age = 0;
+        }
+        aged.seen = frames;
     }
-    ages.swap(aged);
+    std::erase_if(ages, [this](const auto& entry) { return entry.second.seen != frames; });
     bounds.resize(list.Size());
     for (std::size_t i = 0; i < list.Size(); ++i)
         bounds[i] = Bounds(list[i]);
@@ -606,7 +612,6 @@ void SdlRenderer::SortIntoLayers() {
     };
     auto settled = [&](std::size_t i) { return ages[keys[i]].age >= SETTLED_FRAMES; };
     float viewportArea = static_cast<float>(viewport.w) * static_cast<float>(viewport.h);
-    ++frames;
     if (!layerReady) {
         auto [kept, area] = sort(settled, inLayer);
         // A layer of little is not worth its copy.

@@ -137,7 +137,8 @@ class SdlRenderer {
     };
     struct Aged {
         DrawItem item;
-        int age = 0;  // frames it has stayed the same
+        int age = 0;             // frames it has stayed the same
+        std::uint64_t seen = 0;  // the last frame it was in the list
     };
     bool keptLayer = true;
     std::unordered_map<ItemKey, Aged, ItemKeyHash> ages;
