@@ -800,8 +800,9 @@ bool SdlRenderer::Draw(bool onlyIfChanged) {
     for (std::size_t i = 0; i < list.Size(); ++i) {
         if (!layered || !inLayer[i]) {
             order.push_back(static_cast<std::uint32_t>(i));
-        } else {
-            // Kept in the layer: asked for its texture only, so nothing of it is freed or made again.
+        } else if (list[i].kind != DrawKind::Text) {
+            // Kept in the layer: asked for its texture only, so nothing of it is freed or made again
+            // (a text's was asked for when its bounds were found this frame).
             sending = false;
             PaintItem(list[i]);
             sending = true;
