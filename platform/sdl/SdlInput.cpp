@@ -4,6 +4,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/EscapeKey.h"
+#include "platform/core/KeyboardTarget.h"
 #include "platform/core/Widget.h"
 #include "platform/core/ui/Button.h"
 
@@ -92,18 +93,7 @@ void SdlInput::Press(Vec2 pixel) {
     pointerDown = true;
     engine.GetInput().QueuePointerDown(pixel);
     // The keyboard goes to the field pressed, or back to the play field.
-    PointerHit hit = engine.Pick(pixel);
-    Widget* field = nullptr;
-    if (hit.target) {
-        for (const auto& c : hit.target->Components()) {
-            Widget* w = c->AsWidget();
-            if (w && w->Enabled() && w->TakesText()) {
-                field = w;
-                break;
-            }
-        }
-    }
-    Focus(field);
+    Focus(KeyboardTargetAt(engine, pixel));
 }
 
 void SdlInput::Move(Vec2 pixel) {

@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/EscapeKey.h"
+#include "platform/core/KeyboardTarget.h"
 #include "platform/core/Widget.h"
 
 extern "C" void kf_web_listen();
@@ -57,18 +58,7 @@ void WebInput::Compose(const std::string& text) {
 
 void WebInput::Press(Vec2 pixel) {
     engine.GetInput().QueuePointerDown(pixel);
-    PointerHit hit = engine.Pick(pixel);
-    Widget* field = nullptr;
-    if (hit.target) {
-        for (const auto& c : hit.target->Components()) {
-            Widget* w = c->AsWidget();
-            if (w && w->Enabled() && w->TakesText()) {
-                field = w;
-                break;
-            }
-        }
-    }
-    Focus(field);
+    Focus(KeyboardTargetAt(engine, pixel));
 }
 
 void WebInput::Pointer(Phase phase, int pointerId, bool touch, bool primary, Vec2 pixel) {
