@@ -17,6 +17,8 @@ mergeInto(LibraryManager.library, {
     changed: true,
     collator: null,
     requests: null,
+    fields: null,
+    fieldsAt: -1,
     // The library's objects are written out as source: maps are made when the page starts.
     init: function () {
       KF.rasters = new Map();
@@ -564,7 +566,14 @@ mergeInto(LibraryManager.library, {
   // One item: `fields` points at its numbers (see WebCanvas.cpp), `text` at its UTF-8 text.
   kf_web_paint__deps: ['$KF'],
   kf_web_paint: function (fields, text, textLength) {
-    var f = HEAPF32.subarray(fields >> 2, (fields >> 2) + 32);
+    // The view over the numbers is made again only when they move or the memory grows, not for
+    // every item of every frame.
+    var at = fields >> 2;
+    if (KF.fieldsAt !== at || KF.fields.buffer !== HEAPF32.buffer) {
+      KF.fields = HEAPF32.subarray(at, at + 32);
+      KF.fieldsAt = at;
+    }
+    var f = KF.fields;
     var ctx = KF.ctx;
     KF.place(f);
     if (f[0] === 0) {
