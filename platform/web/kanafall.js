@@ -14,6 +14,7 @@ mergeInto(LibraryManager.library, {
     rasters: null,
     rasterPixels: 0,
     metrics: null,
+    layouts: null,
     changed: true,
     collator: null,
     requests: null,
@@ -23,6 +24,7 @@ mergeInto(LibraryManager.library, {
     init: function () {
       KF.rasters = new Map();
       KF.metrics = new Map();
+      KF.layouts = new Map();
       KF.requests = new Map();
       KF.collator = new Intl.Collator(undefined, {usage: 'sort'});
       // The player's files (settings, login, kept lists, queued saves) are kept in the origin's
@@ -165,6 +167,18 @@ mergeInto(LibraryManager.library, {
       });
       return {lines: lines, widths: widths};
     },
+    // The text's layout, kept while it is drawn again: a frame that shows the same text lays out
+    // and measures nothing.
+    laidOut: function (text, markup, bold, px, wrapWidth) {
+      var key = px + '|' + wrapWidth + '|' + (bold ? 'b' : 'r') + (markup ? 'm' : 'p') + '|' + text;
+      var laid = KF.layouts.get(key);
+      if (laid) return laid;
+      laid = KF.layout(KF.runs(text, markup, bold), px, wrapWidth);
+      laid.width = Math.max.apply(null, laid.widths);
+      if (KF.layouts.size > 1024) KF.layouts.clear();
+      KF.layouts.set(key, laid);
+      return laid;
+    },
     rgba: function (r, g, b, a) {
       return 'rgba(' + Math.round(r * 255) + ',' + Math.round(g * 255) + ',' + Math.round(b * 255) + ',' + a + ')';
     },
@@ -293,9 +307,9 @@ mergeInto(LibraryManager.library, {
       if (!(px > 0) || !text) return;
       var bold = f[17] > 0, markup = f[18] > 0, wrap = f[19] > 0, shrink = f[20] > 0;
       var minShrink = f[21], align = f[22], valign = f[23];
-      var laid = KF.layout(KF.runs(text, markup, bold), px, wrap ? w : 0);
+      var laid = KF.laidOut(text, markup, bold, px, wrap ? w : 0);
       var m = KF.lineMetrics(false, px);
-      var lw = Math.max.apply(null, laid.widths);
+      var lw = laid.width;
       var lh = m.skip * laid.lines.length;
       // The fitted size (as the engine's FittedTextSize).
       var fw = lw, fh = lh;
