@@ -802,13 +802,46 @@ mergeInto(LibraryManager.library, {
       _free(typePtr);
       _free(errorPtr);
     };
+    // The body is read as it comes and given up at the limit, so an endless answer is never
+    // held whole.
+    var readBody = function (response) {
+      if (!response.body || !response.body.getReader) {
+        return response.arrayBuffer().then(function (buffer) {
+          return buffer.byteLength > maxBytes ? null : new Uint8Array(buffer);
+        });
+      }
+      var reader = response.body.getReader();
+      var chunks = [];
+      var total = 0;
+      var next = function () {
+        return reader.read().then(function (part) {
+          if (part.done) {
+            var bytes = new Uint8Array(total);
+            var at = 0;
+            for (var i = 0; i < chunks.length; i++) {
+              bytes.set(chunks[i], at);
+              at += chunks[i].length;
+            }
+            return bytes;
+          }
+          total += part.value.length;
+          if (total > maxBytes) {
+            reader.cancel().catch(function () {});
+            return null;
+          }
+          chunks.push(part.value);
+          return next();
+        });
+      };
+      return next();
+    };
     fetch(UTF8ToString(url), init).then(function (response) {
-      return response.arrayBuffer().then(function (buffer) {
-        if (buffer.byteLength > maxBytes) {
+      return readBody(response).then(function (bytes) {
+        if (!bytes) {
           done(0, 1, null, '', 'the answer is larger than the game accepts');
           return;
         }
-        done(response.status, 0, new Uint8Array(buffer), response.headers.get('Content-Type') || '', '');
+        done(response.status, 0, bytes, response.headers.get('Content-Type') || '', '');
       });
     }).catch(function (e) {
       done(0, 1, null, '', String(e && e.message || e));
