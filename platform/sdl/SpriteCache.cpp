@@ -13,6 +13,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/PictureHeader.h"
 
 namespace kf {
 namespace {
@@ -26,45 +27,6 @@ bool ReadFile(const std::filesystem::path& path, std::string& out) {
     text << in.rdbuf();
     out = text.str();
     return static_cast<bool>(in) || in.eof();
-}
-
-std::uint32_t BigEndian(const std::string& d, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
-    return v;
-}
-
-// Reads the declared size of a PNG or JPEG without decoding it, so a small file that claims an
-// enormous picture is refused before anything is allocated for it.
-bool DeclaredSize(const std::string& d, std::uint32_t& w, std::uint32_t& h) {
-    static const char PNG[] = "\x89PNG\r\n\x1a\n";
-    if (d.size() >= 24 && d.compare(0, 8, PNG, 8) == 0 && d.compare(12, 4, "IHDR") == 0) {
-        w = BigEndian(d, 16, 4);
-        h = BigEndian(d, 20, 4);
-        return true;
-    }
-    if (d.size() >= 4 && static_cast<unsigned char>(d[0]) == 0xFF &&
-        static_cast<unsigned char>(d[1]) == 0xD8) {
-        std::size_t i = 2;
-        while (i + 9 < d.size()) {
-            if (static_cast<unsigned char>(d[i]) != 0xFF) return false;
-            unsigned marker = static_cast<unsigned char>(d[i + 1]);
-            if (marker == 0xFF) {
-                ++i;
-                continue;
-            }
-            bool frame =
-                marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-            if (frame) {
-                h = BigEndian(d, i + 5, 2);
-                w = BigEndian(d, i + 7, 2);
-                return true;
-            }
-            i += 2 + BigEndian(d, i + 2, 2);
-        }
-    }
-    return false;
 }
 
 // A number of an SVG's size attributes; 0 when it is none (the patterns admit ".", "e", "1e99").
@@ -187,7 +149,7 @@ const SpriteCache::Source& SpriteCache::SourceOf(const std::string& sprite) {
         } else if (ReadFile(png, source.data)) {
             std::uint32_t w = 0;
             std::uint32_t h = 0;
-            source.ok = DeclaredSize(source.data, w, h) && w > 0 && h > 0;
+            source.ok = DeclaredPictureSize(source.data, w, h) && w > 0 && h > 0;
             if (source.ok) source.size = {static_cast<float>(w), static_cast<float>(h)};
         }
     }
@@ -212,7 +174,8 @@ SDL_Texture* SpriteCache::ToTexture(SDL_Surface* surface, const std::string& nam
 SDL_Texture* SpriteCache::Decode(const std::string& data, const std::string& name) {
     std::uint32_t w = 0;
     std::uint32_t h = 0;
-    if (!DeclaredSize(data, w, h) || w == 0 || h == 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE) {
+    if (!DeclaredPictureSize(data, w, h) || w == 0 || h == 0 || w > MAX_PICTURE_SIDE ||
+        h > MAX_PICTURE_SIDE) {
         Failed(name);
         return nullptr;
     }
@@ -324,7 +287,7 @@ std::optional<Vec2> SpriteCache::Size(const std::string& sprite, const Bytes& by
     if (bytes) {
         std::uint32_t w = 0;
         std::uint32_t h = 0;
-        if (DeclaredSize(*bytes, w, h) && w > 0 && h > 0)
+        if (DeclaredPictureSize(*bytes, w, h) && w > 0 && h > 0)
             return Vec2{static_cast<float>(w), static_cast<float>(h)};
         return std::nullopt;
     }

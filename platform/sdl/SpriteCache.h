@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/core/Math.h"
+#include "platform/core/PictureHeader.h"
 
 namespace kf {
 
@@ -20,8 +21,7 @@ class Engine;
 
 class SpriteCache {
   public:
-    // Decoded pictures wider or taller than this are refused, whatever their file size.
-    static constexpr int MAX_PICTURE_SIDE = 4096;
+    static constexpr int MAX_PICTURE_SIDE = kf::MAX_PICTURE_SIDE;
 
     SpriteCache(SDL_Renderer* renderer, const Engine& engine);
     ~SpriteCache();

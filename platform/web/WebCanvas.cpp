@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/PictureHeader.h"
 #include "platform/core/ui/Camera.h"
 
 extern "C" {
@@ -70,10 +72,19 @@ int WebCanvas::PictureId(const DrawItem& item) {
         picture = &it->second;
         if (added) {
             picture->bytes = item.pictureBytes;
-            picture->id = nextId++;
-            kf_web_sprite_load(picture->id, item.pictureBytes->data(),
-                               static_cast<int>(item.pictureBytes->size()),
-                               MimeOf(*item.pictureBytes, item.sprite));
+            // A download the browser is not given to decode: one that is no PNG or JPEG, or that
+            // claims a picture larger than any the game draws.
+            std::uint32_t w = 0;
+            std::uint32_t h = 0;
+            const std::string& bytes = *item.pictureBytes;
+            if (DeclaredPictureSize(bytes, w, h) && w > 0 && h > 0 && w <= MAX_PICTURE_SIDE &&
+                h <= MAX_PICTURE_SIDE) {
+                picture->id = nextId++;
+                kf_web_sprite_load(picture->id, bytes.data(), static_cast<int>(bytes.size()),
+                                   MimeOf(bytes, item.sprite));
+            } else {
+                Log::Error("Image Load Error: " + item.sprite);
+            }
         }
     } else {
         if (item.sprite.empty()) return -1;
