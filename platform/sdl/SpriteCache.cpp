@@ -7,27 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/PictureHeader.h"
+#include "platform/core/WholeFile.h"
 
 namespace kf {
 namespace {
 
 constexpr std::uint64_t UNUSED_FRAMES = 300;
-
-bool ReadFile(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return static_cast<bool>(in) || in.eof();
-}
 
 // A number of an SVG's size attributes; 0 when it is none (the patterns admit ".", "e", "1e99").
 float SizeNumber(const std::string& text) {
@@ -142,11 +132,11 @@ const SpriteCache::Source& SpriteCache::SourceOf(const std::string& sprite) {
         svg += ".svg";
         std::filesystem::path png = base;
         png += ".png";
-        if (ReadFile(svg, source.data)) {
+        if (ReadWholeFile(svg, source.data)) {
             source.ok = source.data.find("<svg") != std::string::npos;
             source.svg = true;
             source.size = SvgSize(source.data, source.origin);
-        } else if (ReadFile(png, source.data)) {
+        } else if (ReadWholeFile(png, source.data)) {
             std::uint32_t w = 0;
             std::uint32_t h = 0;
             source.ok = DeclaredPictureSize(source.data, w, h) && w > 0 && h > 0;

@@ -1,12 +1,11 @@
 #include "platform/web/WebCanvas.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/PictureHeader.h"
+#include "platform/core/WholeFile.h"
 #include "platform/core/ui/Camera.h"
 
 extern "C" {
@@ -23,13 +22,6 @@ namespace {
 
 // Pictures not drawn for this many frames give their decoded copy back to the browser.
 constexpr std::uint64_t UNUSED_FRAMES = 600;
-
-bool ReadFile(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 // The picture's type from its first bytes (downloaded covers), else from its name.
 const char* MimeOf(const std::string& bytes, const std::string& name) {
@@ -97,7 +89,7 @@ int WebCanvas::PictureId(const DrawItem& item) {
             for (const char* ext : {".svg", ".png", ""}) {
                 std::filesystem::path path = base;
                 path += ext;
-                if (!base.empty() && ReadFile(path, bytes)) {
+                if (!base.empty() && ReadWholeFile(path, bytes)) {
                     found = path.string();
                     break;
                 }
