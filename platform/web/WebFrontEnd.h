@@ -1,8 +1,8 @@
 #pragma once
 // The game in a browser page: the frame loop on the browser's animation frames, the draw list
 // painted on the page's canvas (WebCanvas), pointer and keyboard events from the page (WebInput),
-// HTTP through fetch, the browser's collator. Sound is silent for now: the recording backend
-// keeps what would play, for the driver.
+// HTTP through fetch, the browser's collator, sound through Web Audio (WebAudio, which also
+// records what plays, for the driver).
 
 #include <memory>
 #include <string>
