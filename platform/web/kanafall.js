@@ -179,6 +179,17 @@ mergeInto(LibraryManager.library, {
       KF.layouts.set(key, laid);
       return laid;
     },
+    // Calls `fn` with the text as UTF-8 in the module's memory, given back after.
+    withUTF8: function (text, fn) {
+      var size = lengthBytesUTF8(text) + 1;
+      var ptr = _malloc(size);
+      stringToUTF8(text, ptr, size);
+      try {
+        return fn(ptr);
+      } finally {
+        _free(ptr);
+      }
+    },
     rgba: function (r, g, b, a) {
       return 'rgba(' + Math.round(r * 255) + ',' + Math.round(g * 255) + ',' + Math.round(b * 255) + ',' + a + ')';
     },
@@ -660,6 +671,9 @@ mergeInto(LibraryManager.library, {
       var p = toPixels(e);
       Module['_kf_web_pointer'](kind, e.pointerId, e.pointerType === 'mouse' ? 0 : 1, e.isPrimary ? 1 : 0, p[0], p[1]);
     };
+    var sendText = function (text) {
+      if (text) KF.withUTF8(text, Module['_kf_web_text']);
+    };
     var askedFullScreen = false;
     canvas.addEventListener('pointerdown', function (e) {
       if (e.pointerType === 'mouse' && e.button !== 0) return;
@@ -693,12 +707,7 @@ mergeInto(LibraryManager.library, {
         Module['_kf_web_key'](code, e.repeat ? 1 : 0);
         handled = true;
       } else if (e.key.length >= 1 && [...e.key].length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey) {
-        var text = e.key;
-        var size = lengthBytesUTF8(text) + 1;
-        var ptr = _malloc(size);
-        stringToUTF8(text, ptr, size);
-        Module['_kf_web_text'](ptr);
-        _free(ptr);
+        sendText(e.key);
         handled = true;
       }
       if (handled) e.preventDefault();
@@ -709,20 +718,8 @@ mergeInto(LibraryManager.library, {
     // keyboard, carries what is typed (the phone's own keyboard and input methods included).
     var field = document.getElementById('keyboard');
     if (!field) return;
-    var sendText = function (text) {
-      if (!text) return;
-      var size = lengthBytesUTF8(text) + 1;
-      var ptr = _malloc(size);
-      stringToUTF8(text, ptr, size);
-      Module['_kf_web_text'](ptr);
-      _free(ptr);
-    };
     var compose = function (text) {
-      var size = lengthBytesUTF8(text) + 1;
-      var ptr = _malloc(size);
-      stringToUTF8(text, ptr, size);
-      Module['_kf_web_compose'](ptr);
-      _free(ptr);
+      KF.withUTF8(text, Module['_kf_web_compose']);
     };
     field.addEventListener('beforeinput', function (e) {
       if (e.isComposing) return;
@@ -791,16 +788,15 @@ mergeInto(LibraryManager.library, {
       var n = bytes ? bytes.length : 0;
       var ptr = _malloc(Math.max(1, n));
       if (n) HEAPU8.set(bytes, ptr);
-      var typeSize = lengthBytesUTF8(type) + 1;
-      var typePtr = _malloc(typeSize);
-      stringToUTF8(type, typePtr, typeSize);
-      var errorSize = lengthBytesUTF8(error) + 1;
-      var errorPtr = _malloc(errorSize);
-      stringToUTF8(error, errorPtr, errorSize);
-      Module['_kf_web_fetched'](id, status, failed, ptr, n, typePtr, errorPtr);
-      _free(ptr);
-      _free(typePtr);
-      _free(errorPtr);
+      try {
+        KF.withUTF8(type, function (typePtr) {
+          KF.withUTF8(error, function (errorPtr) {
+            Module['_kf_web_fetched'](id, status, failed, ptr, n, typePtr, errorPtr);
+          });
+        });
+      } finally {
+        _free(ptr);
+      }
     };
     // The body is read as it comes and given up at the limit, so an endless answer is never
     // held whole.
@@ -862,22 +858,14 @@ mergeInto(LibraryManager.library, {
   },
 
   // window.kanafall.drive(request): a driver request object in, a Promise of its answer out.
+  kf_web_expose_driver__deps: ['$KF'],
   kf_web_expose_driver: function () {
     window.kanafall = window.kanafall || {};
     window.kanafall.drive = function (request) {
-      return new Promise(function (resolve, reject) {
-        var line = JSON.stringify(request);
-        var size = lengthBytesUTF8(line) + 1;
-        var ptr = _malloc(size);
-        stringToUTF8(line, ptr, size);
-        try {
-          var answer = UTF8ToString(Module['_kf_web_drive'](ptr));
-          resolve(JSON.parse(answer));
-        } catch (e) {
-          reject(e);
-        } finally {
-          _free(ptr);
-        }
+      return new Promise(function (resolve) {
+        KF.withUTF8(JSON.stringify(request), function (ptr) {
+          resolve(JSON.parse(UTF8ToString(Module['_kf_web_drive'](ptr))));
+        });
       });
     };
   },
