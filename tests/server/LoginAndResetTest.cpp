@@ -4,54 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "AccountStore.h"
 #include "GameApi.h"
-#include "PostgresCluster.h"
+#include "GameApiFixture.h"
 #include "RateLimiter.h"
 #include "Secrets.h"
-#include "TestStore.h"
 
 namespace kanafall::test {
 namespace {
 
 using kanafall::server::AccountStore;
-using kanafall::server::Database;
 using kanafall::server::GameApi;
 using kanafall::server::HttpRequest;
 using kanafall::server::HttpResponse;
-using kanafall::server::PasswordPool;
 using kanafall::server::RateLimiter;
 using kanafall::server::Secrets;
 using nlohmann::json;
 
-constexpr const char* APP_TOKEN = "00000000-0000-0000-0000-000000000000";
-
-class LoginAndResetTest : public ::testing::TestWithParam<std::string> {
+class LoginAndResetTest : public GameApiFixture {
   protected:
+    LoginAndResetTest() : GameApiFixture("kanafall-login", 1'700'000'000, 16) {}
+
     void SetUp() override {
-        ASSERT_TRUE(Secrets::Init());
-        dir = MakeTestDir("kanafall-login");
-        ASSERT_FALSE(dir.empty());
-        database = OpenTestStore(GetParam(), dir);
-        if (!database) GTEST_SKIP() << PostgresCluster::Missing();
-        GameApi::Settings settings;
-        settings.api_token = APP_TOKEN;
-        settings.publicBase = "127.0.0.1:1";
-        settings.clockMs = [this] { return now * 1000; };
-        api = std::make_unique<GameApi>(*database, settings, passwords);
+        GameApiFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         auto hash = Secrets::HashPassword("the right one");
         ASSERT_TRUE(hash);
         ASSERT_TRUE(AccountStore(*database).CreatePlayer("owner@school.example", *hash, now));
-    }
-    void TearDown() override {
-        api.reset();
-        database.reset();
-        std::filesystem::remove_all(dir);
     }
 
     // The answer, whether it comes at once or from the password pool.
@@ -92,12 +75,6 @@ class LoginAndResetTest : public ::testing::TestWithParam<std::string> {
             if (p.email == "owner@school.example") return p.reset_requested_at;
         return std::nullopt;
     }
-
-    std::filesystem::path dir;
-    std::unique_ptr<Database> database;
-    PasswordPool passwords{1, 16};
-    std::unique_ptr<GameApi> api;
-    int64_t now = 1'700'000'000;
 };
 
 // A held-back account (too many wrong guesses from this client) answers as a missing address

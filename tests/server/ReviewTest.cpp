@@ -2,31 +2,24 @@
 // count endpoints over both stores with the server's clock in the test's hands.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "AccountStore.h"
 #include "DeckImporter.h"
 #include "GameApi.h"
-#include "PostgresCluster.h"
+#include "GameApiFixture.h"
 #include "ReviewReport.h"
 #include "ReviewSchedule.h"
-#include "Secrets.h"
-#include "TestStore.h"
 
 namespace kanafall::test {
 namespace {
 
-using kanafall::server::AccountStore;
-using kanafall::server::Database;
 using kanafall::server::GameApi;
 using kanafall::server::HttpRequest;
 using kanafall::server::HttpResponse;
-using kanafall::server::PasswordPool;
 using kanafall::server::ReviewReport;
 using kanafall::server::ReviewSchedule;
 using nlohmann::json;
@@ -187,26 +180,13 @@ TEST(ReviewReportTest, ReadsOnlyWellFormedReports) {
 }
 
 // A real GameApi on a store of its own, with two small decks and a clock set by hand.
-class ReviewApiTest : public ::testing::TestWithParam<std::string> {
+class ReviewApiTest : public GameApiFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(kanafall::server::Secrets::Init());
-        dir = MakeTestDir("kanafall-review");
-        ASSERT_FALSE(dir.empty());
-        database = OpenTestStore(GetParam(), dir);
-        if (!database) GTEST_SKIP() << PostgresCluster::Missing();
+    ReviewApiTest() : GameApiFixture("kanafall-review", DAY0 * DAY) {}
+
+    void FillStore() override {
         Import("Animals", {{"ねこ", "猫", "cat"}, {"いぬ", "犬", "dog"}, {"とり", "鳥", "bird"}});
         Import("Drinks", {{"みず", "水", "water"}});
-        GameApi::Settings settings;
-        settings.api_token = "00000000-0000-0000-0000-000000000000";
-        settings.publicBase = "127.0.0.1:1";
-        settings.clockMs = [this] { return now * 1000; };
-        api = std::make_unique<GameApi>(*database, settings, passwords);
-    }
-    void TearDown() override {
-        api.reset();
-        database.reset();
-        std::filesystem::remove_all(dir);
     }
 
     struct Entry {
@@ -230,12 +210,6 @@ class ReviewApiTest : public ::testing::TestWithParam<std::string> {
             wordIds[query.Text(1)] = query.Int(0);
     }
 
-    std::string NewPlayer() {
-        AccountStore accounts(*database);
-        auto id = accounts.CreatePlayer("p" + std::to_string(++players) + "@school.example", "hash", now);
-        EXPECT_TRUE(id);
-        return id ? accounts.IssueToken(*id, now) : "";
-    }
     HttpResponse Ask(HttpRequest req) {
         req.client = "127.0.0.1";
         std::optional<HttpResponse> answer;
@@ -299,14 +273,8 @@ class ReviewApiTest : public ::testing::TestWithParam<std::string> {
         return kana;
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<Database> database;
-    PasswordPool passwords{1, 4};
-    std::unique_ptr<GameApi> api;
     std::map<std::string, int64_t> deckIds;
     std::map<std::string, int64_t> wordIds;
-    int64_t now = DAY0 * DAY;
-    int players = 0;
 };
 
 TEST_P(ReviewApiTest, AWeekOfGamesBringsEachWordBackOnItsDay) {

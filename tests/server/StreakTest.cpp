@@ -2,30 +2,23 @@
 // profile reports, through the endpoints themselves with the server's clock in the test's hands.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "AccountStore.h"
 #include "GameApi.h"
+#include "GameApiFixture.h"
 #include "LocalDay.h"
-#include "PostgresCluster.h"
-#include "Secrets.h"
 #include "SeedLoader.h"
-#include "TestStore.h"
 
 namespace kanafall::test {
 namespace {
 
-using kanafall::server::AccountStore;
-using kanafall::server::Database;
 using kanafall::server::GameApi;
 using kanafall::server::HttpRequest;
 using kanafall::server::HttpResponse;
 using kanafall::server::LocalDay;
-using kanafall::server::PasswordPool;
 
 constexpr int64_t HOUR = 3600;
 constexpr int64_t DAY = 24 * HOUR;
@@ -80,32 +73,10 @@ TEST(LocalDayTest, OnlyWholeDatesThatExistAreRead) {
 }
 
 // A real GameApi on a store of its own, asked as the HTTP layer asks it, with a clock set by hand.
-class StreakTest : public ::testing::TestWithParam<std::string> {
+class StreakTest : public GameApiFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(kanafall::server::Secrets::Init());
-        dir = MakeTestDir("kanafall-streak");
-        ASSERT_FALSE(dir.empty());
-        database = OpenTestStore(GetParam(), dir);
-        if (!database) GTEST_SKIP() << PostgresCluster::Missing();
-        GameApi::Settings settings;
-        settings.api_token = "00000000-0000-0000-0000-000000000000";
-        settings.publicBase = "127.0.0.1:1";
-        settings.clockMs = [this] { return now * 1000; };
-        api = std::make_unique<GameApi>(*database, settings, passwords);
-    }
-    void TearDown() override {
-        api.reset();
-        database.reset();
-        std::filesystem::remove_all(dir);
-    }
+    StreakTest() : GameApiFixture("kanafall-streak", D0) {}
 
-    std::string NewPlayer() {
-        AccountStore accounts(*database);
-        auto id = accounts.CreatePlayer("p" + std::to_string(++players) + "@school.example", "hash", now);
-        EXPECT_TRUE(id);
-        return id ? accounts.IssueToken(*id, now) : "";
-    }
     HttpResponse Ask(HttpRequest req) {
         std::optional<HttpResponse> answer;
         api->Handle(req, [&answer](HttpResponse res) { answer = std::move(res); });
@@ -151,13 +122,6 @@ class StreakTest : public ::testing::TestWithParam<std::string> {
         EXPECT_TRUE(body.value("success", false)) << body.dump();
         return body.value("streak", int64_t{-1});
     }
-
-    std::filesystem::path dir;
-    std::unique_ptr<Database> database;
-    PasswordPool passwords{1, 4};
-    std::unique_ptr<GameApi> api;
-    int64_t now = D0;
-    int players = 0;
 };
 
 TEST_P(StreakTest, ConsecutiveDaysCountOnceEachAndAGapStartsAgain) {
