@@ -9,6 +9,7 @@
 #include "net/GroupDetail.h"
 #include "net/JsonHelper.h"
 #include "net/Loader.h"
+#include "net/SaveAnswer.h"
 #include "net/ScoreQueue.h"
 #include "net/WordDetail.h"
 #include "net/WordListCache.h"
@@ -93,35 +94,6 @@ bool ServerAnswered(const kf::HttpResponse& response) {
 void LogSaveFailure(int groupId, int score) {
     kf::Log::Error("Error saving score: group: " + std::to_string(groupId) +
                    " score: " + std::to_string(score) + "email: " + PlayerPrefsManager::GetPlayerEmail());
-}
-
-// What an answer to a score save or a day played means for the queued copy.
-enum class SaveAnswer {
-    Stored,          // the server's record says it did it: out of the queue
-    RefusedForGood,  // the server's record says this one can never be stored: out of the queue
-    LoginEnded,      // the login is no longer valid: kept for that player's next login
-    NotStored,       // anything else that came back (a 5xx, a page that is not JSON, an empty body)
-    NoConnection,    // nothing came back
-};
-
-SaveAnswer ReadSaveAnswer(const kf::HttpResponse& response) {
-    if (response.connectionError) return SaveAnswer::NoConnection;
-    // A failing server or a proxy in front of it has not had the last word, whatever its body says.
-    if (response.status >= 500 || response.body.empty()) return SaveAnswer::NotStored;
-    const auto record = kf::JsonRecord::Read<AuthResponse>(response.body);
-    if (!record) return SaveAnswer::NotStored;
-    if (record->success) return SaveAnswer::Stored;
-    if (record->status == 401) return SaveAnswer::LoginEnded;
-    // The game server's own refusals of the request itself: asked again, it answers the same.
-    constexpr int FINAL[] = {400, 403, 404, 410, 422};
-    if (!record->error.empty() &&
-        std::find(std::begin(FINAL), std::end(FINAL), record->status) != std::end(FINAL))
-        return SaveAnswer::RefusedForGood;
-    return SaveAnswer::NotStored;
-}
-
-bool LeavesQueue(SaveAnswer answer) {
-    return answer == SaveAnswer::Stored || answer == SaveAnswer::RefusedForGood;
 }
 
 void LogDayFailure(const kf::HttpResponse& response) {

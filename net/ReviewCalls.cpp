@@ -12,6 +12,7 @@
 #include "net/JsonHelper.h"
 #include "net/ReviewQueue.h"
 #include "net/ReviewRequests.h"
+#include "net/SaveAnswer.h"
 #include "net/WordDetail.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/Engine.h"
@@ -37,23 +38,6 @@ std::string Failure(const std::optional<AuthResponse>& record) {
     return record ? "code " + record->error : "no answer read";
 }
 
-// What became of a report sent: out of the queue once stored or refused for good (the server's
-// own refusal of the request), kept for anything else.
-enum class ReportAnswer { Stored, RefusedForGood, Kept, NoConnection };
-
-ReportAnswer Classify(const kf::HttpResponse& response, std::optional<AuthResponse>& record) {
-    if (response.connectionError) return ReportAnswer::NoConnection;
-    if (response.status >= 500 || response.body.empty()) return ReportAnswer::Kept;
-    record = JsonHelper::AuthFromJson(response.body);
-    if (!record) return ReportAnswer::Kept;
-    if (record->success) return ReportAnswer::Stored;
-    constexpr int FINAL[] = {400, 403, 404, 410, 422};
-    if (!record->error.empty() &&
-        std::find(std::begin(FINAL), std::end(FINAL), record->status) != std::end(FINAL))
-        return ReportAnswer::RefusedForGood;
-    return ReportAnswer::Kept;
-}
-
 // The ids of the reports on their way, so a resend does not send one a second time meanwhile.
 std::set<std::string>& InFlight() {
     static std::set<std::string> ids;
@@ -68,15 +52,15 @@ kf::Routine<bool> SendReport(std::filesystem::path dataDir, std::string domain, 
         ~Landed() { InFlight().erase(id); }
     } landed{report.id};
     kf::HttpResponse response = co_await kf::Http::Send(ReviewRequests::Report(domain, report.body));
+    // Out of the queue once stored or refused for good; kept for anything else, an ended login too.
     std::optional<AuthResponse> record;
-    const ReportAnswer answer = Classify(response, record);
-    if (answer == ReportAnswer::NoConnection) {
+    const SaveAnswer answer = ReadSaveAnswer(response, true, &record);
+    if (answer == SaveAnswer::NoConnection) {
         kf::Log::Info("The game's words were not sent: " + response.error);
         co_return false;
     }
-    if (answer == ReportAnswer::Stored || answer == ReportAnswer::RefusedForGood)
-        ReviewQueue(dataDir).Answered(report.id);
-    if (answer != ReportAnswer::Stored) {
+    if (LeavesQueue(answer)) ReviewQueue(dataDir).Answered(report.id);
+    if (answer != SaveAnswer::Stored) {
         kf::Log::Error("Error sending the game's words: " + Failure(record));
         co_return true;
     }
