@@ -145,12 +145,6 @@ class Resending {
     Resending& operator=(const Resending&) = delete;
 };
 
-std::string Trimmed(std::string domain) {
-    while (!domain.empty() && domain.back() == '/')
-        domain.pop_back();
-    return domain;
-}
-
 // An answer that was not the server's is tried again after 2 s, then 4, 8 ... and then every 64 s
 // while the run lasts.
 constexpr double FIRST_RETRY_SECONDS = 2.0;
@@ -261,10 +255,19 @@ void APICalls::Start() {
 }
 
 void APICalls::SetDomain() {
-    domain_url = kf::BuildSettings::Get("domain_url");
-    // Every path below starts with "/".
-    while (!domain_url.empty() && domain_url.back() == '/')
-        domain_url.pop_back();
+    domain_url = ServerDomain();
+}
+
+std::string APICalls::ServerDomain() {
+    std::string domain = kf::BuildSettings::Get("domain_url");
+    while (!domain.empty() && domain.back() == '/')
+        domain.pop_back();
+    return domain;
+}
+
+kf::Component* APICalls::RunOwner(kf::Engine& engine) {
+    kf::Component* owner = engine.FindComponent<ResponseDetails>(true);
+    return owner ? owner : item.Get();
 }
 
 std::string APICalls::InputText(const kf::Ref<kf::TextInput>& input) const {
@@ -709,10 +712,8 @@ void APICalls::SendQueuedScores(kf::Engine& engine, double afterSeconds) {
     if (dataDir.empty()) return;
     const ScoreQueue queue(dataDir);
     if (queue.Saves().empty() && queue.Days().empty()) return;
-    kf::Component* owner = engine.FindComponent<ResponseDetails>(true);
-    if (!owner) owner = item.Get();
-    if (!owner) return;
-    owner->StartRoutine(ResendQueued(dataDir, Trimmed(kf::BuildSettings::Get("domain_url")), afterSeconds));
+    if (kf::Component* owner = RunOwner(engine))
+        owner->StartRoutine(ResendQueued(dataDir, ServerDomain(), afterSeconds));
 }
 
 kf::Routine<> APICalls::CheckLibraryDeck(int deckId, std::function<void(bool)> known) {

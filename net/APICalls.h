@@ -188,6 +188,11 @@ class APICalls : public kf::Component {
     static kf::HttpRequest DayPlayed(std::string url, const QueuedDay& day);
 
   private:
+    // The server's address from the build settings, without a closing "/": every path starts with one.
+    static std::string ServerDomain();
+    // Where a routine that outlives the screen runs: the run's persistent object, or else this
+    // screen's request object.
+    static kf::Component* RunOwner(kf::Engine& engine);
     std::string InputText(const kf::Ref<kf::TextInput>& input) const;
     // Sends `request` (with a Content-Length) and waits for the answer: its body, empty for a
     // failed connection; nothing when this object went with its screen meanwhile. With

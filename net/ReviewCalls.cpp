@@ -14,7 +14,6 @@
 #include "net/ReviewRequests.h"
 #include "net/SaveAnswer.h"
 #include "net/WordDetail.h"
-#include "platform/core/BuildSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/JsonRecord.h"
 #include "platform/core/Log.h"
@@ -22,7 +21,6 @@
 #include "platform/core/System.h"
 #include "playfield/WordAPI.h"
 #include "state/PlayerPrefsManager.h"
-#include "state/ResponseDetails.h"
 
 namespace {
 
@@ -99,18 +97,6 @@ kf::Routine<> ResendReports(std::filesystem::path dataDir, std::string domain) {
     }
 }
 
-std::string Domain() {
-    std::string domain = kf::BuildSettings::Get("domain_url");
-    while (!domain.empty() && domain.back() == '/')
-        domain.pop_back();
-    return domain;
-}
-
-kf::Component* PersistentOwner(kf::Engine& engine) {
-    kf::Component* owner = engine.FindComponent<ResponseDetails>(true);
-    return owner ? owner : APICalls::item.Get();
-}
-
 }  // namespace
 
 void APICalls::ReportGameWords(kf::Engine& engine) {
@@ -127,16 +113,16 @@ void APICalls::ReportGameWords(kf::Engine& engine) {
                                              kf::System::UtcOffsetMinutes());
     // Written down before it goes, so a failed connection or a killed game loses nothing.
     ReviewQueue(engine.DataDir()).Add(report);
-    kf::Component* owner = PersistentOwner(engine);
+    kf::Component* owner = RunOwner(engine);
     if (!owner) return;
-    owner->StartRoutine(SendNewReport(engine.DataDir(), Domain(), std::move(report)));
+    owner->StartRoutine(SendNewReport(engine.DataDir(), ServerDomain(), std::move(report)));
 }
 
 void APICalls::SendQueuedReports(kf::Engine& engine) {
     if (resendingReports || engine.DataDir().empty() || ReviewQueue(engine.DataDir()).Reports().empty())
         return;
-    if (kf::Component* owner = PersistentOwner(engine))
-        owner->StartRoutine(ResendReports(engine.DataDir(), Domain()));
+    if (kf::Component* owner = RunOwner(engine))
+        owner->StartRoutine(ResendReports(engine.DataDir(), ServerDomain()));
 }
 
 kf::Routine<> APICalls::GetReviewCounts(std::function<void(const ReviewCounts&)> counted) {
