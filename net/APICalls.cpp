@@ -710,8 +710,7 @@ void APICalls::SendQueuedScores(kf::Engine& engine, double afterSeconds) {
     if (resending) return;
     const std::filesystem::path dataDir = engine.DataDir();
     if (dataDir.empty()) return;
-    const ScoreQueue queue(dataDir);
-    if (queue.Saves().empty() && queue.Days().empty()) return;
+    if (ScoreQueue(dataDir).Empty()) return;
     if (kf::Component* owner = RunOwner(engine))
         owner->StartRoutine(ResendQueued(dataDir, ServerDomain(), afterSeconds));
 }

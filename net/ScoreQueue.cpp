@@ -198,6 +198,11 @@ std::vector<QueuedDay> ScoreQueue::Days() const {
     return Load().days;
 }
 
+bool ScoreQueue::Empty() const {
+    const Contents contents = Load();
+    return contents.saves.empty() && contents.days.empty();
+}
+
 bool ScoreQueue::OnDisk() const {
     if (file.empty()) return true;
     auto found = Memory().find(file);

@@ -65,6 +65,8 @@ class ScoreQueue {
     void AddDay(const QueuedDay& day) const;
     void DayAnswered(const QueuedDay& day) const;
     std::vector<QueuedDay> Days() const;
+    // No save and no day waits, whoever's (one read of the file).
+    bool Empty() const;
 
     // False while the file cannot be written and the queue lives in memory only.
     bool OnDisk() const;
