@@ -1,7 +1,6 @@
 #include "menus/OfflineNotice.h"
 
 #include "platform/core/Log.h"
-#include "platform/core/Object.h"
 #include "state/ResponseDetails.h"
 
 void OfflineNotice::Configure(const kf::ComponentSettings& s) {
@@ -9,7 +8,10 @@ void OfflineNotice::Configure(const kf::ComponentSettings& s) {
 }
 
 void OfflineNotice::Start() {
-    if (!Obj().FindChild("Banner")) kf::Log::Error("Offline notice '" + Obj().Name() + "' has no \"Banner\"");
+    banner = Obj().FindChild("Banner");
+    if (!banner) kf::Log::Error("Offline notice '" + Obj().Name() + "' has no \"Banner\"");
+    kf::Object* parent = Obj().Parent();
+    replaced = parent && !replaces.empty() ? parent->FindChild(replaces) : nullptr;
     Show();
 }
 
@@ -18,11 +20,9 @@ void OfflineNotice::Update() {
 }
 
 void OfflineNotice::Show() {
-    kf::Object* banner = Obj().FindChild("Banner");
-    if (banner && banner->ActiveSelf() != ResponseDetails::offline)
-        banner->SetActive(ResponseDetails::offline);
-    kf::Object* parent = Obj().Parent();
-    kf::Object* replaced = parent && !replaces.empty() ? parent->FindChild(replaces) : nullptr;
-    if (replaced && replaced->ActiveSelf() == ResponseDetails::offline)
-        replaced->SetActive(!ResponseDetails::offline);
+    const bool offline = ResponseDetails::offline;
+    kf::Object* shown = banner.Get();
+    if (shown && shown->ActiveSelf() != offline) shown->SetActive(offline);
+    kf::Object* title = replaced.Get();
+    if (title && title->ActiveSelf() == offline) title->SetActive(!offline);
 }

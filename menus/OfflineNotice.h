@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
 #include "platform/core/ScreenData.h"
 
 class OfflineNotice : public kf::Component {
@@ -19,4 +21,8 @@ class OfflineNotice : public kf::Component {
 
   private:
     void Show();
+
+    // Found once: the frame step only compares the flag with what shows.
+    kf::Ref<kf::Object> banner;
+    kf::Ref<kf::Object> replaced;
 };
